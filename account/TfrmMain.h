@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/ProgramFolder.h"
+#include "core/RunTimeValues.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPrinter;
+class QToolBar;
+
+namespace orvalo {
+
+class DashboardView;
+class SoundPlayer;
+class TfrmDM;
+
+// The main window: the frame of all work, its dashboard and its command dispatch.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    TfrmMain(const ProgramFolder &folder, TfrmDM &dm, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The start-up sequence; false when the program must end (no database).
+    bool FormCreate();
+    void FormShow();
+    void mySum();
+    // Closes every working window.
+    void myfrmClose();
+    // The open book has no member / no account: asks for one and answers true.
+    bool myCheckF();
+    bool myCheckA();
+
+    // Commands by their menu caption (toolbar-only commands by the button's caption).
+    QAction *command(const QString &caption) const { return m_commands.value(caption); }
+    QMenu *menu(const QString &caption) const { return m_menus.value(caption); }
+    QToolBar *toolBar() const { return m_toolBar; }
+    DashboardView *dashboard() const { return m_dashboard; }
+    QMdiArea *mdiArea() const { return m_mdi; }
+    QLabel *statusPanel(int index) const;
+    SoundPlayer *soundPlayer() const { return m_sound; }
+    QPrinter *printer();
+
+    // Opens a working window as a maximised child, after closing the others.
+    void showChild(QWidget *window);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void bind(const QString &caption, std::function<void()> handler, bool closesChildren = true);
+    void onBookMenusVisible(bool visible);
+    void closeBook();
+    void startUpdater();
+    void N_PrintSetup();
+
+    ProgramFolder m_folder;
+    TfrmDM &m_dm;
+    RunTimeValues &m_values;
+    QMdiArea *m_mdi = nullptr;
+    DashboardView *m_dashboard = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QList<QLabel *> m_statusPanels;
+    QHash<QString, QAction *> m_commands;
+    QHash<QString, QMenu *> m_menus;
+    QList<QAction *> m_bookItems; // items of "账簿" hidden while no book is open
+    SoundPlayer *m_sound = nullptr;
+    QPrinter *m_printer = nullptr;
+    bool m_shown = false;
+};
+
+} // namespace orvalo

@@ -1,0 +1,211 @@
+#include "cli/Cli.h"
+
+#include "BuildSettings.h"
+#include "core/Dashboard.h"
+#include "core/DbError.h"
+#include "core/LunarCalendar.h"
+#include "core/ProgramFolder.h"
+#include "core/QuickCode.h"
+#include "core/TfrmDM.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <map>
+
+namespace orvalo {
+
+namespace {
+
+constexpr int Ok = 0;
+constexpr int Failed = 1;
+constexpr int BadUsage = 2;
+
+struct UsageError
+{
+    QString message;
+};
+
+struct CommandError
+{
+    QString message;
+};
+
+const char *const Usage =
+    "usage: orvalo-cli [--home DIR] COMMAND ...\n"
+    "commands:\n"
+    "  init                      create Data/db.hbq when there is none\n"
+    "  quickcode NAME...         the quick code of each name\n"
+    "  lunar YYYY-MM-DD...       the lunar date text of each day\n"
+    "  dateline YYYY-MM-DD       the status-bar date line of a day\n"
+    "  dashboard [--book NAME]   the dashboard figures and the income/expense status\n";
+
+// Options of the form --name VALUE, taken out of the argument list.
+class Arguments
+{
+public:
+    explicit Arguments(QStringList args) : m_args(std::move(args)) {}
+
+    QString option(const QString &name)
+    {
+        const int i = m_args.indexOf(name);
+        if (i < 0)
+            return QString();
+        if (i + 1 >= m_args.size())
+            throw UsageError{name + QStringLiteral(" needs a value")};
+        const QString value = m_args.at(i + 1);
+        m_args.remove(i, 2);
+        return value;
+    }
+
+    QStringList rest() const { return m_args; }
+    bool isEmpty() const { return m_args.isEmpty(); }
+    QString takeFirst() { return m_args.takeFirst(); }
+
+private:
+    QStringList m_args;
+};
+
+QDate parseDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw UsageError{QStringLiteral("not a date (YYYY-MM-DD): ") + text};
+    return date;
+}
+
+class Cli
+{
+public:
+    Cli(const ProgramFolder &folder, QTextStream &out) : m_folder(folder), m_out(out)
+    {
+        m_values.TodayText = RunTimeValues::dateText(QDate::currentDate());
+    }
+
+    int run(Arguments &args)
+    {
+        const QString command = args.takeFirst();
+        const std::map<QString, std::function<void(Arguments &)>> commands = {
+            {QStringLiteral("init"), [this](Arguments &a) { init(a); }},
+            {QStringLiteral("quickcode"), [this](Arguments &a) { quickcode(a); }},
+            {QStringLiteral("lunar"), [this](Arguments &a) { lunar(a); }},
+            {QStringLiteral("dateline"), [this](Arguments &a) { dateline(a); }},
+            {QStringLiteral("dashboard"), [this](Arguments &a) { dashboard(a); }},
+        };
+        const auto found = commands.find(command);
+        if (found == commands.end())
+            throw UsageError{QStringLiteral("unknown command: ") + command};
+        found->second(args);
+        return Ok;
+    }
+
+private:
+    static void noMoreArguments(const Arguments &args)
+    {
+        if (!args.isEmpty())
+            throw UsageError{QStringLiteral("unexpected argument: ") + args.rest().first()};
+    }
+
+    void openDatabase()
+    {
+        if (!QFile::exists(m_folder.databasePath()))
+            throw CommandError{QStringLiteral("no database at ") + m_folder.databasePath()};
+        m_dm.openDatabase(m_folder.databasePath());
+    }
+
+    void init(Arguments &args)
+    {
+        noMoreArguments(args);
+        const QString path = m_folder.databasePath();
+        if (QFile::exists(path)) {
+            m_out << "database already present: " << path << "\n";
+            return;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // Written beside and renamed, so a half-made file never stands in the database's place.
+        const QString staging = path + QStringLiteral(".new");
+        QFile::remove(staging);
+        {
+            Database db;
+            db.create(staging, QString::fromUtf8(build::DatabasePassword));
+        }
+        if (!QFile::rename(staging, path))
+            throw CommandError{QStringLiteral("cannot write ") + path};
+        m_out << "created " << path << "\n";
+    }
+
+    void quickcode(Arguments &args)
+    {
+        if (args.isEmpty())
+            throw UsageError{QStringLiteral("quickcode needs at least one name")};
+        for (const QString &name : args.rest())
+            m_out << quickCode(name, 2, 255) << "\n";
+    }
+
+    void lunar(Arguments &args)
+    {
+        if (args.isEmpty())
+            throw UsageError{QStringLiteral("lunar needs at least one date")};
+        QList<QDate> dates;
+        for (const QString &text : args.rest())
+            dates << parseDate(text);
+        for (const QDate &date : dates)
+            m_out << LunarCalendar::lunarText(date) << "\n";
+    }
+
+    void dateline(Arguments &args)
+    {
+        const QStringList rest = args.rest();
+        if (rest.size() != 1)
+            throw UsageError{QStringLiteral("dateline needs one date")};
+        m_out << LunarCalendar::dateLine(parseDate(rest.first())) << "\n";
+    }
+
+    void dashboard(Arguments &args)
+    {
+        const QString book = args.option(QStringLiteral("--book"));
+        noMoreArguments(args);
+        openDatabase();
+        const Dashboard d = Dashboard::compute(m_dm.db(), book);
+        for (const Dashboard::Field &field : d.fields())
+            m_out << field.caption << "\t" << field.value.toDisplay() << "\n";
+        m_out << d.statusText() << "\n";
+    }
+
+    ProgramFolder m_folder;
+    QTextStream &m_out;
+    RunTimeValues m_values;
+    TfrmDM m_dm{m_values};
+};
+
+} // namespace
+
+int runCli(const QStringList &rawArgs, const QString &defaultHome, QTextStream &out, QTextStream &err)
+{
+    try {
+        QStringList list = rawArgs;
+        QString home = defaultHome;
+        if (!list.isEmpty() && list.first() == QLatin1String("--home")) {
+            if (list.size() < 2)
+                throw UsageError{QStringLiteral("--home needs a folder")};
+            home = list.at(1);
+            list.remove(0, 2);
+        }
+        Arguments args(list);
+        if (args.isEmpty())
+            throw UsageError{QStringLiteral("no command given")};
+        Cli cli{ProgramFolder(home), out};
+        return cli.run(args);
+    } catch (const UsageError &e) {
+        err << "orvalo-cli: " << e.message << "\n" << Usage;
+        return BadUsage;
+    } catch (const CommandError &e) {
+        err << "orvalo-cli: " << e.message << "\n";
+        return Failed;
+    } catch (const DbError &e) {
+        err << "orvalo-cli: " << QString::fromStdString(e.what()) << "\n";
+        return Failed;
+    }
+}
+
+} // namespace orvalo

@@ -1,0 +1,176 @@
+#include "core/Database.h"
+
+#include "core/DbError.h"
+#include "core/Schema.h"
+
+#include <QFile>
+#include <sqlcipher/sqlite3.h>
+
+namespace orvalo {
+
+namespace {
+
+QString quoteLiteral(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString &path, const QString &key)
+{
+    close();
+    if (!QFile::exists(path))
+        throw DbError("database file does not exist: " + path.toStdString());
+    const QByteArray utf8 = path.toUtf8();
+    if (sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        close();
+        throw DbError("cannot open database: " + message);
+    }
+    m_path = path;
+    try {
+        // The key cannot be a bound parameter in a pragma; it is a build setting, quoted.
+        exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        sqlite3_busy_timeout(m_db, 5000);
+    } catch (const DbError &) {
+        close();
+        throw;
+    }
+}
+
+void Database::create(const QString &path, const QString &key)
+{
+    if (QFile::exists(path))
+        throw DbError("database file already exists: " + path.toStdString());
+    close();
+    const QByteArray utf8 = path.toUtf8();
+    if (sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        close();
+        throw DbError("cannot create database: " + path.toStdString());
+    }
+    m_path = path;
+    exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
+    exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    Schema::create(*this);
+}
+
+void Database::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_depth = 0;
+    m_touched.clear();
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DbError("the database is not open");
+    return Statement(m_db, sql);
+}
+
+void Database::exec(const QString &sql)
+{
+    if (!m_db)
+        throw DbError("the database is not open");
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(m_db);
+        sqlite3_free(error);
+        throw DbError(message);
+    }
+}
+
+qint64 Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Database::userVersion()
+{
+    return static_cast<int>(scalarInt(QStringLiteral("PRAGMA user_version")).value_or(0));
+}
+
+void Database::touch(const QString &table)
+{
+    m_touched.insert(table);
+    if (m_depth == 0) {
+        // Written outside a transaction: the statement committed on its own.
+        const QStringList tables(m_touched.begin(), m_touched.end());
+        m_touched.clear();
+        Q_EMIT committed(tables);
+    }
+}
+
+void Database::begin()
+{
+    exec(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE")
+                      : QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    --m_depth;
+    if (m_depth > 0) {
+        exec(QStringLiteral("RELEASE sp%1").arg(m_depth));
+        return;
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        ++m_depth;
+        throw;
+    }
+    QStringList tables(m_touched.begin(), m_touched.end());
+    tables.sort();
+    m_touched.clear();
+    if (!tables.isEmpty())
+        Q_EMIT committed(tables);
+}
+
+void Database::rollback()
+{
+    --m_depth;
+    if (!m_db)
+        return;
+    if (m_depth > 0) {
+        sqlite3_exec(m_db, QStringLiteral("ROLLBACK TO sp%1; RELEASE sp%1").arg(m_depth).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+        return;
+    }
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_touched.clear();
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}
+
+} // namespace orvalo

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Statement.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace orvalo {
+
+// The one connection to an encrypted book database.
+class Database : public QObject
+{
+    Q_OBJECT
+public:
+    Database() = default;
+    ~Database() override;
+
+    // Opens an existing file and checks the key; throws DbError when it does not open.
+    void open(const QString &path, const QString &key);
+    // Creates a new file (fails if one exists) with every table.
+    void create(const QString &path, const QString &key);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    Statement prepare(const QString &sql);
+    void exec(const QString &sql);
+
+    template <typename... Args>
+    void run(const QString &sql, const Args &...args)
+    {
+        prepare(sql).bindAll(args...).run();
+    }
+
+    // First column of the first row, or an empty text when there is no row or it is NULL.
+    template <typename... Args>
+    QString scalarText(const QString &sql, const Args &...args)
+    {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        return st.next() && !st.isNull(0) ? st.text(0) : QString();
+    }
+
+    template <typename... Args>
+    std::optional<qint64> scalarInt(const QString &sql, const Args &...args)
+    {
+        Statement st = prepare(sql);
+        st.bindAll(args...);
+        if (st.next() && !st.isNull(0))
+            return st.integer(0);
+        return std::nullopt;
+    }
+
+    qint64 lastInsertId() const;
+    int userVersion();
+
+    // Tables written in the current transaction; announced once after the outermost commit.
+    void touch(const QString &table);
+
+Q_SIGNALS:
+    void committed(const QStringList &tables);
+
+private:
+    friend class Transaction;
+    void begin();
+    void commit();
+    void rollback();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    int m_depth = 0;
+    QSet<QString> m_touched;
+};
+
+// One user operation: commits when asked, rolls back when left without a commit.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+} // namespace orvalo

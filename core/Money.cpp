@@ -1,0 +1,82 @@
+#include "core/Money.h"
+
+#include <QRegularExpression>
+
+namespace orvalo {
+
+namespace {
+
+QString groupThousands(QString digits)
+{
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return digits;
+}
+
+qint64 roundDiv(qint64 value, qint64 divisor)
+{
+    const qint64 half = divisor / 2;
+    return value >= 0 ? (value + half) / divisor : -((-value + half) / divisor);
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*([+-]?)(\\d{1,3}(?:,\\d{3})+|\\d+)?(?:\\.(\\d{0,4}))?\\s*$"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString whole = match.captured(2);
+    const QString fraction = match.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    whole.remove(QLatin1Char(','));
+    if (whole.size() > 14) // keeps units within 64 bits with room for sums
+        return std::nullopt;
+    qint64 units = whole.isEmpty() ? 0 : whole.toLongLong() * Scale;
+    units += fraction.leftJustified(4, QLatin1Char('0')).toLongLong();
+    if (match.captured(1) == QLatin1String("-"))
+        units = -units;
+    return fromUnits(units);
+}
+
+QString Money::toDisplay() const
+{
+    return formatHundredths(roundDiv(m_units, Scale / 100));
+}
+
+QString Money::toPlain() const
+{
+    const qint64 magnitude = m_units < 0 ? -m_units : m_units;
+    QString fraction = QString::number(magnitude % Scale).rightJustified(4, QLatin1Char('0'));
+    while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return (m_units < 0 ? QStringLiteral("-") : QString())
+        + QString::number(magnitude / Scale) + QLatin1Char('.') + fraction;
+}
+
+qint64 percentHundredths(Money a, Money b)
+{
+    if (b.isZero())
+        return 0;
+    __int128 num = static_cast<__int128>(a.units()) * 10000;
+    __int128 den = b.units();
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    const __int128 q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
+    return static_cast<qint64>(q);
+}
+
+QString formatHundredths(qint64 hundredths)
+{
+    const qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
+    return (hundredths < 0 ? QStringLiteral("-") : QString())
+        + groupThousands(QString::number(magnitude / 100)) + QLatin1Char('.')
+        + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace orvalo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace orvalo {
+
+// Exact money: a count of ten-thousandths, the scale of the old Currency type.
+class Money
+{
+public:
+    static constexpr qint64 Scale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromUnits(qint64 units) { Money m; m.m_units = units; return m; }
+    static constexpr Money fromYuan(qint64 yuan) { return fromUnits(yuan * Scale); }
+
+    // Accepts an optional sign, digits, an optional point with up to four decimals,
+    // and thousands separators between digit groups. Anything else is refused.
+    static std::optional<Money> parse(const QString &text);
+
+    constexpr qint64 units() const { return m_units; }
+    constexpr bool isZero() const { return m_units == 0; }
+
+    // "1,234.50": thousands separators, two decimals, rounded half away from zero.
+    QString toDisplay() const;
+    // "1234.5": no separators, no trailing zeros beyond two decimals ("1234.50", "0.1234").
+    QString toPlain() const;
+
+    constexpr Money operator+(Money o) const { return fromUnits(m_units + o.m_units); }
+    constexpr Money operator-(Money o) const { return fromUnits(m_units - o.m_units); }
+    constexpr Money operator-() const { return fromUnits(-m_units); }
+    Money &operator+=(Money o) { m_units += o.m_units; return *this; }
+    Money &operator-=(Money o) { m_units -= o.m_units; return *this; }
+    constexpr auto operator<=>(const Money &) const = default;
+
+private:
+    qint64 m_units = 0;
+};
+
+// Percentage a / b * 100 in hundredths of a percent, rounded half away from zero.
+qint64 percentHundredths(Money a, Money b);
+// Formats hundredths ("4000" -> "40.00") with thousands separators.
+QString formatHundredths(qint64 hundredths);
+
+} // namespace orvalo

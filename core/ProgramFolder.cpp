@@ -1,0 +1,40 @@
+#include "core/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace orvalo {
+
+ProgramFolder::ProgramFolder(QString root) : m_root(QDir(root).absolutePath())
+{
+}
+
+QString ProgramFolder::path(const QString &relative) const
+{
+    return QDir(m_root).filePath(relative);
+}
+
+void ProgramFolder::tidyUpdaterLeftovers() const
+{
+    // The updater is the file "Update"; a folder cannot share that name, so its downloads go to "Update.d/".
+    const QString fresh = path(QStringLiteral("Update.d/Update"));
+    if (QFileInfo(fresh).isFile()) {
+        const QString target = updaterPath();
+        const QString staging = target + QStringLiteral(".new");
+        QFile::remove(staging);
+        if (QFile::copy(fresh, staging)) {
+            QFile::setPermissions(staging, QFile(fresh).permissions());
+            if (QFileInfo(target).isFile())
+                QFile::remove(target);
+            QFile::rename(staging, target);
+        }
+    }
+    for (const char *leftover : {"Update.d/Update", "Update.d/Update.zip", "Update.d/Account.zip",
+                                 "Update.d/InDate.zip", "Update.d/AccountUp.zip", "AccountUp", "AccountUp.zip"}) {
+        const QString file = path(QLatin1String(leftover));
+        if (QFileInfo(file).isFile())
+            QFile::remove(file);
+    }
+}
+
+} // namespace orvalo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace orvalo {
+
+// The folder that holds the executables; data, music, backups and updates live beside them.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(QString root);
+
+    QString root() const { return m_root; }
+    QString path(const QString &relative) const;
+    QString databasePath() const { return path(QStringLiteral("Data/db.hbq")); }
+    QString soundPath() const { return path(QStringLiteral("Music/1.mp3")); }
+    QString backupFolder() const { return path(QStringLiteral("Backup")); }
+    QString updaterPath() const { return path(QStringLiteral("Update")); }
+
+    // Moves a newly downloaded updater into place and removes downloaded packages.
+    void tidyUpdaterLeftovers() const;
+
+private:
+    QString m_root;
+};
+
+} // namespace orvalo

@@ -1,0 +1,185 @@
+#include "core/Schema.h"
+
+#include "core/Database.h"
+#include "core/DbError.h"
+
+namespace orvalo::Schema {
+
+namespace {
+
+constexpr const char *Key = "INTEGER PRIMARY KEY AUTOINCREMENT";
+constexpr const char *Text = "TEXT NOT NULL DEFAULT ''";
+constexpr const char *Money = "INTEGER NOT NULL DEFAULT 0";
+constexpr const char *Int = "INTEGER NOT NULL DEFAULT 0";
+
+QList<Column> categoryColumns(const char *nameColumn)
+{
+    return {{"ID", Key}, {nameColumn, Text}, {"BName", Text}, {"thePY", Text},
+            {"Remark", Text}, {"theState", Text}, {"theCount", Int}};
+}
+
+QList<Column> entryColumns(const char *date, const char *name, const char *money)
+{
+    return {{"ID", Key}, {"BName", Text}, {date, Text}, {name, Text}, {money, Money},
+            {"AName", Text}, {"FName", Text}, {"Remark", Text}};
+}
+
+QList<Column> openAmountColumns(const char *date, const char *party, const char *money)
+{
+    return {{"ID", Key}, {"BName", Text}, {date, Text}, {party, Text}, {money, Money},
+            {"RMoney", Money}, {"AName", Text}, {"FName", Text}, {"Remark", Text}};
+}
+
+QList<Column> repaymentColumns(const char *parentId)
+{
+    return {{"ID", Key}, {parentId, Int}, {"RDate", Text}, {"RMoney", Money}, {"AName", Text},
+            {"FName", Text}, {"Remark", Text}, {"BName", Text}};
+}
+
+QList<Column> changeColumns(const char *parentId)
+{
+    return {{"ID", Key}, {parentId, Int}, {"theDate", Text}, {"theMoney", Money}, {"AName", Text},
+            {"FName", Text}, {"Remark", Text}, {"BName", Text}};
+}
+
+// Indexes for the filters the program uses: book with date, name, account.
+const char *const Indexes[] = {
+    "CREATE UNIQUE INDEX SBook_BName ON SBook(BName)",
+    "CREATE INDEX SFamily_Book ON SFamily(BName, FName)",
+    "CREATE INDEX SAccount_Book ON SAccount(BName, AName)",
+    "CREATE INDEX InD_Book ON InD(BName, IName)",
+    "CREATE INDEX OutD_Book ON OutD(BName, OName)",
+    "CREATE INDEX TD_Book ON TD(BName, TName)",
+    "CREATE INDEX PD_Book ON PD(BName, PName)",
+    "CREATE INDEX InTable_Date ON InTable(BName, IDate)",
+    "CREATE INDEX InTable_Name ON InTable(BName, IName)",
+    "CREATE INDEX InTable_Account ON InTable(BName, AName)",
+    "CREATE INDEX InTable_Member ON InTable(BName, FName, IDate)",
+    "CREATE INDEX OutTable_Date ON OutTable(BName, ODate)",
+    "CREATE INDEX OutTable_Name ON OutTable(BName, OName)",
+    "CREATE INDEX OutTable_Account ON OutTable(BName, AName)",
+    "CREATE INDEX OutTable_Member ON OutTable(BName, FName, ODate)",
+    "CREATE INDEX ChangeT_Date ON ChangeT(BName, CDate)",
+    "CREATE INDEX Borrow_Date ON Borrow(BName, BDate)",
+    "CREATE INDEX Debt_Date ON Debt(BName, DDate)",
+    "CREATE INDEX TTable_Date ON TTable(BName, TDate)",
+    "CREATE INDEX BorrowR_Parent ON BorrowR(BName, BID)",
+    "CREATE INDEX DebtR_Parent ON DebtR(BName, DID)",
+    "CREATE INDEX TTableR_Parent ON TTableR(BName, TID)",
+    "CREATE INDEX BList_Parent ON BList(BName, BID)",
+    "CREATE INDEX DList_Parent ON DList(BName, DID)",
+    "CREATE INDEX TList_Parent ON TList(BName, TID)",
+    "CREATE INDEX UList_Account ON UList(BName, AName, ID)",
+    "CREATE INDEX UList_Date ON UList(BName, theDate)",
+    "CREATE INDEX UList_Source ON UList(BName, theT, theID)",
+    "CREATE INDEX UList_Type ON UList(theType)",
+    "CREATE INDEX UPlan_Date ON UPlan(BName, PState, PDate)",
+    "CREATE INDEX UWarn_Book ON UWarn(BName, theType, FName)",
+    "CREATE INDEX SMRX_Book ON SMRX(BName)",
+};
+
+const char *const AccountKinds[] = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
+
+} // namespace
+
+const QList<Table> &tables()
+{
+    static const QList<Table> all = {
+        {"SBook", {{"ID", Key}, {"BName", Text}, {"BPass", Text}, {"BDate", Text}, {"Remark", Text},
+                   {"thePX", "INTEGER NOT NULL DEFAULT 5"}, {"theJZPX", "INTEGER NOT NULL DEFAULT 3"}}},
+        {"SFamily", {{"ID", Key}, {"FName", Text}, {"BName", Text}, {"thePY", Text}, {"theGX", Text},
+                     {"BirDate", Text}, {"Remark", Text}}},
+        {"SAccount", {{"ID", Key}, {"AName", Text}, {"BName", Text}, {"thePY", Text}, {"theState", Text},
+                      {"theCount", Int}, {"Remark", Text}, {"AMoney", Money}, {"theType", Text},
+                      {"FName", Text}}},
+        {"SAType", {{"theName", Text}}},
+        {"InD", categoryColumns("IName")},
+        {"OutD", categoryColumns("OName")},
+        {"TD", categoryColumns("TName")},
+        {"PD", categoryColumns("PName")},
+        {"InTable", entryColumns("IDate", "IName", "IMoney")},
+        {"OutTable", entryColumns("ODate", "OName", "OMoney")},
+        {"ChangeT", {{"ID", Key}, {"BName", Text}, {"CDate", Text}, {"CMoney", Money}, {"OldN", Text},
+                     {"NewN", Text}, {"FName", Text}, {"Remark", Text}}},
+        {"Borrow", openAmountColumns("BDate", "BPro", "BMoney")},
+        {"Debt", openAmountColumns("DDate", "DPro", "DMoney")},
+        {"BorrowR", repaymentColumns("BID")},
+        {"DebtR", repaymentColumns("DID")},
+        {"TTable", {{"ID", Key}, {"BName", Text}, {"TDate", Text}, {"TName", Text}, {"TMoney", Money},
+                    {"RMoney", Money}, {"AName", Text}, {"FName", Text}, {"Remark", Text}}},
+        {"TTableR", {{"ID", Key}, {"TID", Int}, {"RDate", Text}, {"RMoney", Money}, {"SMoney", Money},
+                     {"AName", Text}, {"FName", Text}, {"Remark", Text}, {"BName", Text}}},
+        {"BList", changeColumns("BID")},
+        {"DList", changeColumns("DID")},
+        {"TList", changeColumns("TID")},
+        {"UList", {{"ID", Key}, {"theDate", Text}, {"theType", Text}, {"Remark", Text}, {"theIn", Money},
+                   {"theOut", Money}, {"AName", Text}, {"AMoney", Money}, {"FName", Text}, {"BName", Text},
+                   {"theT", Text}, {"theID", Int}, {"theE", Text}}},
+        {"UPlan", {{"ID", Key}, {"BName", Text}, {"PType", Text}, {"PDate", Text}, {"PName", Text},
+                   {"PMoney", Money}, {"AName", Text}, {"FName", Text}, {"PState", Text}, {"Remark", Text}}},
+        {"UWarn", {{"ID", Key}, {"BName", Text}, {"theType", Text}, {"FName", Text}, {"WMoney", Money},
+                   {"Remark", Text}, {"theState", Text}}},
+        {"SMRX", {{"ID", Key}, {"BName", Text}, {"BPass", Text}, {"BPassKG", Int}, {"FName", Text},
+                  {"AName", Text}, {"IName", Text}, {"OName", Text}, {"TName", Text}, {"PName", Text},
+                  {"D_I", Int}, {"D_O", Int}, {"D_C", Int}, {"D_B", Int}, {"D_D", Int}, {"D_T", Int},
+                  {"TX_M", Int}, {"TX_T", Int}}},
+        {"SMRB", {{"ID", Key}, {"BName", Text}}},
+        {"SZTable", {{"ID", Key}, {"theDate", Text}, {"theSM", Money}, {"theSC", Int}, {"theZM", Money},
+                     {"theZC", Int}, {"theJY", Money}, {"theBC", "REAL NOT NULL DEFAULT 0"}}},
+    };
+    return all;
+}
+
+void create(Database &db)
+{
+    Transaction tx(db);
+    for (const Table &table : tables()) {
+        QStringList columns;
+        for (const Column &column : table.columns)
+            columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name), QLatin1String(column.type));
+        db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), columns.join(", ")));
+    }
+    for (const char *index : Indexes)
+        db.exec(QLatin1String(index));
+    for (const char *kind : AccountKinds)
+        db.run(QStringLiteral("INSERT INTO SAType (theName) VALUES (?)"), QString::fromUtf8(kind));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
+    tx.commit();
+}
+
+bool hasTable(const QString &table)
+{
+    for (const Table &t : tables())
+        if (table == QLatin1String(t.name))
+            return true;
+    return false;
+}
+
+bool hasColumn(const QString &table, const QString &column)
+{
+    for (const Table &t : tables()) {
+        if (table != QLatin1String(t.name))
+            continue;
+        for (const Column &c : t.columns)
+            if (column == QLatin1String(c.name))
+                return true;
+    }
+    return false;
+}
+
+void requireColumn(const QString &table, const QString &column)
+{
+    if (!hasTable(table) || (!column.isEmpty() && !hasColumn(table, column)))
+        throw DbError("unknown table or column: " + table.toStdString() + "." + column.toStdString());
+}
+
+QStringList bookTables()
+{
+    QStringList names;
+    for (const Table &t : tables())
+        if (hasColumn(QLatin1String(t.name), QStringLiteral("BName")))
+            names << QLatin1String(t.name);
+    return names;
+}
+
+} // namespace orvalo::Schema

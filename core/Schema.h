@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orvalo {
+
+class Database;
+
+// The book database's tables, in one place. Money columns hold ten-thousandths.
+namespace Schema {
+
+inline constexpr int Version = 1;
+
+struct Column
+{
+    const char *name;
+    const char *type; // SQL declaration after the name
+};
+
+struct Table
+{
+    const char *name;
+    QList<Column> columns;
+};
+
+const QList<Table> &tables();
+// Creates every table, index and the shipped account kinds, stamped with Version.
+void create(Database &db);
+
+// Names that must be spliced into SQL are checked against the schema first.
+bool hasTable(const QString &table);
+bool hasColumn(const QString &table, const QString &column);
+// Throws DbError unless the table (and column, when given) exist.
+void requireColumn(const QString &table, const QString &column = QString());
+
+// The tables that carry a BName column, in the order the schema lists them.
+QStringList bookTables();
+
+} // namespace Schema
+} // namespace orvalo

@@ -1,0 +1,252 @@
+#include "core/TfrmDM.h"
+
+#include "BuildSettings.h"
+#include "core/QuickCode.h"
+#include "core/Schema.h"
+
+namespace orvalo {
+
+namespace {
+
+struct KindInfo
+{
+    const char *table;
+    const char *nameColumn;
+    bool hasState;     // only enabled rows, ordered by any ListOrder code
+    bool bookScoped;
+};
+
+constexpr KindInfo Kinds[LookupKindCount] = {
+    {"SAccount", "AName", true, true},
+    {"InD", "IName", true, true},
+    {"OutD", "OName", true, true},
+    {"TD", "TName", true, true},
+    {"PD", "PName", true, true},
+    {"SFamily", "FName", false, true},
+    {"SBook", "BName", false, false},
+    {"SAType", "theName", false, false},
+    {"UList", "theType", false, false},
+};
+
+const KindInfo &info(LookupKind kind)
+{
+    return Kinds[static_cast<int>(kind)];
+}
+
+const QString Enabled = QStringLiteral("启用");
+
+} // namespace
+
+TfrmDM::TfrmDM(RunTimeValues &values, QObject *parent) : QObject(parent), m_values(values)
+{
+    connect(&m_db, &Database::committed, this, &TfrmDM::onCommitted);
+}
+
+TfrmDM::~TfrmDM() = default;
+
+void TfrmDM::openDatabase(const QString &path)
+{
+    m_db.open(path, QString::fromUtf8(build::DatabasePassword));
+}
+
+void TfrmDM::myShow(bool visible)
+{
+    Q_EMIT bookMenusVisible(visible);
+}
+
+QString TfrmDM::myRetID(const QString &table)
+{
+    Schema::requireColumn(table, QStringLiteral("ID"));
+    return m_db.scalarText(QStringLiteral("SELECT max(ID) FROM %1").arg(table));
+}
+
+Money TfrmDM::RetAMoney(const QString &account)
+{
+    const auto units = m_db.scalarInt(
+        QStringLiteral("SELECT AMoney FROM SAccount WHERE BName = ? AND AName = ?"), book(), account);
+    return Money::fromUnits(units.value_or(0));
+}
+
+void TfrmDM::AccountUp(Money amount, const QString &account)
+{
+    m_db.run(QStringLiteral("UPDATE SAccount SET AMoney = AMoney + ? WHERE BName = ? AND AName = ?"),
+             amount, book(), account);
+    m_db.touch(QStringLiteral("SAccount"));
+}
+
+void TfrmDM::AccountDown(Money amount, const QString &account)
+{
+    AccountUp(-amount, account);
+}
+
+qint64 TfrmDM::List_Add(const LogEntry &e)
+{
+    const Money balance = RetAMoney(e.account);
+    m_db.run(QStringLiteral("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, "
+                            "BName, theT, theID, theE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             e.date, e.type, e.remark, e.in, e.out, e.account, balance, e.member, book(), e.sourceTable,
+             e.sourceId, e.event);
+    m_db.touch(QStringLiteral("UList"));
+    return m_db.lastInsertId();
+}
+
+void TfrmDM::myCountUp(const QString &table, const QString &nameColumn, const QString &name)
+{
+    Schema::requireColumn(table, nameColumn);
+    // Limited to the open book: a posting in one book must not reorder another book's lists.
+    m_db.run(QStringLiteral("UPDATE %1 SET theCount = theCount + 1 WHERE BName = ? AND %2 = ?")
+                 .arg(table, nameColumn),
+             book(), name);
+    m_db.touch(table);
+}
+
+void TfrmDM::myState(const QString &table, const QString &state, qint64 id)
+{
+    Schema::requireColumn(table, QStringLiteral("theState"));
+    m_db.run(QStringLiteral("UPDATE %1 SET theState = ? WHERE ID = ?").arg(table), state, id);
+    m_db.touch(table);
+}
+
+void TfrmDM::mySaveNew(const QString &table, const QString &nameColumn, const QString &name)
+{
+    Schema::requireColumn(table, nameColumn);
+    const auto exists = m_db.scalarInt(
+        QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? AND %2 = ? LIMIT 1").arg(table, nameColumn), book(), name);
+    if (exists)
+        return;
+    m_db.run(QStringLiteral("INSERT INTO %1 (%2, BName, theState, theCount, thePY) VALUES (?, ?, ?, 0, ?)")
+                 .arg(table, nameColumn),
+             name, book(), Enabled, quickCode(name));
+    m_db.touch(table);
+}
+
+void TfrmDM::NewFamily(const QString &member)
+{
+    const auto exists = m_db.scalarInt(
+        QStringLiteral("SELECT 1 FROM SFamily WHERE BName = ? AND FName = ? LIMIT 1"), book(), member);
+    if (exists)
+        return;
+    m_db.run(QStringLiteral("INSERT INTO SFamily (FName, BName, thePY, theGX, BirDate, Remark) "
+                            "VALUES (?, ?, ?, '', '', '')"),
+             member, book(), quickCode(member));
+    m_db.touch(QStringLiteral("SFamily"));
+}
+
+void TfrmDM::NewAccount(const QString &account, const QString &member)
+{
+    const auto exists = m_db.scalarInt(
+        QStringLiteral("SELECT 1 FROM SAccount WHERE BName = ? AND AName = ? LIMIT 1"), book(), account);
+    if (exists)
+        return;
+    m_db.run(QStringLiteral("INSERT INTO SAccount (AName, BName, thePY, theState, theCount, Remark, AMoney, "
+                            "theType, FName) VALUES (?, ?, ?, ?, 0, '', 0, ?, ?)"),
+             account, book(), quickCode(account), Enabled, QStringLiteral("现金"), member);
+    m_db.touch(QStringLiteral("SAccount"));
+}
+
+Money TfrmDM::myRetMMoney(const QString &table, const QString &member, const QString &moneyColumn,
+                          const QString &dateColumn)
+{
+    Schema::requireColumn(table, moneyColumn);
+    Schema::requireColumn(table, dateColumn);
+    // A range on the date text uses the (book, member, date) index, unlike substr().
+    const QString month = m_values.currentMonth();
+    const auto sum = m_db.scalarInt(
+        QStringLiteral("SELECT sum(%1) FROM %2 WHERE BName = ? AND FName = ? AND %3 >= ? AND %3 < ?")
+            .arg(moneyColumn, table, dateColumn),
+        book(), member, month, month + QStringLiteral("~"));
+    return Money::fromUnits(sum.value_or(0));
+}
+
+std::optional<QString> TfrmDM::mySelectCom(const QString &text, const QString &nameColumn, const QString &table)
+{
+    Schema::requireColumn(table, nameColumn);
+    const bool hasState = Schema::hasColumn(table, QStringLiteral("theState"));
+    // instr() is case-sensitive, so both sides are folded; LIKE would treat % and _ in the text as wildcards.
+    Statement st = m_db.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE BName = ? %3 AND (instr(lower(%1), lower(?)) > 0 "
+                       "OR instr(lower(thePY), lower(?)) > 0) LIMIT 2")
+            .arg(nameColumn, table, hasState ? QStringLiteral("AND theState = ?") : QString()));
+    int i = 1;
+    st.bind(i++, book());
+    if (hasState)
+        st.bind(i++, Enabled);
+    st.bind(i++, text);
+    st.bind(i++, text);
+    if (!st.next())
+        return std::nullopt;
+    const QString name = st.text(0);
+    if (st.next())
+        return std::nullopt;
+    return name;
+}
+
+QString TfrmDM::orderClause(const QString &listOrder, const QString &nameColumn, bool hasCount)
+{
+    if (listOrder == QLatin1String("2"))
+        return QStringLiteral(" ORDER BY %1").arg(nameColumn);
+    if (listOrder == QLatin1String("4"))
+        return QStringLiteral(" ORDER BY %1 DESC").arg(nameColumn);
+    if (hasCount && listOrder == QLatin1String("1"))
+        return QStringLiteral(" ORDER BY theCount");
+    if (hasCount && listOrder == QLatin1String("3"))
+        return QStringLiteral(" ORDER BY theCount DESC");
+    return QString();
+}
+
+QStringList TfrmDM::names(LookupKind kind)
+{
+    const KindInfo &k = info(kind);
+    const QString table = QLatin1String(k.table);
+    const QString column = QLatin1String(k.nameColumn);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(column, table);
+    if (kind == LookupKind::MovementKinds) {
+        sql += QStringLiteral(" GROUP BY theType ORDER BY theType");
+    } else {
+        if (k.bookScoped)
+            sql += QStringLiteral(" WHERE BName = ?");
+        if (k.hasState)
+            sql += QStringLiteral(" AND theState = ?");
+        if (k.bookScoped)
+            sql += orderClause(m_values.ListOrder, column, k.hasState);
+    }
+    Statement st = m_db.prepare(sql);
+    if (k.bookScoped)
+        st.bind(1, book());
+    if (k.hasState)
+        st.bind(2, Enabled);
+    QStringList result;
+    while (st.next())
+        result << st.text(0);
+    return result;
+}
+
+QStringListModel *TfrmDM::lookup(LookupKind kind)
+{
+    auto &model = m_models[static_cast<int>(kind)];
+    if (!model)
+        model = std::make_unique<QStringListModel>();
+    return model.get();
+}
+
+void TfrmDM::refill(LookupKind kind)
+{
+    lookup(kind)->setStringList(names(kind));
+}
+
+QStringListModel *TfrmDM::refilled(LookupKind kind)
+{
+    refill(kind);
+    return lookup(kind);
+}
+
+void TfrmDM::onCommitted(const QStringList &tables)
+{
+    // Every box bound to a kind follows the rows of its table.
+    for (int i = 0; i < LookupKindCount; ++i) {
+        if (m_models[i] && tables.contains(QLatin1String(Kinds[i].table)))
+            refill(static_cast<LookupKind>(i));
+    }
+}
+
+} // namespace orvalo

@@ -1,0 +1,33 @@
+#include "core/ui/Desktop.h"
+
+#include "BuildSettings.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace orvalo::Desktop {
+
+void openWebPage(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(build::WebSite)).resolved(QUrl(path)));
+}
+
+bool startCalculator()
+{
+    for (const char *name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
+        const QString program = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!program.isEmpty() && QProcess::startDetached(program, {}))
+            return true;
+    }
+    return false;
+}
+
+bool startProgram(const QString &path)
+{
+    return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+}
+
+} // namespace orvalo::Desktop

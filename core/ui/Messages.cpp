@@ -1,0 +1,77 @@
+#include "core/ui/Messages.h"
+
+#include "core/DbError.h"
+
+#include <QMessageBox>
+
+namespace orvalo {
+
+namespace {
+
+Messages::Responder &responder()
+{
+    static Messages::Responder instance;
+    return instance;
+}
+
+} // namespace
+
+void Messages::setResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+void Messages::info(QWidget *parent, const QString &text, const QString &caption)
+{
+    show(parent, {Kind::Information, caption, text});
+}
+
+void Messages::warning(QWidget *parent, const QString &text, const QString &caption)
+{
+    show(parent, {Kind::Warning, caption, text});
+}
+
+void Messages::error(QWidget *parent, const QString &text)
+{
+    show(parent, {Kind::Error, defaultCaption(), text});
+}
+
+bool Messages::ask(QWidget *parent, const QString &text, const QString &caption)
+{
+    return show(parent, {Kind::Question, caption, text});
+}
+
+bool Messages::show(QWidget *parent, const Shown &message)
+{
+    if (responder())
+        return responder()(message);
+    switch (message.kind) {
+    case Kind::Information:
+        QMessageBox::information(parent, message.caption, message.text);
+        return true;
+    case Kind::Warning:
+        QMessageBox::warning(parent, message.caption, message.text);
+        return true;
+    case Kind::Error:
+        QMessageBox::critical(parent, message.caption, message.text);
+        return true;
+    case Kind::Question:
+        return QMessageBox::question(parent, message.caption, message.text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    return false;
+}
+
+bool guarded(QWidget *parent, const std::function<void()> &operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const DbError &e) {
+        Messages::error(parent, QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+} // namespace orvalo

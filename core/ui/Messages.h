@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace orvalo {
+
+// Every message box and Yes/No question goes through here, so tests can answer them.
+class Messages
+{
+public:
+    enum class Kind { Information, Warning, Error, Question };
+
+    struct Shown
+    {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+
+    // Returns true for "Yes" (questions); the return value of other kinds is ignored.
+    using Responder = std::function<bool(const Shown &)>;
+
+    static void info(QWidget *parent, const QString &text, const QString &caption = defaultCaption());
+    static void warning(QWidget *parent, const QString &text, const QString &caption);
+    static void error(QWidget *parent, const QString &text);
+    // Yes/No with "No" preselected.
+    static bool ask(QWidget *parent, const QString &text, const QString &caption);
+
+    // Tests install a responder; with none, real boxes are shown.
+    static void setResponder(Responder responder);
+
+    static QString defaultCaption() { return QStringLiteral("Orvalo记账软件"); }
+
+private:
+    static bool show(QWidget *parent, const Shown &message);
+};
+
+// Runs a user operation; a database error shows the standard error box and the window stays as it was.
+bool guarded(QWidget *parent, const std::function<void()> &operation);
+
+} // namespace orvalo

@@ -1,0 +1,39 @@
+#include "plans/SoundPlayer.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QUrl>
+
+namespace orvalo {
+
+SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent)
+{
+}
+
+SoundPlayer::~SoundPlayer() = default;
+
+bool SoundPlayer::play(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    // Created on first use, so windows that never play do not start the media backend.
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_output = new QAudioOutput(this);
+        m_player->setAudioOutput(m_output);
+    }
+    m_player->stop();
+    m_player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    m_player->play();
+    m_lastPlayed = path;
+    return true;
+}
+
+void SoundPlayer::stop()
+{
+    if (m_player)
+        m_player->stop();
+}
+
+} // namespace orvalo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace orvalo {
+
+// Plays the reminder sound; a missing file or no sound device is quietly nothing.
+class SoundPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SoundPlayer(QObject *parent = nullptr);
+    ~SoundPlayer() override;
+
+    // False when the file does not exist (nothing is played).
+    bool play(const QString &path);
+    void stop();
+    QString lastPlayed() const { return m_lastPlayed; }
+
+private:
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+    QString m_lastPlayed;
+};
+
+} // namespace orvalo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/ProgramFolder.h"
+#include "core/RunTimeValues.h"
+#include "core/TfrmDM.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace orvalo::test {
+
+// A temporary program folder with a fresh database, and the data services open on it.
+class TestFolder
+{
+public:
+    explicit TestFolder(bool withDatabase = true);
+
+    ProgramFolder folder() const { return ProgramFolder(m_dir.path()); }
+    QString path(const QString &relative = QString()) const;
+    RunTimeValues &values() { return m_values; }
+    TfrmDM &dm();
+    Database &db() { return dm().db(); }
+
+    // Inserts a book row directly, as fixtures need it.
+    void addBook(const QString &name);
+
+private:
+    QTemporaryDir m_dir;
+    RunTimeValues m_values;
+    std::unique_ptr<TfrmDM> m_dm;
+};
+
+QString dbPassword();
+
+} // namespace orvalo::test

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing.
+set -euo pipefail
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6multimedia6
+          libsqlcipher-dev libsodium-dev libgtest-dev libgl-dev)
+if [ "${1:-}" = "--run" ]; then
+  # Decoders for the reminder sound and the desktop platform plugin, needed only to run the program.
+  packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-qpa-plugins fonts-noto-cjk)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds, lays out a program folder (default ~/Orvalo) and starts Account in it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh --run
+prefix="${1:-$HOME/Orvalo}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2
+cmake --install build --prefix "$prefix"
+exec "$prefix/Account"
