@@ -183,6 +183,7 @@ std::optional<QString> TfrmDM::mySelectCom(const QString &text, const QString &n
 
 QString TfrmDM::orderClause(const QString &listOrder, const QString &nameColumn, bool hasCount)
 {
+    // Without an order code the rows come in the order they were added.
     if (listOrder == QLatin1String("2"))
         return QStringLiteral(" ORDER BY %1").arg(nameColumn);
     if (listOrder == QLatin1String("4"))
@@ -191,7 +192,7 @@ QString TfrmDM::orderClause(const QString &listOrder, const QString &nameColumn,
         return QStringLiteral(" ORDER BY theCount");
     if (hasCount && listOrder == QLatin1String("3"))
         return QStringLiteral(" ORDER BY theCount DESC");
-    return QString();
+    return QStringLiteral(" ORDER BY ID");
 }
 
 QStringList TfrmDM::names(LookupKind kind)
@@ -209,6 +210,8 @@ QStringList TfrmDM::names(LookupKind kind)
             sql += QStringLiteral(" AND theState = ?");
         if (k.bookScoped)
             sql += orderClause(m_values.ListOrder, column, k.hasState);
+        else
+            sql += kind == LookupKind::Books ? QStringLiteral(" ORDER BY ID") : QStringLiteral(" ORDER BY rowid");
     }
     Statement st = m_db.prepare(sql);
     if (k.bookScoped)

@@ -85,7 +85,7 @@ public:
     QStringList ComPType() { return names(LookupKind::Contacts); }
     QStringList ComFamily() { return names(LookupKind::FamilyMembers); }
 
-    // The ordering clause of a ListOrder code for a name column ("" when unordered).
+    // The ordering clause of a ListOrder code for a name column (insertion order when unordered).
     static QString orderClause(const QString &listOrder, const QString &nameColumn, bool hasCount);
 
 Q_SIGNALS:

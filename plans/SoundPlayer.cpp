@@ -19,6 +19,9 @@ bool SoundPlayer::play(const QString &path)
         return false;
     // Created on first use, so windows that never play do not start the media backend.
     if (!m_player) {
+        // The GStreamer backend aborts when decoders are missing; FFmpeg brings its own.
+        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         m_player = new QMediaPlayer(this);
         m_output = new QAudioOutput(this);
         m_player->setAudioOutput(m_output);

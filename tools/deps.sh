@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6multimedia6
           libsqlcipher-dev libsodium-dev libgtest-dev libgl-dev)
 if [ "${1:-}" = "--run" ]; then
-  # Decoders for the reminder sound and the desktop platform plugin, needed only to run the program.
-  packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-qpa-plugins fonts-noto-cjk)
+  # The desktop platform plugin and Chinese fonts, needed only to run the program.
+  packages+=(qt6-qpa-plugins fonts-noto-cjk)
 fi
 missing=()
 for p in "${packages[@]}"; do

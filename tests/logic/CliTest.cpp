@@ -1,0 +1,146 @@
+#include "core/Database.h"
+#include "core/DbError.h"
+#include "core/Schema.h"
+#include "tests/support/TestFolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+
+namespace {
+
+struct CliRun
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+CliRun cli(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(ORVALO_CLI), args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QStringList lines(const QString &text)
+{
+    QStringList result = text.split(QLatin1Char('\n'));
+    if (!result.isEmpty() && result.last().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+} // namespace
+
+TEST(Cli, QuickCodesOnePerLine)
+{
+    const CliRun r = cli({"quickcode", "工资", "银行卡", "电子账户", "ATM取款", "3号-楼", "给付", "①号", "Ｂ超", "ｂ超",
+                       "Ωα", "网银", ""});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out),
+              (QStringList{"GZ", "YHK", "DZZH", "ATMQK", "3HL", "?F", "1H", "BC", "bC", "OA", "WY", ""}));
+    EXPECT_EQ(lines(cli({"quickcode", QString(300, QChar(0x5DE5))}).out).first().size(), 255);
+}
+
+TEST(Cli, LunarTextsAndTheDateLine)
+{
+    const CliRun r = cli({"lunar", "1990-01-26", "1990-01-27", "2000-01-01", "2017-08-21", "2023-03-22", "2024-02-10",
+                       "2051-02-10", "2051-02-11"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(lines(r.out), (QStringList{"输入越界", "农历一九九零年一月初一", "农历一九九九年十一月二十五",
+                                         "农历二零一七年六月(闰)三十", "农历二零二三年二月(闰)初一",
+                                         "农历二零二四年一月初一", "农历二零五零年十二月二十九", "输入越界"}));
+    EXPECT_EQ(cli({"dateline", "2024-02-10"}).out, QStringLiteral("公历2024年02月10日 农历二零二四年一月初一  星期六\n"));
+}
+
+TEST(Cli, ExitCodesForBadUsageAndErrors)
+{
+    const struct
+    {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{}, 2},
+        {{"nonsense"}, 2},
+        {{"lunar", "2024-13-01"}, 2},
+        {{"dateline"}, 2},
+        {{"quickcode"}, 2},
+        {{"--home"}, 2},
+        {{"--home", "/nonexistent-orvalo-folder", "dashboard"}, 1},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("orvalo-cli: "))) << r.err.toStdString();
+    }
+}
+
+TEST(Cli, InitCreatesTheDatabaseOnceAndDashboardReadsIt)
+{
+    QTemporaryDir home;
+    EXPECT_EQ(cli({"--home", home.path(), "init"}).exitCode, 0);
+    const QString path = home.filePath("Data/db.hbq");
+    {
+        Database db;
+        db.open(path, test::dbPassword());
+        db.run(QStringLiteral("INSERT INTO SAccount (AName, BName, theState, AMoney, theType) "
+                              "VALUES ('卡', '家', '启用', ?, '信用卡')"),
+               Money::fromYuan(-500));
+        db.run(QStringLiteral("INSERT INTO Borrow (BName, BMoney) VALUES ('家', ?)"), Money::fromYuan(2000));
+        db.run(QStringLiteral("INSERT INTO InTable (BName, IMoney) VALUES ('家', ?)"), Money::fromYuan(1000));
+        db.run(QStringLiteral("INSERT INTO OutTable (BName, OMoney) VALUES ('家', ?)"), Money::fromYuan(400));
+    }
+    EXPECT_EQ(cli({"--home", home.path(), "init"}).exitCode, 0);
+
+    const CliRun r = cli({"--home", home.path(), "dashboard", "--book", "家"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = lines(r.out);
+    ASSERT_EQ(out.size(), 12);
+    EXPECT_EQ(out[0], QStringLiteral("现金________________________\t0.00"));
+    EXPECT_EQ(out[6], QStringLiteral("债务________________________\t-2,000.00"));
+    EXPECT_EQ(out[7], QStringLiteral("信用卡______________________\t-500.00"));
+    EXPECT_EQ(out[9], QStringLiteral("净资金：\t-2,500.00"));
+    EXPECT_EQ(out[10], QStringLiteral("负债合计：\t-2,500.00"));
+    EXPECT_EQ(out[11], QStringLiteral("收入：1,000.00 支出：400.00 结余：600.00 支出占收入：40.00%"));
+
+    const CliRun empty = cli({"--home", home.path(), "dashboard"});
+    EXPECT_EQ(lines(empty.out).last(), QStringLiteral("收入：0.00 支出：0.00 结余：0.00 支出占收入：100.00%"));
+}
+
+TEST(Install, LaysOutAProgramFolderAndNeverTouchesAnExistingDatabase)
+{
+    QTemporaryDir prefix;
+    const auto install = [&] {
+        QProcess process;
+        process.start(QStringLiteral("cmake"),
+                      {"--install", QStringLiteral(ORVALO_BINARY_DIR), "--prefix", prefix.path()});
+        process.waitForFinished(120000);
+        return process.exitCode();
+    };
+    ASSERT_EQ(install(), 0);
+    for (const char *file : {"Account", "orvalo-cli", "Music/1.mp3", "Data/db.hbq"})
+        EXPECT_TRUE(QFile::exists(prefix.filePath(file))) << file;
+
+    const QString path = prefix.filePath("Data/db.hbq");
+    {
+        Database wrong;
+        EXPECT_THROW(wrong.open(path, QStringLiteral("kqz486")), DbError);
+        Database db;
+        db.open(path, test::dbPassword());
+        for (const Schema::Table &table : Schema::tables())
+            EXPECT_TRUE(db.scalarInt(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"),
+                                     QString::fromLatin1(table.name)))
+                << table.name;
+        db.run(QStringLiteral("INSERT INTO SBook (BName) VALUES ('留下')"));
+    }
+    ASSERT_EQ(install(), 0);
+    Database db;
+    db.open(path, test::dbPassword());
+    EXPECT_EQ(db.scalarText(QStringLiteral("SELECT BName FROM SBook")), QStringLiteral("留下"));
+}

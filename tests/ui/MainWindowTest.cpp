@@ -1,0 +1,213 @@
+#include "account/AccountApp.h"
+#include "account/DashboardView.h"
+#include "account/TfrmMain.h"
+#include "core/TfrmDM.h"
+#include "plans/SoundPlayer.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/UiHarness.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+
+namespace {
+
+QStringList visibleMenus(TfrmMain *main)
+{
+    QStringList names;
+    for (QAction *action : main->menuBar()->actions())
+        if (action->isVisible())
+            names << action->text();
+    return names;
+}
+
+QStringList visibleItems(QMenu *menu)
+{
+    QStringList names;
+    for (QAction *action : menu->actions())
+        if (action->isVisible() && !action->isSeparator())
+            names << action->text();
+    return names;
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void start()
+    {
+        app = std::make_unique<AccountApp>(folder.path());
+        app->values().TodayText = QStringLiteral("2024-02-10");
+        ASSERT_TRUE(app->start());
+        main = app->mainWindow();
+    }
+
+    void openBook(const QString &book)
+    {
+        app->values().CurrentBook = book;
+        app->dm().myShow(true);
+        main->mySum();
+    }
+
+    test::TestFolder folder;
+    test::UiHarness ui;
+    std::unique_ptr<AccountApp> app;
+    TfrmMain *main = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWindow, WithoutABookOnlyTheBookAndHelpMenusShowAndTheDashboardIsEmpty)
+{
+    start();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(visibleMenus(main), (QStringList{"账簿【&Z】", "帮助【&H】"}));
+    EXPECT_EQ(visibleItems(main->menu("账簿【&Z】")), (QStringList{"新建账簿 &N", "打开账簿 &O", "退出 &X"}));
+    EXPECT_FALSE(main->toolBar()->isEnabled());
+    for (const char *caption : {"现金________________________", "信用卡______________________", "资金合计：",
+                                "净资金：", "负债合计："})
+        EXPECT_EQ(main->dashboard()->valueLabel(QString::fromUtf8(caption))->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(main->statusPanel(0)->text(), QStringLiteral("Orvalo记账软件"));
+    EXPECT_EQ(main->statusPanel(1)->text(), QStringLiteral("公历2024年02月10日 农历二零二四年一月初一  星期六"));
+    EXPECT_EQ(main->statusPanel(2)->text(), QStringLiteral("收入：0.00 支出：0.00 结余：0.00 支出占收入：100.00%"));
+    EXPECT_EQ(main->statusPanel(0)->width(), 200);
+    EXPECT_EQ(main->statusPanel(1)->width(), 350);
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+TEST_F(MainWindow, ASecondStartWarnsAndEnds)
+{
+    QLockFile first(AccountApp::lockPath());
+    ASSERT_TRUE(first.tryLock(0));
+    AccountApp second(folder.path());
+    EXPECT_FALSE(second.start());
+    EXPECT_EQ(second.mainWindow(), nullptr);
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, Messages::Kind::Warning);
+    EXPECT_EQ(ui.shown[0].caption, QStringLiteral("警告"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Orvalo 已经打开了！"));
+    first.unlock();
+    start(); // the first copy gone, a start works again
+}
+
+TEST_F(MainWindow, AMissingDatabaseShowsTheMessageOpensTheProductPageAndEnds)
+{
+    QFile::remove(folder.folder().databasePath());
+    AccountApp account(folder.path());
+    EXPECT_FALSE(account.start());
+    EXPECT_FALSE(account.mainWindow()->isVisible());
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Orvalo 的 数据库文件 不存在，请尽快与我们联系！")});
+    ASSERT_EQ(ui.openedUrls.size(), 1);
+    EXPECT_TRUE(ui.openedUrls[0].toString().endsWith(QStringLiteral("/qvx/")));
+}
+
+TEST_F(MainWindow, AnOpenBookShowsItsMenusAndItsMoneyWithLiabilitiesInRed)
+{
+    Database &db = folder.db();
+    db.run(QStringLiteral("INSERT INTO SAccount (AName, BName, theState, AMoney, theType) VALUES ('卡', '家', '启用', ?, '信用卡')"),
+           Money::fromYuan(-500));
+    db.run(QStringLiteral("INSERT INTO Borrow (BName, BMoney) VALUES ('家', ?)"), Money::fromYuan(2000));
+    db.run(QStringLiteral("INSERT INTO SAccount (AName, BName, theState, AMoney, theType) VALUES ('钱', '家', '启用', ?, '现金')"),
+           *Money::parse("1234.5"));
+    start();
+    openBook(QStringLiteral("家"));
+    EXPECT_EQ(visibleMenus(main).size(), 8);
+    EXPECT_TRUE(main->toolBar()->isEnabled());
+    EXPECT_EQ(visibleItems(main->menu("账簿【&Z】")).size(), 9);
+    DashboardView *d = main->dashboard();
+    EXPECT_EQ(d->valueLabel("现金________________________")->text(), QStringLiteral("1,234.50"));
+    EXPECT_EQ(d->valueLabel("负债合计：")->text(), QStringLiteral("-2,500.00"));
+    EXPECT_EQ(d->valueLabel("净资金：")->text(), QStringLiteral("-1,265.50"));
+    EXPECT_TRUE(d->valueLabel("债务________________________")->styleSheet().contains("red"));
+    EXPECT_FALSE(d->valueLabel("现金________________________")->styleSheet().contains("red"));
+    EXPECT_TRUE(d->valueLabel("现金________________________")->font().bold());
+    EXPECT_TRUE(d->valueLabel("现金________________________")->alignment() & Qt::AlignRight);
+
+    main->command("关闭账簿 &C")->trigger();
+    EXPECT_TRUE(app->values().CurrentBook.isEmpty());
+    EXPECT_EQ(visibleMenus(main).size(), 2);
+    EXPECT_EQ(d->valueLabel("现金________________________")->text(), QStringLiteral("0.00"));
+}
+
+TEST_F(MainWindow, CommandsWhoseWindowsAreNotBuiltAreDisabledAndShortcutsAreSet)
+{
+    start();
+    openBook(QStringLiteral("家"));
+    EXPECT_FALSE(main->command("收入 &I")->isEnabled());
+    EXPECT_EQ(main->command("收入 &I")->shortcut(), QKeySequence("Ctrl+I"));
+    EXPECT_EQ(main->command("投资 &T")->shortcut(), QKeySequence("Ctrl+T"));
+    EXPECT_EQ(main->command("账户转账 &A")->iconText(), QStringLiteral("转账"));
+    for (const char *enabled : {"关闭账簿 &C", "打印设置 &P", "退出 &X", "计算器 &P", "帮助 &H", "Orvalo网站 &W",
+                                "软件升级 &U", "关于... &A", "主界面"})
+        EXPECT_TRUE(main->command(QString::fromUtf8(enabled))->isEnabled()) << enabled;
+    EXPECT_NE(main->command("收入月报表 &C ▸ 按账户名称 &A"), nullptr);
+    EXPECT_NE(main->command("支出月报表 &G ▸ 按账户名称 &A"), nullptr);
+    EXPECT_NE(main->command("收支分析 &E ▸ 支出分析 &Q"), nullptr);
+}
+
+TEST_F(MainWindow, HelpAndUpdaterOpenTheirPagesWhenTheUpdaterIsMissing)
+{
+    start();
+    main->command("帮助 &H")->trigger();
+    main->command("软件升级 &U")->trigger();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Update.exe 不存在，请下载后，解压到 Orvalo 文件夹里。")});
+    ASSERT_EQ(ui.openedUrls.size(), 2);
+    EXPECT_TRUE(ui.openedUrls[0].toString().endsWith(QStringLiteral("/help/qvxyhsc.htm")));
+    EXPECT_TRUE(ui.openedUrls[1].toString().endsWith(QStringLiteral("/qvx/update/update.zip")));
+}
+
+TEST_F(MainWindow, ClosingAsksAndNoKeepsTheWindow)
+{
+    start();
+    ui.answer({false});
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, Messages::Kind::Question);
+    EXPECT_EQ(ui.shown[0].caption, QStringLiteral("确认退出"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("确认要退出 Orvalo记账软件 吗？  ^_^  "));
+    ui.answer({true});
+    EXPECT_TRUE(main->close());
+}
+
+TEST_F(MainWindow, DuePlansPlayTheSoundOnlyWhenSwitchedOnAndTheFileExists)
+{
+    folder.db().run(QStringLiteral("INSERT INTO UPlan (BName, PType, PDate, PState) VALUES ('家', '收入', '2024-02-10', '否')"));
+    const QString sound = folder.folder().soundPath();
+    QDir().mkpath(QFileInfo(sound).absolutePath());
+    QFile::copy(QStringLiteral(ORVALO_SOURCE_DIR "/Music/1.mp3"), sound);
+    const struct
+    {
+        bool txm;
+        bool fileThere;
+        const char *planDate;
+        bool plays;
+    } cases[] = {
+        {true, true, "2024-02-10", true},
+        {false, true, "2024-02-10", false},
+        {true, false, "2024-02-10", false},
+        {true, true, "2024-02-11", false}, // not due yet
+    };
+    for (const auto &c : cases) {
+        folder.db().run(QStringLiteral("UPDATE UPlan SET PDate = ?"), QString::fromUtf8(c.planDate));
+        if (!c.fileThere)
+            QFile::rename(sound, sound + ".away");
+        start();
+        app->values().CurrentBook = QStringLiteral("家");
+        app->values().DefaultItems.TX_M = c.txm;
+        main->FormShow();
+        EXPECT_EQ(main->soundPlayer()->lastPlayed().isEmpty(), !c.plays) << c.txm << c.fileThere << c.planDate;
+        EXPECT_TRUE(ui.shown.isEmpty());
+        if (!c.fileThere)
+            QFile::rename(sound + ".away", sound);
+        main->soundPlayer()->stop();
+        app.reset();
+    }
+}
