@@ -2,6 +2,7 @@
 
 #include "account/DashboardView.h"
 #include "account/TfrmAbout.h"
+#include "account/WindowCommands.h"
 #include "core/Dashboard.h"
 #include "core/LunarCalendar.h"
 #include "core/TfrmDM.h"
@@ -143,7 +144,10 @@ QColor toolColour(int index)
 } // namespace
 
 TfrmMain::TfrmMain(const ProgramFolder &folder, TfrmDM &dm, QWidget *parent)
-    : QMainWindow(parent), m_folder(folder), m_dm(dm), m_values(dm.values())
+    : QMainWindow(parent), m_folder(folder), m_dm(dm), m_values(dm.values()),
+      m_context{dm, dm.values(), folder, [this] { mySum(); }, [this](QWidget *w) { showChild(w); },
+                [this](bool visible) { m_dm.myShow(visible); },
+                [this](const QString &caption) { setWindowTitle(caption); }, [] { QApplication::exit(0); }}
 {
     setWindowTitle(QStringLiteral("Orvalo记账软件"));
     m_mdi = new QMdiArea(this);
@@ -244,6 +248,7 @@ void TfrmMain::buildMenus()
         about.exec();
     });
     bind(QStringLiteral("主界面"), [] {});
+    bindWindowCommands(*this);
 }
 
 void TfrmMain::bind(const QString &caption, std::function<void()> handler, bool closesChildren)

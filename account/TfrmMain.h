@@ -2,6 +2,7 @@
 
 #include "core/ProgramFolder.h"
 #include "core/RunTimeValues.h"
+#include "core/ui/WindowContext.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -50,6 +51,9 @@ public:
 
     // Opens a working window as a maximised child, after closing the others.
     void showChild(QWidget *window);
+    // Enables a command and runs the handler when it is chosen (after closing working windows).
+    void bind(const QString &caption, std::function<void()> handler, bool closesChildren = true);
+    WindowContext &context() { return m_context; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,7 +62,6 @@ protected:
 private:
     void buildMenus();
     void buildStatusBar();
-    void bind(const QString &caption, std::function<void()> handler, bool closesChildren = true);
     void onBookMenusVisible(bool visible);
     void closeBook();
     void startUpdater();
@@ -67,6 +70,7 @@ private:
     ProgramFolder m_folder;
     TfrmDM &m_dm;
     RunTimeValues &m_values;
+    WindowContext m_context;
     QMdiArea *m_mdi = nullptr;
     DashboardView *m_dashboard = nullptr;
     QToolBar *m_toolBar = nullptr;
