@@ -28,7 +28,8 @@ void Database::open(const QString &path, const QString &key)
     if (!QFile::exists(path))
         throw DbError("database file does not exist: " + path.toStdString());
     const QByteArray utf8 = path.toUtf8();
-    if (sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // CREATE is for databases attached later (copies); the main file was checked to exist.
+    if (sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         close();
         throw DbError("cannot open database: " + message);

@@ -1,0 +1,304 @@
+#include "core/Books.h"
+
+#include "core/PasswordHash.h"
+#include "core/QuickCode.h"
+#include "core/Schema.h"
+#include "core/TfrmDM.h"
+#include "core/UserSecretBox.h"
+#include "core/ValidationError.h"
+
+namespace orvalo {
+
+namespace {
+
+const QString BookMissing = QStringLiteral("请选择 账簿名称！");
+
+// Tables a book's rows are deleted from, in this order, before its SBook row.
+const char *const DeleteOrder[] = {"InD", "OutD", "SAccount", "InTable", "OutTable", "ChangeT", "Borrow", "TD",
+                                   "TTable", "UPlan", "UList", "SFamily", "Debt", "BList", "BorrowR", "DebtR",
+                                   "DList", "PD", "SMRB", "SMRX", "TList", "TTableR", "UWarn"};
+
+// Tables whose BName a rename rewrites, in this order.
+const char *const RenameOrder[] = {"BList", "Borrow", "BorrowR", "ChangeT", "Debt", "DebtR", "DList", "InD",
+                                   "InTable", "OutD", "OutTable", "PD", "SAccount", "SBook", "SFamily", "SMRB",
+                                   "SMRX", "TD", "TList", "TTable", "TTableR", "UList", "UPlan", "UWarn"};
+
+} // namespace
+
+const QStringList &Books::defaultIncomeCategories()
+{
+    static const QStringList names = {"工资", "奖金", "补助津贴", "中奖奖金", "稿费版税收入", "赡养费", "亲属赠予金",
+                                      "经营所得", "分红", "利息收入", "出卖实物财产", "租赁所得", "其他收入", "网银"};
+    return names;
+}
+
+const QStringList &Books::defaultExpenseCategories()
+{
+    static const QStringList names = {
+        "食品", "水费", "电费", "煤气费", "烟酒饮料", "衣服", "鞋帽", "日常用品", "房租", "其他日常杂项",
+        "医疗药品费", "保健费", "电话费", "手机费", "上网费", "邮寄费", "学杂费", "培训费", "书籍及音像",
+        "订阅报章杂志", "外出就餐", "旅游度假", "娱乐费", "公共汽车费", "汽油费", "养路费", "年检费",
+        "汽车维护费", "停车过路费", "房屋维修", "电器维修", "家具维修", "赡养费", "抚养费", "慈善捐款",
+        "礼品礼金", "福利彩票", "购买家电", "购买家具", "购买数码产品", "购买通讯产品", "购买收藏品",
+        "赎回典当物品", "利息支出", "交纳保费", "按揭还款", "额外付款", "银行手续费", "其他支出", "网银"};
+    return names;
+}
+
+const QStringList &Books::defaultInvestmentCategories()
+{
+    static const QStringList names = {"股票", "基金", "国债", "保险", "房产", "外汇", "期货", "贵金属", "其他投资"};
+    return names;
+}
+
+QStringList Books::names()
+{
+    QStringList result;
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT BName FROM SBook ORDER BY ID"));
+    while (st.next())
+        result << st.text(0);
+    return result;
+}
+
+int Books::count()
+{
+    return int(m_dm.db().scalarInt(QStringLiteral("SELECT count(*) FROM SBook")).value_or(0));
+}
+
+QString Books::proposedName()
+{
+    const int n = count();
+    return n == 0 ? QStringLiteral("我家账簿") : QStringLiteral("我家账簿%1").arg(n);
+}
+
+void Books::checkNewBook(const NewBookRequest &request)
+{
+    if (request.password != request.confirm)
+        throw ValidationError{QStringLiteral("password"), QStringLiteral("新密码与确认密码不一致！")};
+    if (request.name.isEmpty())
+        throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 不能为空！")};
+    if (m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM SBook WHERE BName = ?"), request.name))
+        throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 重复，请重新录入！")};
+}
+
+void Books::insertBook(const NewBookRequest &request)
+{
+    m_dm.db().run(QStringLiteral("INSERT INTO SBook (BName, BPass, BDate, Remark, thePX, theJZPX) "
+                                 "VALUES (?, ?, ?, ?, 5, 3)"),
+                  request.name, PasswordHash::hash(request.password), m_dm.values().TodayText, request.remark);
+    m_dm.db().touch(QStringLiteral("SBook"));
+}
+
+void Books::insertDefaults(const QString &book, const QString &table, const QString &nameColumn,
+                           const QStringList &defaults)
+{
+    Schema::requireColumn(table, nameColumn);
+    Statement st = m_dm.db().prepare(
+        QStringLiteral("INSERT INTO %1 (%2, thePY, BName, Remark, theState, theCount) VALUES (?, ?, ?, '', ?, 0)")
+            .arg(table, nameColumn));
+    for (const QString &name : defaults) {
+        st.bindAll(name, quickCode(name), book, QStringLiteral("启用"));
+        st.run();
+        st.reset();
+    }
+    m_dm.db().touch(table);
+}
+
+void Books::copyGroup(const QString &book, const CopyGroup &group, const QString &table, const QString &columns,
+                      const QString &nameColumn, const QStringList &defaults)
+{
+    if (group.choice == CopyGroup::Defaults) {
+        insertDefaults(book, table, nameColumn, defaults);
+    } else if (group.choice == CopyGroup::FromBook) {
+        Schema::requireColumn(table);
+        m_dm.db().run(QStringLiteral("INSERT INTO %1 (BName, %2) SELECT ?, %2 FROM %1 WHERE BName = ? ORDER BY ID")
+                          .arg(table, columns),
+                      book, group.fromBook);
+        m_dm.db().touch(table);
+    }
+}
+
+void Books::insertDefaultItemsRow(const QString &book)
+{
+    m_dm.db().run(QStringLiteral("INSERT INTO SMRX (BName, BPass, BPassKG, D_I, D_O, D_C, D_B, D_D, D_T, TX_M, TX_T) "
+                                 "VALUES (?, '', 0, 0, 0, 0, 0, 0, 0, 1, 0)"),
+                  book);
+    m_dm.db().touch(QStringLiteral("SMRX"));
+}
+
+void Books::createFirstBook(const NewBookRequest &request, bool incomeDefaults, bool expenseDefaults,
+                            bool investmentDefaults)
+{
+    checkNewBook(request);
+    Transaction tx(m_dm.db());
+    insertBook(request);
+    if (incomeDefaults)
+        insertDefaults(request.name, QStringLiteral("InD"), QStringLiteral("IName"), defaultIncomeCategories());
+    if (expenseDefaults)
+        insertDefaults(request.name, QStringLiteral("OutD"), QStringLiteral("OName"), defaultExpenseCategories());
+    if (investmentDefaults)
+        insertDefaults(request.name, QStringLiteral("TD"), QStringLiteral("TName"), defaultInvestmentCategories());
+    insertDefaultItemsRow(request.name);
+    tx.commit();
+    m_dm.values().CurrentBook = request.name;
+}
+
+void Books::createBook(const NewBookRequest &request, const CopyOptions &options)
+{
+    checkNewBook(request);
+    const std::pair<const CopyGroup *, const char *> groups[] = {
+        {&options.income, "income"}, {&options.expense, "expense"}, {&options.investment, "investment"},
+        {&options.family, "family"}, {&options.accounts, "accounts"}, {&options.contacts, "contacts"},
+    };
+    for (const auto &[group, field] : groups)
+        if (group->choice == CopyGroup::FromBook && group->fromBook.isEmpty())
+            throw ValidationError{QLatin1String(field), BookMissing};
+
+    const QString book = request.name;
+    Transaction tx(m_dm.db());
+    insertBook(request);
+    copyGroup(book, options.income, "InD", "IName, thePY, Remark, theState, theCount", "IName",
+              defaultIncomeCategories());
+    copyGroup(book, options.expense, "OutD", "OName, thePY, Remark, theState, theCount", "OName",
+              defaultExpenseCategories());
+    copyGroup(book, options.investment, "TD", "TName, thePY, Remark, theState, theCount", "TName",
+              defaultInvestmentCategories());
+    copyGroup(book, options.family, "SFamily", "FName, thePY, Remark, theGX, BirDate", "FName", {});
+    copyGroup(book, options.accounts, "SAccount", "AName, thePY, AMoney, Remark, theState, theCount, theType, FName",
+              "AName", {});
+    copyGroup(book, options.contacts, "PD", "PName, thePY, Remark, theState, theCount", "PName", {});
+    insertDefaultItemsRow(book);
+    tx.commit();
+}
+
+std::optional<Books::Remembered> Books::remembered()
+{
+    Database &db = m_dm.db();
+    if (db.scalarInt(QStringLiteral("SELECT count(*) FROM SMRB")).value_or(0) != 1)
+        return std::nullopt;
+    Remembered result;
+    result.book = db.scalarText(QStringLiteral("SELECT BName FROM SMRB"));
+    Statement st = db.prepare(QStringLiteral("SELECT BPassKG, BPass FROM SMRX WHERE BName = ? ORDER BY ID LIMIT 1"));
+    st.bind(1, result.book);
+    if (st.next() && st.integer(0) == 1) {
+        const QString stored = st.text(1);
+        // A plain value from an earlier version is used once; opening stores it sealed.
+        result.password = UserSecretBox::isSealed(stored) ? UserSecretBox::unseal(stored) : std::optional(stored);
+    }
+    return result;
+}
+
+void Books::open(const QString &book, const QString &password, bool rememberBook, bool rememberPassword)
+{
+    RunTimeValues &values = m_dm.values();
+    if (book.isEmpty())
+        throw ValidationError{QStringLiteral("book"), QStringLiteral("请选择 账簿！如果没有账簿，请退出后新建账簿。")};
+    if (password.size() > 20)
+        throw ValidationError{QStringLiteral("password"), QStringLiteral("密码 长度不能大于20！")};
+    Database &db = m_dm.db();
+    Statement st = db.prepare(QStringLiteral("SELECT BPass, thePX, theJZPX FROM SBook WHERE BName = ?"));
+    st.bind(1, book);
+    const bool found = st.next();
+    const PasswordHash::Check check = found ? PasswordHash::check(st.text(0), password) : PasswordHash::Check::Mismatch;
+    if (check == PasswordHash::Check::Mismatch) {
+        values.CurrentBook.clear();
+        throw ValidationError{QStringLiteral("password"), QStringLiteral("密码错误，请重新录入！")};
+    }
+    const QString listOrder = QString::number(st.integer(1));
+    const QString entryOrder = QString::number(st.integer(2));
+
+    Transaction tx(db);
+    if (check == PasswordHash::Check::MatchLegacyPlain)
+        db.run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(password), book);
+    db.run(QStringLiteral("DELETE FROM SMRB"));
+    if (rememberBook)
+        db.run(QStringLiteral("INSERT INTO SMRB (BName) VALUES (?)"), book);
+    if (!db.scalarInt(QStringLiteral("SELECT 1 FROM SMRX WHERE BName = ?"), book))
+        db.run(QStringLiteral("INSERT INTO SMRX (BName, BPass, BPassKG) VALUES (?, '', 0)"), book);
+    if (rememberPassword)
+        db.run(QStringLiteral("UPDATE SMRX SET BPass = ?, BPassKG = 1 WHERE BName = ?"), UserSecretBox::seal(password),
+               book);
+    else
+        db.run(QStringLiteral("UPDATE SMRX SET BPass = '', BPassKG = 0 WHERE BName = ?"), book);
+    db.touch(QStringLiteral("SBook"));
+    db.touch(QStringLiteral("SMRB"));
+    db.touch(QStringLiteral("SMRX"));
+    tx.commit();
+
+    values.CurrentBook = book;
+    values.ListOrder = listOrder;
+    values.EntryOrder = entryOrder;
+    loadDefaultItems(book);
+}
+
+void Books::loadDefaultItems(const QString &book)
+{
+    Statement st = m_dm.db().prepare(
+        QStringLiteral("SELECT FName, AName, IName, OName, TName, PName, D_I, D_O, D_C, D_B, D_D, D_T, TX_M, TX_T "
+                       "FROM SMRX WHERE BName = ?"));
+    st.bind(1, book);
+    if (!st.next())
+        return;
+    DefaultItems d;
+    d.FName = st.text(0);
+    d.AName = st.text(1);
+    d.IName = st.text(2);
+    d.OName = st.text(3);
+    d.TName = st.text(4);
+    d.PName = st.text(5);
+    bool *switches[] = {&d.D_I, &d.D_O, &d.D_C, &d.D_B, &d.D_D, &d.D_T, &d.TX_M, &d.TX_T};
+    for (int i = 0; i < 8; ++i)
+        *switches[i] = st.integer(6 + i) != 0; // Yes may be stored as 1 or -1
+    if (!st.next()) // only a single row is taken as the defaults
+        m_dm.values().DefaultItems = d;
+}
+
+void Books::deleteBook(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    if (name == m_dm.values().CurrentBook)
+        throw ValidationError{QStringLiteral("book"), QStringLiteral("不能删除当前打开账簿！")};
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    for (const char *table : DeleteOrder) {
+        Schema::requireColumn(QLatin1String(table), QStringLiteral("BName"));
+        db.run(QStringLiteral("DELETE FROM %1 WHERE BName = ?").arg(QLatin1String(table)), name);
+        db.touch(QLatin1String(table));
+    }
+    db.run(QStringLiteral("DELETE FROM SBook WHERE BName = ?"), name);
+    db.touch(QStringLiteral("SBook"));
+    tx.commit();
+}
+
+void Books::rename(const QString &oldName, const QString &newName)
+{
+    if (newName.isEmpty())
+        throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 不能为空！")};
+    if (newName == oldName)
+        throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 不能和以前一样！")};
+    Database &db = m_dm.db();
+    if (db.scalarInt(QStringLiteral("SELECT 1 FROM SBook WHERE BName = ?"), newName))
+        throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 已经存在！")};
+    Transaction tx(db);
+    for (const char *table : RenameOrder) {
+        Schema::requireColumn(QLatin1String(table), QStringLiteral("BName"));
+        db.run(QStringLiteral("UPDATE %1 SET BName = ? WHERE BName = ?").arg(QLatin1String(table)), newName, oldName);
+        db.touch(QLatin1String(table));
+    }
+    tx.commit();
+}
+
+void Books::changePassword(const QString &oldPassword, const QString &newPassword, const QString &confirm)
+{
+    Database &db = m_dm.db();
+    const QString book = m_dm.values().CurrentBook;
+    const QString stored = db.scalarText(QStringLiteral("SELECT BPass FROM SBook WHERE BName = ?"), book);
+    if (book.isEmpty() || PasswordHash::check(stored, oldPassword) == PasswordHash::Check::Mismatch)
+        throw ValidationError{QStringLiteral("old"), QStringLiteral("原密码错误！")};
+    if (newPassword != confirm)
+        throw ValidationError{QStringLiteral("confirm"), QStringLiteral("新密码与确认密码不一致！")};
+    db.run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(newPassword), book);
+    db.touch(QStringLiteral("SBook"));
+}
+
+} // namespace orvalo
