@@ -295,6 +295,7 @@ bool TfrmMain::FormCreate()
     }
     m_dm.openDatabase(m_folder.databasePath());
     m_dm.myShow(false);
+    openBookDialogAtStart(*this);
     m_folder.tidyUpdaterLeftovers();
 
     const QScreen *screen = QGuiApplication::primaryScreen();

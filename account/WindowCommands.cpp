@@ -1,13 +1,53 @@
 #include "account/WindowCommands.h"
 
 #include "account/TfrmMain.h"
+#include "core/Books.h"
+#include "core/ui/Messages.h"
+#include "core/ui/TfrmB_Manage.h"
+#include "core/ui/TfrmBackup.h"
+#include "core/ui/TfrmChangePass.h"
+#include "core/ui/TfrmNewBook.h"
+#include "core/ui/TfrmNewBook1.h"
+#include "core/ui/TfrmOpenBook.h"
 
 namespace orvalo {
 
+namespace {
+
+template <typename Dialog>
+void runModal(TfrmMain &main, WindowContext &ctx)
+{
+    Dialog dialog(ctx, &main);
+    dialog.exec();
+}
+
+} // namespace
+
+// The first-book wizard on an empty database, otherwise the given dialog.
+template <typename Otherwise>
+void firstBookOr(TfrmMain &main)
+{
+    if (Books(main.context().dm).count() == 0)
+        runModal<TfrmNewBook>(main, main.context());
+    else
+        runModal<Otherwise>(main, main.context());
+}
+
+void openBookDialogAtStart(TfrmMain &main)
+{
+    firstBookOr<TfrmOpenBook>(main);
+}
+
 void bindWindowCommands(TfrmMain &main)
 {
-    [[maybe_unused]] WindowContext &ctx = main.context();
+    WindowContext &ctx = main.context();
     // Books and passwords, backup and restore.
+    main.bind(QStringLiteral("新建账簿 &N"), [&main] { firstBookOr<TfrmNewBook1>(main); });
+    main.bind(QStringLiteral("打开账簿 &O"), [&main, &ctx] { runModal<TfrmOpenBook>(main, ctx); });
+    main.bind(QStringLiteral("账簿管理 &B"), [&ctx] { ctx.showChild(new TfrmB_Manage(ctx)); });
+    main.bind(QStringLiteral("修改密码 &S"), [&main, &ctx] { runModal<TfrmChangePass>(main, ctx); });
+    main.bind(QStringLiteral("备份数据 &D"), [&main, &ctx] { runModal<TfrmBackup>(main, ctx); });
+    main.bind(QStringLiteral("数据恢复 &R"), [&main, &ctx] { runModal<TfrmRecover>(main, ctx); });
 
     // Master data and settings.
 }

@@ -50,6 +50,15 @@ const QStringList &Books::defaultInvestmentCategories()
     return names;
 }
 
+QList<Books::Row> Books::newestFirst()
+{
+    QList<Row> rows;
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT BName, BDate, Remark FROM SBook ORDER BY ID DESC"));
+    while (st.next())
+        rows << Row{st.text(0), st.text(1), st.text(2)};
+    return rows;
+}
+
 QStringList Books::names()
 {
     QStringList result;

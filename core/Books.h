@@ -43,6 +43,12 @@ class Books
 public:
     explicit Books(TfrmDM &dm) : m_dm(dm) {}
 
+    struct Row
+    {
+        QString name, created, remark;
+    };
+    // All books, newest first.
+    QList<Row> newestFirst();
     QStringList names();
     int count();
     // "我家账簿" followed by the number of books, or alone when there is none.

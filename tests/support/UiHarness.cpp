@@ -1,6 +1,8 @@
 #include "tests/support/UiHarness.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 
 namespace orvalo::test {
 
@@ -16,6 +18,32 @@ UiHarness::UiHarness()
     });
     for (const char *scheme : {"http", "https", "file"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
+    connect(&m_poll, &QTimer::timeout, this, &UiHarness::pollModal);
+    m_poll.start(5);
+}
+
+void UiHarness::pollModal()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || m_handled.contains(modal))
+        return;
+    m_handled << modal;
+    modalTitles << modal->windowTitle();
+    QPointer<QWidget> target(modal);
+    std::function<void(QWidget *)> handler;
+    if (!m_modalHandlers.empty()) {
+        handler = std::move(m_modalHandlers.front());
+        m_modalHandlers.pop_front();
+    }
+    // Queued, so that a dialog the handler opens gets its own turn of the poll.
+    QTimer::singleShot(0, this, [target, handler] {
+        if (!target)
+            return;
+        if (handler)
+            handler(target);
+        else if (auto *dialog = qobject_cast<QDialog *>(target.data()))
+            dialog->reject();
+    });
 }
 
 UiHarness::~UiHarness()

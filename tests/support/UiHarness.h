@@ -3,13 +3,19 @@
 #include "core/ui/Messages.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
+#include <functional>
+
+class QWidget;
 
 namespace orvalo::test {
 
-// Answers message boxes and records them, and catches web pages the program opens.
+// Answers message boxes and records them, catches web pages the program opens, and drives
+// modal dialogs as they appear.
 class UiHarness : public QObject
 {
     Q_OBJECT
@@ -19,9 +25,12 @@ public:
 
     // Answers for the next questions, in order; questions beyond them are answered "No".
     void answer(std::initializer_list<bool> answers) { m_answers.insert(m_answers.end(), answers); }
+    // Handlers for the next modal dialogs, in order; a dialog with no handler left is rejected.
+    void onModal(std::function<void(QWidget *)> handler) { m_modalHandlers.push_back(std::move(handler)); }
 
     QList<Messages::Shown> shown;
     QList<QUrl> openedUrls;
+    QStringList modalTitles; // every modal dialog seen, in order
 
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
@@ -30,7 +39,12 @@ public Q_SLOTS:
     void openUrl(const QUrl &url) { openedUrls << url; }
 
 private:
+    void pollModal();
+
     std::deque<bool> m_answers;
+    std::deque<std::function<void(QWidget *)>> m_modalHandlers;
+    QList<QPointer<QWidget>> m_handled;
+    QTimer m_poll;
 };
 
 } // namespace orvalo::test

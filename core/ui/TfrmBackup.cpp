@@ -1,0 +1,111 @@
+#include "core/ui/TfrmBackup.h"
+
+#include "core/BackupRestore.h"
+#include "core/DbError.h"
+#include "core/TfrmDM.h"
+#include "core/ui/Icons.h"
+#include "core/ui/Messages.h"
+#include "core/ui/PathPicker.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvalo {
+
+namespace {
+
+// The common frame of both dialogs: picture, texts, the path group, two buttons.
+QPushButton *frame(QDialog *dialog, const QString &caption, const QStringList &texts, PathPicker *picker,
+                   const QString &action, QPushButton **quit)
+{
+    dialog->setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *top = new QHBoxLayout;
+    auto *picture = new QLabel(dialog);
+    picture->setPixmap(Icons::tile(caption.left(2).right(1), QColor(0x27, 0x80, 0xB9), 48));
+    top->addWidget(picture);
+    auto *words = new QVBoxLayout;
+    for (const QString &text : texts)
+        words->addWidget(new QLabel(text, dialog));
+    top->addLayout(words, 1);
+    layout->addLayout(top);
+    layout->addWidget(picker);
+    auto *buttons = new QHBoxLayout;
+    auto *go = new QPushButton(action, dialog);
+    *quit = new QPushButton(QStringLiteral("退出"), dialog);
+    buttons->addStretch();
+    buttons->addWidget(go);
+    buttons->addWidget(*quit);
+    layout->addLayout(buttons);
+    QObject::connect(*quit, &QPushButton::clicked, dialog, &QDialog::reject);
+    return go;
+}
+
+} // namespace
+
+TfrmBackup::TfrmBackup(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    picker = new PathPicker(QStringLiteral("选择备份路径："), this);
+    backupButton = frame(this, QStringLiteral("数据备份"),
+                         {QStringLiteral("单击[选择路径]按钮选择正确备份路径，再单击[备份]按钮即可。")}, picker,
+                         QStringLiteral("备份"), &quitButton);
+    picker->choose = [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择备份路径："));
+        return folder.isEmpty() ? QString() : BackupRestore::backupFileName(folder, m_ctx.values.TodayText);
+    };
+    connect(backupButton, &QPushButton::clicked, this, &TfrmBackup::BitBtn1Click);
+}
+
+void TfrmBackup::BitBtn1Click()
+{
+    const QString target = picker->path->text();
+    if (target.isEmpty()) {
+        Messages::info(this, QStringLiteral("路径不能为空！"));
+        return;
+    }
+    try {
+        BackupRestore::backup(m_ctx.dm.db(), target);
+        Messages::info(this, QStringLiteral("数据备份成功！"));
+    } catch (const DbError &) {
+        Messages::info(this, QStringLiteral("数据备份失败！"));
+    }
+    accept();
+}
+
+TfrmRecover::TfrmRecover(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    picker = new PathPicker(QStringLiteral("选择备份文件："), this);
+    restoreButton = frame(this, QStringLiteral("数据恢复"),
+                          {QStringLiteral("注意：数据恢复容易造成数据丢失。"),
+                           QStringLiteral("选择备份文件，单击 恢复 按钮，即可完成数据恢复操作。")},
+                          picker, QStringLiteral("恢复"), &quitButton);
+    picker->choose = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("打开数据备份文件"), QString(),
+                                            QStringLiteral("MDB文件 (*.hbq)"));
+    };
+    connect(restoreButton, &QPushButton::clicked, this, &TfrmRecover::BitBtn1Click);
+}
+
+void TfrmRecover::BitBtn1Click()
+{
+    const QString source = picker->path->text();
+    if (source.isEmpty()) {
+        Messages::info(this, QStringLiteral("请选择备份文件"));
+        return;
+    }
+    if (!Messages::ask(this, QStringLiteral("确认要恢复数据吗?"), QStringLiteral("恢复数据")))
+        return;
+    try {
+        BackupRestore::restore(m_ctx.dm.db(), m_ctx.folder, source);
+        Messages::info(this, QStringLiteral("数据恢复成功！"));
+    } catch (const DbError &) {
+        Messages::info(this, QStringLiteral("数据恢复失败！"));
+    }
+    m_ctx.mySum();
+}
+
+} // namespace orvalo
