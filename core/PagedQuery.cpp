@@ -13,7 +13,7 @@ int ListQuery::columnIndex(const QString &sql) const
     return -1;
 }
 
-PagedQuery::PagedQuery(Database &db, ListQuery query) : m_db(db), m_query(std::move(query))
+PagedQuery::PagedQuery(Database &db, ListQuery query) : m_db(&db), m_query(std::move(query))
 {
     for (const auto &column : m_query.columns)
         Schema::requireColumn(m_query.table, column.sql);
@@ -36,7 +36,7 @@ QString PagedQuery::order() const
 
 int PagedQuery::count()
 {
-    Statement st = m_db.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_query.table, m_query.where));
+    Statement st = m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_query.table, m_query.where));
     int i = 1;
     for (const QString &p : m_query.parameters)
         st.bind(i++, p);
@@ -48,7 +48,7 @@ QList<QVariantList> PagedQuery::page(int offset, int limit)
     QStringList names;
     for (const auto &column : m_query.columns)
         names << column.sql;
-    Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ? OFFSET ?")
+    Statement st = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ? OFFSET ?")
                                     .arg(names.join(QStringLiteral(", ")), m_query.table, m_query.where, order()));
     int i = 1;
     for (const QString &p : m_query.parameters)

@@ -38,6 +38,7 @@ public:
     PagedQuery(Database &db, ListQuery query);
 
     const ListQuery &query() const { return m_query; }
+    Database &database() const { return *m_db; }
     // Orders by one of the query's columns instead of its own order; -1 restores that.
     void sortBy(int column, bool descending);
     int sortColumn() const { return m_sortColumn; }
@@ -50,7 +51,7 @@ public:
 private:
     QString order() const;
 
-    Database &m_db;
+    Database *m_db;
     ListQuery m_query;
     int m_sortColumn = -1;
     bool m_descending = false;
