@@ -2,13 +2,18 @@
 
 #include "account/TfrmMain.h"
 #include "core/Books.h"
-#include "core/ui/Messages.h"
 #include "core/ui/TfrmB_Manage.h"
 #include "core/ui/TfrmBackup.h"
 #include "core/ui/TfrmChangePass.h"
 #include "core/ui/TfrmNewBook.h"
 #include "core/ui/TfrmNewBook1.h"
 #include "core/ui/TfrmOpenBook.h"
+#include "masterdata/TfrmA_Manage.h"
+#include "masterdata/TfrmFamily.h"
+#include "masterdata/TfrmIn_Manage.h"
+#include "masterdata/TfrmOut_Manage.h"
+#include "masterdata/TfrmP_Manage.h"
+#include "masterdata/TfrmT_Manage.h"
 
 namespace orvalo {
 
@@ -50,6 +55,12 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("数据恢复 &R"), [&main, &ctx] { runModal<TfrmRecover>(main, ctx); });
 
     // Master data and settings.
+    main.bind(QStringLiteral("家庭成员 &F"), [&ctx] { ctx.showChild(new TfrmFamily(ctx)); });
+    main.bind(QStringLiteral("账户管理 &A"), [&ctx] { ctx.showChild(new TfrmA_Manage(ctx)); });
+    main.bind(QStringLiteral("往来人员 &P"), [&ctx] { ctx.showChild(new TfrmP_Manage(ctx)); });
+    main.bind(QStringLiteral("收入类别 &I"), [&ctx] { ctx.showChild(new TfrmIn_Manage(ctx)); });
+    main.bind(QStringLiteral("支出类别 &O"), [&ctx] { ctx.showChild(new TfrmOut_Manage(ctx)); });
+    main.bind(QStringLiteral("投资分类 &T"), [&ctx] { ctx.showChild(new TfrmT_Manage(ctx)); });
 }
 
 } // namespace orvalo

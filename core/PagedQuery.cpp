@@ -1,0 +1,72 @@
+#include "core/PagedQuery.h"
+
+#include "core/Database.h"
+#include "core/Schema.h"
+
+namespace orvalo {
+
+int ListQuery::columnIndex(const QString &sql) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].sql == sql)
+            return i;
+    return -1;
+}
+
+PagedQuery::PagedQuery(Database &db, ListQuery query) : m_db(&db), m_query(std::move(query))
+{
+    for (const auto &column : m_query.columns)
+        Schema::requireColumn(m_query.table, column.sql);
+}
+
+void PagedQuery::sortBy(int column, bool descending)
+{
+    m_sortColumn = column >= 0 && column < m_query.columns.size() ? column : -1;
+    m_descending = descending;
+}
+
+QString PagedQuery::order() const
+{
+    if (m_sortColumn < 0)
+        return m_query.orderBy;
+    // ID breaks ties so paging stays stable.
+    return QStringLiteral(" ORDER BY %1%2, ID").arg(m_query.columns[m_sortColumn].sql,
+                                                    m_descending ? QStringLiteral(" DESC") : QString());
+}
+
+int PagedQuery::count()
+{
+    Statement st = m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_query.table, m_query.where));
+    int i = 1;
+    for (const QString &p : m_query.parameters)
+        st.bind(i++, p);
+    return st.next() ? int(st.integer(0)) : 0;
+}
+
+QList<QVariantList> PagedQuery::page(int offset, int limit)
+{
+    QStringList names;
+    for (const auto &column : m_query.columns)
+        names << column.sql;
+    Statement st = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ? OFFSET ?")
+                                    .arg(names.join(QStringLiteral(", ")), m_query.table, m_query.where, order()));
+    int i = 1;
+    for (const QString &p : m_query.parameters)
+        st.bind(i++, p);
+    st.bind(i++, limit);
+    st.bind(i++, offset);
+    QList<QVariantList> rows;
+    while (st.next()) {
+        QVariantList row;
+        for (int c = 0; c < m_query.columns.size(); ++c) {
+            if (m_query.columns[c].kind == ListQuery::Kind::Text)
+                row << st.text(c);
+            else
+                row << st.integer(c);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace orvalo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace orvalo {
+
+class Database;
+
+// A list shown in a grid, described by fixed SQL parts; rows are read a page at a time.
+struct ListQuery
+{
+    enum class Kind { Text, Integer, Money };
+
+    struct Column
+    {
+        QString sql;    // a column of the table, fixed in code
+        QString title;  // the column title shown
+        Kind kind = Kind::Text;
+        bool hidden = false;
+    };
+
+    QString table;
+    QList<Column> columns;
+    QString where;          // fixed condition with ? placeholders
+    QStringList parameters; // bound in order
+    QString orderBy;        // fixed ordering clause, " ORDER BY ..." or empty
+
+    int columnIndex(const QString &sql) const;
+};
+
+// Runs a ListQuery: the row count, and one page of rows at a time.
+class PagedQuery
+{
+public:
+    PagedQuery(Database &db, ListQuery query);
+
+    const ListQuery &query() const { return m_query; }
+    Database &database() const { return *m_db; }
+    // Orders by one of the query's columns instead of its own order; -1 restores that.
+    void sortBy(int column, bool descending);
+    int sortColumn() const { return m_sortColumn; }
+    bool sortDescending() const { return m_descending; }
+
+    int count();
+    // Money columns come back as Money units (qint64); integers as qint64; text as QString.
+    QList<QVariantList> page(int offset, int limit);
+
+private:
+    QString order() const;
+
+    Database *m_db;
+    ListQuery m_query;
+    int m_sortColumn = -1;
+    bool m_descending = false;
+};
+
+} // namespace orvalo

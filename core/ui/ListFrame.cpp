@@ -1,0 +1,140 @@
+#include "core/ui/ListFrame.h"
+
+#include "core/ui/Navigator.h"
+#include "core/ui/PagedTableModel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace orvalo {
+
+ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &captions, QWidget *parent)
+    : QWidget(parent), m_model(model), m_panel(panel)
+{
+    m_view = new QTableView(this);
+    m_view->setModel(model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setToolTip(QStringLiteral("亲，鼠标右键 有惊喜哟！"));
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    for (int c = 0; c < model->query().columns.size(); ++c)
+        m_view->setColumnHidden(c, model->query().columns[c].hidden);
+    m_popup = new QMenu(this);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_popup->popup(m_view->viewport()->mapToGlobal(pos)); });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_titleSorting) {
+            m_model->toggleSort(column);
+            if (m_model->rowCount() > 0)
+                m_view->setCurrentIndex(m_model->index(0, 0));
+        }
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { Q_EMIT currentRowChanged(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { Q_EMIT currentRowChanged(); });
+
+    m_navigator = new Navigator(m_view, this);
+    m_bar = new QHBoxLayout;
+    m_bar->addWidget(m_navigator);
+    m_bar->addStretch();
+    const QString texts[ButtonCount] = {captions.add,    captions.modify, captions.saveNew, captions.saveModify,
+                                        captions.cancel, captions.remove, captions.close};
+    for (int i = 0; i < ButtonCount; ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        m_buttons[i] = new QPushButton(texts[i], this);
+        m_bar->addWidget(m_buttons[i]);
+    }
+    if (m_buttons[SaveModify] && m_buttons[SaveNew])
+        m_buttons[SaveModify]->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_view, 1);
+    if (panel)
+        layout->addWidget(panel);
+    layout->addLayout(m_bar);
+    setMode(Mode::Browse);
+    if (model->rowCount() > 0)
+        m_view->setCurrentIndex(model->index(0, 0));
+}
+
+void ListFrame::addPopupItem(const QString &caption, std::function<void()> handler, bool needsRow)
+{
+    QAction *action = m_popup->addAction(caption);
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler), needsRow] {
+        if (!needsRow || hasRow())
+            handler();
+    });
+}
+
+void ListFrame::setMode(Mode mode)
+{
+    m_mode = mode;
+    const bool browse = mode == Mode::Browse;
+    if (m_panel)
+        m_panel->setEnabled(!browse);
+    m_view->setEnabled(browse);
+    m_navigator->setEnabled(browse);
+    for (Button b : {Add, Modify, Remove})
+        if (m_buttons[b])
+            m_buttons[b]->setEnabled(browse);
+    if (m_buttons[Cancel])
+        m_buttons[Cancel]->setEnabled(!browse);
+    // The two save buttons share one place: one of them shows at a time.
+    if (QPushButton *save = m_buttons[SaveNew]) {
+        save->setVisible(mode != Mode::Modify || !m_buttons[SaveModify]);
+        save->setEnabled(mode == Mode::New);
+    }
+    if (QPushButton *save = m_buttons[SaveModify]) {
+        save->setVisible(mode == Mode::Modify);
+        save->setEnabled(mode == Mode::Modify);
+    }
+}
+
+int ListFrame::currentRow() const
+{
+    const QModelIndex index = m_view->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+QString ListFrame::text(const QString &column) const
+{
+    return m_model->text(currentRow(), column);
+}
+
+qint64 ListFrame::currentId() const
+{
+    return m_model->raw(currentRow(), QStringLiteral("ID")).toLongLong();
+}
+
+void ListFrame::reload(qint64 selectId)
+{
+    const int row = currentRow();
+    m_model->refresh();
+    int target = qMin(row, m_model->rowCount() - 1);
+    if (selectId) {
+        for (;;) {
+            for (int r = 0; r < m_model->rowCount(); ++r)
+                if (m_model->raw(r, QStringLiteral("ID")).toLongLong() == selectId)
+                    target = r;
+            if (m_model->raw(target, QStringLiteral("ID")).toLongLong() == selectId
+                || !m_model->canFetchMore({}))
+                break;
+            m_model->fetchMore({});
+        }
+    }
+    if (target < 0 && m_model->rowCount() > 0)
+        target = 0;
+    if (target >= 0)
+        m_view->setCurrentIndex(m_model->index(target, 0));
+    Q_EMIT currentRowChanged();
+}
+
+} // namespace orvalo

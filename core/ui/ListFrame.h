@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+namespace orvalo {
+
+class Navigator;
+class PagedTableModel;
+
+// The shared body of a list window: the grid with its popup menu and title sorting, the
+// entry panel bound to the current row, the navigator and the button bar with its modes.
+class ListFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Mode { Browse, New, Modify };
+    enum Button { Add, Modify, SaveNew, SaveModify, Cancel, Remove, Close, ButtonCount };
+
+    // Captions of the bar's buttons; an empty caption leaves the button out.
+    struct Captions
+    {
+        QString add, modify, saveNew, saveModify, cancel, remove, close;
+    };
+
+    ListFrame(PagedTableModel *model, QWidget *panel, const Captions &captions, QWidget *parent = nullptr);
+
+    QTableView *view() const { return m_view; }
+    PagedTableModel *model() const { return m_model; }
+    Navigator *navigator() const { return m_navigator; }
+    QPushButton *button(Button which) const { return m_buttons[which]; }
+    QHBoxLayout *buttonBar() const { return m_bar; }
+    QMenu *popup() const { return m_popup; }
+    // A popup item; with needsRow it does nothing while the list is empty.
+    void addPopupItem(const QString &caption, std::function<void()> handler, bool needsRow = true);
+    void setTitleSorting(bool on) { m_titleSorting = on; }
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+
+    int currentRow() const;
+    bool hasRow() const { return currentRow() >= 0; }
+    QString text(const QString &column) const;
+    qint64 currentId() const;
+    // Reads the rows again and keeps the current row where it was (or on the row with an ID).
+    void reload(qint64 selectId = 0);
+
+Q_SIGNALS:
+    // The entry panel shows the current row.
+    void currentRowChanged();
+
+private:
+    PagedTableModel *m_model;
+    QWidget *m_panel;
+    QTableView *m_view;
+    Navigator *m_navigator;
+    QHBoxLayout *m_bar;
+    QMenu *m_popup;
+    QPushButton *m_buttons[ButtonCount] = {};
+    Mode m_mode = Mode::Browse;
+    bool m_titleSorting = false;
+};
+
+} // namespace orvalo

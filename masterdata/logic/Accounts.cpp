@@ -1,0 +1,141 @@
+#include "masterdata/logic/Accounts.h"
+
+#include "core/QuickCode.h"
+#include "core/TfrmDM.h"
+#include "core/ValidationError.h"
+#include "masterdata/logic/MasterRows.h"
+
+namespace orvalo {
+
+namespace {
+
+const QString Table = QStringLiteral("SAccount");
+
+struct AccountRow
+{
+    QString name, owner;
+    Money balance;
+};
+
+std::optional<AccountRow> readRow(TfrmDM &dm, qint64 id)
+{
+    Statement st = dm.db().prepare(QStringLiteral("SELECT AName, FName, AMoney FROM SAccount WHERE ID = ? AND BName = ?"));
+    st.bindAll(id, dm.book());
+    if (!st.next())
+        return std::nullopt;
+    return AccountRow{st.text(0), st.text(1), st.money(2)};
+}
+
+AccountRow requireRow(TfrmDM &dm, qint64 id)
+{
+    auto row = readRow(dm, id);
+    if (!row)
+        throw ValidationError(QStringLiteral("AName"), QStringLiteral("该账户已不存在！"));
+    return *row;
+}
+
+Money parseAmount(const QString &text, const QString &field, const QString &label)
+{
+    const auto amount = Money::parse(text);
+    if (!amount)
+        throw ValidationError(field, label + QStringLiteral("必须是数字！请重新录入！"));
+    return *amount;
+}
+
+} // namespace
+
+QString Accounts::nonZeroBalanceMessage()
+{
+    return QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！");
+}
+
+void Accounts::validate(const AccountInput &input) const
+{
+    if (input.type.isEmpty())
+        throw ValidationError(QStringLiteral("theType"), QStringLiteral("请选择 账户分类！"));
+    if (input.owner.isEmpty())
+        throw ValidationError(QStringLiteral("FName"), QStringLiteral("请选择 家庭成员！"));
+    if (input.name.isEmpty())
+        throw ValidationError(QStringLiteral("AName"), QStringLiteral("账户名称不能为空！请重新录入！"));
+}
+
+qint64 Accounts::create(const AccountInput &input, const QString &amountLabel)
+{
+    validate(input);
+    if (input.amountText.trimmed().isEmpty())
+        throw ValidationError(QStringLiteral("AMoney"), amountLabel + QStringLiteral("不能为空！请重新录入！"));
+    const Money amount = parseAmount(input.amountText, QStringLiteral("AMoney"), amountLabel);
+    if (MasterRows::nameTaken(m_dm, Table, QStringLiteral("AName"), input.name))
+        throw ValidationError(QStringLiteral("AName"), QStringLiteral("账户名称添加重复！"));
+
+    Transaction tx(m_dm.db());
+    m_dm.db().run(QStringLiteral("INSERT INTO SAccount (AName, BName, thePY, theState, Remark, AMoney, theType, FName) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  input.name, m_dm.book(), quickCode(input.name), QStringLiteral("启用"), input.remark, amount,
+                  input.type, input.owner);
+    const qint64 id = m_dm.db().lastInsertId();
+    m_dm.db().touch(Table);
+    m_dm.List_Add({m_dm.values().TodayText, QStringLiteral("开户"), input.remark, amount, Money(), input.name,
+                   input.owner, Table, id, QStringLiteral("新增")});
+    tx.commit();
+    return id;
+}
+
+void Accounts::modify(qint64 id, const AccountInput &input)
+{
+    validate(input);
+    const AccountRow old = requireRow(m_dm, id);
+    if (input.name != old.name && MasterRows::nameTaken(m_dm, Table, QStringLiteral("AName"), input.name, id))
+        throw ValidationError(QStringLiteral("AName"), QStringLiteral("账户名称已存在，不能重名！请重新录入！"));
+
+    Transaction tx(m_dm.db());
+    if (input.name != old.name)
+        MasterRows::rename(m_dm, accountRenameTargets(), old.name, input.name);
+    m_dm.db().run(QStringLiteral("UPDATE SAccount SET theType = ?, FName = ?, AName = ?, Remark = ?, thePY = ? "
+                                 "WHERE ID = ? AND BName = ?"),
+                  input.type, input.owner, input.name, input.remark, quickCode(input.name), id, m_dm.book());
+    m_dm.db().touch(Table);
+    tx.commit();
+}
+
+void Accounts::adjust(qint64 id, const QString &realText)
+{
+    if (realText.trimmed().isEmpty())
+        throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能为空！请重新录入！"));
+    const Money real = parseAmount(realText, QStringLiteral("real"), QStringLiteral("实际余额 "));
+    const AccountRow row = requireRow(m_dm, id);
+    // Compared as amounts: "100.00" against a balance of 100 is no change either.
+    if (real == row.balance)
+        throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
+
+    const Money difference = real - row.balance;
+    Transaction tx(m_dm.db());
+    LogEntry entry{m_dm.values().TodayText, QStringLiteral("调账"), QStringLiteral("调整账户余额"), Money(), Money(),
+                   row.name, row.owner, Table, id, QStringLiteral("新增")};
+    if (difference > Money()) {
+        m_dm.AccountUp(difference, row.name);
+        entry.in = difference;
+    } else {
+        m_dm.AccountDown(-difference, row.name);
+        entry.out = -difference;
+    }
+    m_dm.List_Add(entry);
+    tx.commit();
+}
+
+void Accounts::remove(qint64 id)
+{
+    const AccountRow row = requireRow(m_dm, id);
+    if (!row.balance.isZero())
+        throw ValidationError(QStringLiteral("AMoney"), nonZeroBalanceMessage());
+    removeAnyway(id);
+}
+
+void Accounts::removeAnyway(qint64 id)
+{
+    Transaction tx(m_dm.db());
+    MasterRows::remove(m_dm, Table, id);
+    tx.commit();
+}
+
+} // namespace orvalo
