@@ -11,8 +11,10 @@
 #include "masterdata/TfrmA_Manage.h"
 #include "masterdata/TfrmFamily.h"
 #include "masterdata/TfrmIn_Manage.h"
+#include "masterdata/TfrmMRX.h"
 #include "masterdata/TfrmOut_Manage.h"
 #include "masterdata/TfrmP_Manage.h"
+#include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
 
 namespace orvalo {
@@ -61,6 +63,8 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("收入类别 &I"), [&ctx] { ctx.showChild(new TfrmIn_Manage(ctx)); });
     main.bind(QStringLiteral("支出类别 &O"), [&ctx] { ctx.showChild(new TfrmOut_Manage(ctx)); });
     main.bind(QStringLiteral("投资分类 &T"), [&ctx] { ctx.showChild(new TfrmT_Manage(ctx)); });
+    main.bind(QStringLiteral("排序设置 &X"), [&main, &ctx] { TfrmSZ_PX(ctx, &main).exec(); });
+    main.bind(QStringLiteral("默认项设置 &M"), [&main, &ctx] { TfrmMRX(ctx, &main).exec(); });
 }
 
 } // namespace orvalo

@@ -16,11 +16,16 @@
 #include "masterdata/TfrmOut_Manage.h"
 #include "masterdata/TfrmP_Manage.h"
 #include "masterdata/TfrmPY.h"
+#include "masterdata/TfrmMRX.h"
+#include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QAbstractButton>
 #include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
@@ -379,4 +384,43 @@ TEST_F(MasterDataWindows, WizardStepsNeedAMemberAndAnAccountThenFinish)
     EXPECT_EQ(scalar("SELECT theType || theIn FROM UList"), "开户3000000");
     accounts.finish();
     EXPECT_EQ(finished, 1);
+}
+
+TEST_F(MasterDataWindows, SortSettingsAreStoredAndEndTheProgram)
+{
+    int quits = 0;
+    ctx.quit = [&] { ++quits; };
+    TfrmSZ_PX w(ctx);
+    EXPECT_EQ(w.windowTitle(), "家 排序设置");
+    EXPECT_EQ(w.listGroup()->checkedId(), 5);
+    EXPECT_EQ(w.entryGroup()->checkedId(), 3);
+    w.listGroup()->button(2)->setChecked(true);
+    w.entryGroup()->button(4)->setChecked(true);
+    w.save();
+    EXPECT_EQ(ui.lastText(), "家 排序设置 保存成功，请重新打开Orvalo！");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(scalar("SELECT thePX || theJZPX FROM SBook WHERE BName = '家'"), "24");
+    EXPECT_EQ(scalar("SELECT thePX || theJZPX FROM SBook WHERE BName = '别家'"), "53");
+    EXPECT_EQ(folder.values().ListOrder, "5");
+}
+
+TEST_F(MasterDataWindows, DefaultItemsTakeEffectAtOnceAndEmptyClearsOne)
+{
+    addMember("爸爸");
+    db().run("INSERT INTO SAccount (BName, AName, theState) VALUES ('家', '钱包', '启用')");
+    db().run("INSERT INTO SMRX (BName, FName, AName, TX_M) VALUES ('家', '爸爸', '钱包', 1)");
+    TfrmMRX w(ctx);
+    EXPECT_EQ(w.windowTitle(), "家 默认项设置");
+    EXPECT_EQ(w.nameBox(TfrmMRX::Account)->currentText(), "钱包");
+    EXPECT_TRUE(w.flag(6)->isChecked());
+    EXPECT_FALSE(w.emptyBox(TfrmMRX::Account)->isChecked());
+    w.emptyBox(TfrmMRX::Account)->setChecked(true);
+    w.flag(1)->setChecked(true);
+    w.save();
+    EXPECT_EQ(ui.lastText(), "家 默认项设置 保存成功！");
+    EXPECT_EQ(folder.values().DefaultItems.AName, "");
+    EXPECT_EQ(folder.values().DefaultItems.FName, "爸爸");
+    EXPECT_TRUE(folder.values().DefaultItems.D_O);
+    EXPECT_FALSE(folder.values().DefaultItems.D_I);
+    EXPECT_EQ(scalar("SELECT '[' || AName || ']' || FName || D_O || D_I || TX_M FROM SMRX"), "[]爸爸101");
 }
