@@ -1,7 +1,11 @@
 #include "cli/Cli.h"
 
 #include "BuildSettings.h"
+#include "core/BackupRestore.h"
+#include "core/Books.h"
 #include "core/Dashboard.h"
+#include "core/PasswordHash.h"
+#include "core/ValidationError.h"
 #include "core/DbError.h"
 #include "core/LunarCalendar.h"
 #include "core/ProgramFolder.h"
@@ -38,7 +42,11 @@ const char *const Usage =
     "  quickcode NAME...         the quick code of each name\n"
     "  lunar YYYY-MM-DD...       the lunar date text of each day\n"
     "  dateline YYYY-MM-DD       the status-bar date line of a day\n"
-    "  dashboard [--book NAME]   the dashboard figures and the income/expense status\n";
+    "  dashboard [--book NAME]   the dashboard figures and the income/expense status\n"
+    "  book create NAME [--no-defaults]   a new book (password from ORVALO_PASSWORD)\n"
+    "  book list                 the books, one per line\n"
+    "  backup DIR                an encrypted copy of the database as DIR/yyyy-mm-dd.hbq\n"
+    "A command that opens a book reads its password from ORVALO_PASSWORD.\n";
 
 // Options of the form --name VALUE, taken out of the argument list.
 class Arguments
@@ -91,6 +99,8 @@ public:
             {QStringLiteral("lunar"), [this](Arguments &a) { lunar(a); }},
             {QStringLiteral("dateline"), [this](Arguments &a) { dateline(a); }},
             {QStringLiteral("dashboard"), [this](Arguments &a) { dashboard(a); }},
+            {QStringLiteral("book"), [this](Arguments &a) { book(a); }},
+            {QStringLiteral("backup"), [this](Arguments &a) { backup(a); }},
         };
         const auto found = commands.find(command);
         if (found == commands.end())
@@ -161,15 +171,66 @@ private:
         m_out << LunarCalendar::dateLine(parseDate(rest.first())) << "\n";
     }
 
+    static QString password()
+    {
+        return qEnvironmentVariable("ORVALO_PASSWORD");
+    }
+
+    // Opens a book as the open-book dialog does, checking its password.
+    void openBook(const QString &name)
+    {
+        Books(m_dm).enter(name, password());
+    }
+
     void dashboard(Arguments &args)
     {
         const QString book = args.option(QStringLiteral("--book"));
         noMoreArguments(args);
         openDatabase();
+        // An unknown book shows the empty figures; a known one needs its password.
+        if (!book.isEmpty() && Books(m_dm).names().contains(book))
+            openBook(book);
         const Dashboard d = Dashboard::compute(m_dm.db(), book);
         for (const Dashboard::Field &field : d.fields())
             m_out << field.caption << "\t" << field.value.toDisplay() << "\n";
         m_out << d.statusText() << "\n";
+    }
+
+    void book(Arguments &args)
+    {
+        if (args.isEmpty())
+            throw UsageError{QStringLiteral("book needs create or list")};
+        const QString action = args.takeFirst();
+        if (action == QLatin1String("list")) {
+            noMoreArguments(args);
+            openDatabase();
+            for (const QString &name : Books(m_dm).names())
+                m_out << name << "\n";
+            return;
+        }
+        if (action != QLatin1String("create"))
+            throw UsageError{QStringLiteral("unknown book action: ") + action};
+        QStringList rest = args.rest();
+        const bool defaults = !rest.removeAll(QStringLiteral("--no-defaults"));
+        if (rest.size() != 1)
+            throw UsageError{QStringLiteral("book create needs one name")};
+        openDatabase();
+        const NewBookRequest request{rest.first(), password(), password(), QString()};
+        const CopyGroup list{defaults ? CopyGroup::Defaults : CopyGroup::Empty, {}};
+        Books(m_dm).createBook(request, CopyOptions{list, list, list, {CopyGroup::Empty, {}},
+                                                    {CopyGroup::Empty, {}}, {CopyGroup::Empty, {}}});
+        m_out << "created book " << request.name << "\n";
+    }
+
+    void backup(Arguments &args)
+    {
+        const QStringList rest = args.rest();
+        if (rest.size() != 1)
+            throw UsageError{QStringLiteral("backup needs one folder")};
+        openDatabase();
+        const QString target = BackupRestore::backupFileName(rest.first(), m_values.TodayText);
+        BackupRestore::backup(m_dm.db(), target);
+        m_out << target << "\n";
     }
 
     ProgramFolder m_folder;
@@ -200,6 +261,9 @@ int runCli(const QStringList &rawArgs, const QString &defaultHome, QTextStream &
         err << "orvalo-cli: " << e.message << "\n" << Usage;
         return BadUsage;
     } catch (const CommandError &e) {
+        err << "orvalo-cli: " << e.message << "\n";
+        return Failed;
+    } catch (const ValidationError &e) {
         err << "orvalo-cli: " << e.message << "\n";
         return Failed;
     } catch (const DbError &e) {

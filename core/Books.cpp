@@ -196,28 +196,53 @@ std::optional<Books::Remembered> Books::remembered()
     return result;
 }
 
-void Books::open(const QString &book, const QString &password, bool rememberBook, bool rememberPassword)
+Books::Entry Books::verify(const QString &book, const QString &password)
 {
-    RunTimeValues &values = m_dm.values();
     if (book.isEmpty())
         throw ValidationError{QStringLiteral("book"), QStringLiteral("请选择 账簿！如果没有账簿，请退出后新建账簿。")};
     if (password.size() > 20)
         throw ValidationError{QStringLiteral("password"), QStringLiteral("密码 长度不能大于20！")};
-    Database &db = m_dm.db();
-    Statement st = db.prepare(QStringLiteral("SELECT BPass, thePX, theJZPX FROM SBook WHERE BName = ?"));
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT BPass, thePX, theJZPX FROM SBook WHERE BName = ?"));
     st.bind(1, book);
     const bool found = st.next();
     const PasswordHash::Check check = found ? PasswordHash::check(st.text(0), password) : PasswordHash::Check::Mismatch;
     if (check == PasswordHash::Check::Mismatch) {
-        values.CurrentBook.clear();
+        m_dm.values().CurrentBook.clear();
         throw ValidationError{QStringLiteral("password"), QStringLiteral("密码错误，请重新录入！")};
     }
-    const QString listOrder = QString::number(st.integer(1));
-    const QString entryOrder = QString::number(st.integer(2));
+    return {book, QString::number(st.integer(1)), QString::number(st.integer(2)),
+            check == PasswordHash::Check::MatchLegacyPlain};
+}
 
+void Books::rehashLegacy(const Entry &entry, const QString &password)
+{
+    if (entry.legacyPlain)
+        m_dm.db().run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(password),
+                      entry.book);
+}
+
+void Books::setValues(const Entry &entry)
+{
+    RunTimeValues &values = m_dm.values();
+    values.CurrentBook = entry.book;
+    values.ListOrder = entry.listOrder;
+    values.EntryOrder = entry.entryOrder;
+    loadDefaultItems(entry.book);
+}
+
+void Books::enter(const QString &book, const QString &password)
+{
+    const Entry entry = verify(book, password);
+    rehashLegacy(entry, password);
+    setValues(entry);
+}
+
+void Books::open(const QString &book, const QString &password, bool rememberBook, bool rememberPassword)
+{
+    const Entry entry = verify(book, password);
+    Database &db = m_dm.db();
     Transaction tx(db);
-    if (check == PasswordHash::Check::MatchLegacyPlain)
-        db.run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(password), book);
+    rehashLegacy(entry, password);
     db.run(QStringLiteral("DELETE FROM SMRB"));
     if (rememberBook)
         db.run(QStringLiteral("INSERT INTO SMRB (BName) VALUES (?)"), book);
@@ -232,11 +257,7 @@ void Books::open(const QString &book, const QString &password, bool rememberBook
     db.touch(QStringLiteral("SMRB"));
     db.touch(QStringLiteral("SMRX"));
     tx.commit();
-
-    values.CurrentBook = book;
-    values.ListOrder = listOrder;
-    values.EntryOrder = entryOrder;
-    loadDefaultItems(book);
+    setValues(entry);
 }
 
 void Books::loadDefaultItems(const QString &book)

@@ -70,6 +70,9 @@ public:
     // A wrong password empties CurrentBook.
     void open(const QString &book, const QString &password, bool rememberBook, bool rememberPassword);
 
+    // The same check and run-time values without touching what is remembered (scripts).
+    void enter(const QString &book, const QString &password);
+
     void deleteBook(const QString &name);
     void rename(const QString &oldName, const QString &newName);
     void changePassword(const QString &oldPassword, const QString &newPassword, const QString &confirm);
@@ -79,6 +82,14 @@ public:
     static const QStringList &defaultInvestmentCategories();
 
 private:
+    struct Entry
+    {
+        QString book, listOrder, entryOrder;
+        bool legacyPlain;
+    };
+    Entry verify(const QString &book, const QString &password);
+    void rehashLegacy(const Entry &entry, const QString &password);
+    void setValues(const Entry &entry);
     void checkNewBook(const NewBookRequest &request);
     void insertBook(const NewBookRequest &request);
     void insertDefaults(const QString &book, const QString &table, const QString &nameColumn, const QStringList &names);

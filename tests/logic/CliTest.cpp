@@ -4,6 +4,8 @@
 #include "tests/support/TestFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,4 +145,71 @@ TEST(Install, LaysOutAProgramFolderAndNeverTouchesAnExistingDatabase)
     Database db;
     db.open(path, test::dbPassword());
     EXPECT_EQ(db.scalarText(QStringLiteral("SELECT BName FROM SBook")), QStringLiteral("留下"));
+}
+
+namespace {
+
+CliRun cliWithPassword(const QStringList &args, const QString &password)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVALO_PASSWORD"), password);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVALO_CLI), args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Cli, BooksAreCreatedListedAndOpenedOnlyWithTheirPassword)
+{
+    QTemporaryDir home;
+    ASSERT_EQ(cli({"--home", home.path(), "init"}).exitCode, 0);
+    EXPECT_EQ(cliWithPassword({"--home", home.path(), "book", "create", "家"}, "pw").exitCode, 0);
+    EXPECT_EQ(cliWithPassword({"--home", home.path(), "book", "create", "空账簿", "--no-defaults"}, "").exitCode, 0);
+    const CliRun again = cliWithPassword({"--home", home.path(), "book", "create", "家"}, "");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, QStringLiteral("orvalo-cli: 账簿名称 重复，请重新录入！\n"));
+    EXPECT_EQ(cli({"--home", home.path(), "book", "list"}).out, QStringLiteral("家\n空账簿\n"));
+    EXPECT_EQ(cli({"--home", home.path(), "book"}).exitCode, 2);
+
+    {
+        Database db;
+        db.open(home.filePath("Data/db.hbq"), test::dbPassword());
+        EXPECT_EQ(db.scalarText("SELECT count(*) || '/' || sum(IName = '工资' AND thePY = 'GZ') || '/' || "
+                                "sum(IName = '网银' AND thePY = 'WY') FROM InD WHERE BName = '家'"),
+                  QStringLiteral("14/1/1"));
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM OutD WHERE BName = '家'"), 50);
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM TD WHERE BName = '家'"), 9);
+        EXPECT_EQ(db.scalarInt("SELECT count(*) FROM InD WHERE BName = '空账簿'"), 0);
+        EXPECT_TRUE(db.scalarText("SELECT BPass FROM SBook WHERE BName = '家'").startsWith("$argon2id$"));
+        db.run("INSERT INTO SMRB (BName) VALUES ('空账簿')");
+    }
+    const CliRun wrong = cliWithPassword({"--home", home.path(), "dashboard", "--book", "家"}, "bad");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(wrong.err, QStringLiteral("orvalo-cli: 密码错误，请重新录入！\n"));
+    EXPECT_EQ(cliWithPassword({"--home", home.path(), "dashboard", "--book", "家"}, "pw").exitCode, 0);
+    Database db;
+    db.open(home.filePath("Data/db.hbq"), test::dbPassword());
+    EXPECT_EQ(db.scalarText("SELECT BName FROM SMRB"), QStringLiteral("空账簿")); // scripts leave it alone
+}
+
+TEST(Cli, BackupWritesAnEncryptedDatedCopy)
+{
+    QTemporaryDir home;
+    QTemporaryDir target;
+    ASSERT_EQ(cli({"--home", home.path(), "init"}).exitCode, 0);
+    ASSERT_EQ(cli({"--home", home.path(), "book", "create", "家"}).exitCode, 0);
+    const CliRun r = cli({"--home", home.path(), "backup", target.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString file = r.out.trimmed();
+    EXPECT_TRUE(QFileInfo(file).fileName().contains(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}\\.hbq$")));
+    Database copy;
+    EXPECT_THROW(copy.open(file, "wrong"), DbError);
+    copy.open(file, test::dbPassword());
+    EXPECT_EQ(copy.scalarText("PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM InD"), 14);
+    EXPECT_EQ(cli({"--home", home.path(), "backup", "/nonexistent-orvalo"}).exitCode, 1);
 }
