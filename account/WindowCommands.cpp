@@ -16,6 +16,8 @@
 #include "masterdata/TfrmP_Manage.h"
 #include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
+#include "plans/TfrmSound.h"
+#include "plans/TfrmUWarn.h"
 
 namespace orvalo {
 
@@ -65,6 +67,10 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("投资分类 &T"), [&ctx] { ctx.showChild(new TfrmT_Manage(ctx)); });
     main.bind(QStringLiteral("排序设置 &X"), [&main, &ctx] { TfrmSZ_PX(ctx, &main).exec(); });
     main.bind(QStringLiteral("默认项设置 &M"), [&main, &ctx] { TfrmMRX(ctx, &main).exec(); });
+
+    // Plans and reminders.
+    main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });
+    main.bind(QStringLiteral("提醒声音设置 &S"), [&main, &ctx] { runModal<TfrmSound>(main, ctx); });
 }
 
 } // namespace orvalo

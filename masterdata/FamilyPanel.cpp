@@ -2,7 +2,6 @@
 
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
-#include "core/ui/Messages.h"
 #include "core/ui/Validated.h"
 #include "masterdata/logic/FamilyMembers.h"
 
@@ -128,13 +127,7 @@ void FamilyPanel::cancel()
 
 void FamilyPanel::remove()
 {
-    if (!m_frame->hasRow())
-        return;
-    if (!Messages::ask(this, QStringLiteral("确认要删除吗？该删除将不可恢复！"), QStringLiteral("删除")))
-        return;
-    const qint64 id = m_frame->currentId();
-    if (validated(this, [&] { FamilyMembers(m_dm).remove(id); }))
-        m_frame->reload();
+    m_frame->removeCurrent([this](qint64 id) { FamilyMembers(m_dm).remove(id); });
 }
 
 } // namespace orvalo

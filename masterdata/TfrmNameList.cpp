@@ -2,7 +2,6 @@
 
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
-#include "core/ui/Messages.h"
 #include "core/ui/PagedTableModel.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
@@ -128,13 +127,7 @@ void TfrmNameList::backToBrowse()
 
 void TfrmNameList::remove()
 {
-    if (!m_frame->hasRow())
-        return;
-    if (!Messages::ask(this, QStringLiteral("确认要删除吗？该删除将不可恢复！"), QStringLiteral("删除")))
-        return;
-    const qint64 id = m_frame->currentId();
-    if (validated(this, [&] { NameListEditor(m_ctx.dm, m_list).remove(id); }))
-        m_frame->reload();
+    m_frame->removeCurrent([this](qint64 id) { NameListEditor(m_ctx.dm, m_list).remove(id); });
 }
 
 } // namespace orvalo

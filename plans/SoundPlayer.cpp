@@ -39,4 +39,12 @@ void SoundPlayer::stop()
         m_player->stop();
 }
 
+void SoundPlayer::close()
+{
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+}
+
 } // namespace orvalo

@@ -19,6 +19,8 @@ public:
     // False when the file does not exist (nothing is played).
     bool play(const QString &path);
     void stop();
+    // Stops and lets go of the file, so it can be replaced.
+    void close();
     QString lastPlayed() const { return m_lastPlayed; }
 
 private:

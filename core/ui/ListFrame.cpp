@@ -1,7 +1,9 @@
 #include "core/ui/ListFrame.h"
 
+#include "core/ui/Messages.h"
 #include "core/ui/Navigator.h"
 #include "core/ui/PagedTableModel.h"
+#include "core/ui/Validated.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -135,6 +137,19 @@ void ListFrame::reload(qint64 selectId)
     if (target >= 0)
         m_view->setCurrentIndex(m_model->index(target, 0));
     Q_EMIT currentRowChanged();
+}
+
+bool ListFrame::removeCurrent(const std::function<void(qint64 id)> &remove)
+{
+    if (!hasRow())
+        return false;
+    if (!Messages::ask(this, QStringLiteral("确认要删除吗？该删除将不可恢复！"), QStringLiteral("删除")))
+        return false;
+    const qint64 id = currentId();
+    if (!validated(this, [&] { remove(id); }))
+        return false;
+    reload();
+    return true;
 }
 
 } // namespace orvalo

@@ -50,6 +50,9 @@ public:
     qint64 currentId() const;
     // Reads the rows again and keeps the current row where it was (or on the row with an ID).
     void reload(qint64 selectId = 0);
+    // With a current row: asks the delete question ("No" preselected); on Yes removes the row's ID
+    // through the logic and reads the rows again. True when the row was removed.
+    bool removeCurrent(const std::function<void(qint64 id)> &remove);
 
 Q_SIGNALS:
     // The entry panel shows the current row.

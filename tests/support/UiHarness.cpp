@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 
 namespace orvalo::test {
 
@@ -59,6 +61,16 @@ QStringList UiHarness::texts() const
     for (const auto &message : shown)
         result << message.text;
     return result;
+}
+
+bool triggerItem(QMenu *menu, const QString &caption)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == caption) {
+            action->trigger();
+            return true;
+        }
+    return false;
 }
 
 } // namespace orvalo::test

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 
+class QMenu;
 class QWidget;
 
 namespace orvalo::test {
@@ -46,5 +47,8 @@ private:
     QList<QPointer<QWidget>> m_handled;
     QTimer m_poll;
 };
+
+// Triggers the menu item with this caption; false when the menu has none.
+bool triggerItem(QMenu *menu, const QString &caption);
 
 } // namespace orvalo::test

@@ -63,12 +63,7 @@ protected:
 
     static void popup(ListFrame *frame, const QString &caption)
     {
-        for (QAction *action : frame->popup()->actions())
-            if (action->text() == caption) {
-                action->trigger();
-                return;
-            }
-        FAIL() << "no popup item " << caption.toStdString();
+        ASSERT_TRUE(test::triggerItem(frame->popup(), caption)) << caption.toStdString();
     }
 
     void addMember(const QString &name)
