@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/Money.h"
+#include "core/PagedQuery.h"
+#include "entries/logic/EntryFilter.h"
+
+namespace orvalo {
+
+class TfrmDM;
+
+// A posting table as its window lists it: grid columns, the filter's columns, date and amount.
+struct EntryTable
+{
+    QString table;
+    QString dateColumn;
+    QString moneyColumn;
+    EntryFilter::Columns filterColumns;
+    QList<ListQuery::Column> columns;
+
+    // The grid's query for a filter of the open book, ordered by EntryOrder.
+    ListQuery listQuery(TfrmDM &dm, const EntryFilter &filter) const;
+    // Number of listed rows and the sum of their amounts.
+    std::pair<qint64, Money> totals(TfrmDM &dm, const EntryFilter &filter) const;
+    // The IDs of the listed rows, in list order.
+    QList<qint64> listedIds(TfrmDM &dm, const EntryFilter &filter) const;
+};
+
+// The ordering clause of an EntryOrder code for a date column.
+QString entryOrderClause(const QString &entryOrder, const QString &dateColumn);
+
+} // namespace orvalo

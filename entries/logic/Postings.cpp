@@ -1,0 +1,158 @@
+#include "entries/logic/Postings.h"
+
+#include "core/TfrmDM.h"
+#include "core/ValidationError.h"
+
+namespace orvalo {
+
+Postings::Checked Postings::check(const PostingInput &input, bool modifying) const
+{
+    if (input.category.isEmpty())
+        throw ValidationError(QStringLiteral("category"), m_kind.missingCategory);
+    if (input.amount.trimmed().isEmpty())
+        throw ValidationError(QStringLiteral("amount"), modifying ? m_kind.emptyAmountModify : m_kind.emptyAmountNew);
+    const Money amount = requireAmount(input.amount);
+    if (input.account.isEmpty())
+        throw ValidationError(QStringLiteral("account"), QStringLiteral("请选择 账户名称！"));
+    if (input.member.isEmpty())
+        throw ValidationError(QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"));
+    return {input, amount};
+}
+
+void Postings::createNames(const PostingInput &input)
+{
+    m_dm.mySaveNew(m_kind.categoryTable, m_kind.nameColumn, input.category);
+    m_dm.NewFamily(input.member);
+    m_dm.NewAccount(input.account, input.member);
+}
+
+// Money of a posting moves the balance by sign × amount; reversing moves it back.
+void Postings::move(const QString &account, Money amount, bool reversing)
+{
+    const bool up = (m_kind.sign > 0) != reversing;
+    if (up)
+        m_dm.AccountUp(amount, account);
+    else
+        m_dm.AccountDown(amount, account);
+}
+
+void Postings::log(const Row &row, const QString &event, bool reversing)
+{
+    const bool in = (m_kind.sign > 0) != reversing;
+    m_dm.List_Add({row.date, row.category, row.remark, in ? row.amount : Money(), in ? Money() : row.amount,
+                   row.account, row.member, m_kind.table, row.id, event});
+}
+
+qint64 Postings::save(const PostingInput &raw)
+{
+    const Checked c = check(raw, false);
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    createNames(c.input);
+    m_dm.myCountUp(m_kind.categoryTable, m_kind.nameColumn, c.input.category);
+    m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
+    move(c.input.account, c.amount, false);
+    db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, AName, FName, Remark) VALUES (?, ?, ?, ?, ?, ?, ?)")
+               .arg(m_kind.table, m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
+           m_dm.book(), c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark);
+    db.touch(m_kind.table);
+    const qint64 id = db.lastInsertId();
+    log({id, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark},
+        QStringLiteral("新增"), false);
+    tx.commit();
+    return id;
+}
+
+void Postings::modify(qint64 id, const PostingInput &raw)
+{
+    const Checked c = check(raw, true);
+    const auto old = row(id);
+    if (!old)
+        throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    createNames(c.input);
+    move(old->account, old->amount, true);
+    log(*old, QStringLiteral("恢复"), true);
+    move(c.input.account, c.amount, false);
+    db.run(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, AName = ?, FName = ?, Remark = ? "
+                          "WHERE ID = ? AND BName = ?")
+               .arg(m_kind.table, m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
+           c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark, id,
+           m_dm.book());
+    db.touch(m_kind.table);
+    log({id, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark},
+        QStringLiteral("修改"), false);
+    tx.commit();
+}
+
+void Postings::remove(qint64 id)
+{
+    const auto old = row(id);
+    if (!old)
+        return;
+    Transaction tx(m_dm.db());
+    move(old->account, old->amount, true);
+    log(*old, QStringLiteral("删除"), true);
+    m_dm.db().run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.table), id, m_dm.book());
+    m_dm.db().touch(m_kind.table);
+    tx.commit();
+}
+
+int Postings::removeAll(const EntryFilter &filter)
+{
+    const QList<qint64> ids = listing().listedIds(m_dm, filter);
+    if (ids.isEmpty())
+        return 0;
+    Transaction tx(m_dm.db());
+    for (const qint64 id : ids)
+        remove(id);
+    tx.commit();
+    return int(ids.size());
+}
+
+QList<Postings::Row> Postings::select(const QString &where, const QStringList &parameters)
+{
+    Statement st = m_dm.db().prepare(
+        QStringLiteral("SELECT ID, %1, %2, %3, AName, FName, Remark FROM %4 WHERE BName = ?%5")
+            .arg(m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn, m_kind.table, where));
+    int i = 1;
+    st.bind(i++, m_dm.book());
+    for (const QString &p : parameters)
+        st.bind(i++, p);
+    QList<Row> result;
+    while (st.next())
+        result << Row{st.integer(0), st.text(1), st.text(2), st.money(3), st.text(4), st.text(5), st.text(6)};
+    return result;
+}
+
+std::optional<Postings::Row> Postings::row(qint64 id)
+{
+    const QList<Row> found = select(QStringLiteral(" AND ID = ?"), {QString::number(id)});
+    return found.isEmpty() ? std::nullopt : std::optional(found.first());
+}
+
+QList<Postings::Row> Postings::rows()
+{
+    return select(QStringLiteral(" ORDER BY ID"), {});
+}
+
+EntryTable Postings::listing() const
+{
+    return {m_kind.table,
+            m_kind.dateColumn,
+            m_kind.moneyColumn,
+            {m_kind.dateColumn, m_kind.nameColumn, QStringLiteral("AName"), QStringLiteral("FName")},
+            {
+                {QStringLiteral("ID"), QStringLiteral("ID"), ListQuery::Kind::Integer, true},
+                {QStringLiteral("BName"), QStringLiteral("账薄名称"), ListQuery::Kind::Text, true},
+                {m_kind.dateColumn, QStringLiteral("日期")},
+                {m_kind.nameColumn, m_kind.categoryTitle},
+                {m_kind.moneyColumn, QStringLiteral("金额"), ListQuery::Kind::Money},
+                {QStringLiteral("AName"), QStringLiteral("账户名称")},
+                {QStringLiteral("FName"), QStringLiteral("家庭成员")},
+                {QStringLiteral("Remark"), QStringLiteral("备注")},
+            }};
+}
+
+} // namespace orvalo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "entries/logic/EntryFilter.h"
+#include "entries/logic/EntryTable.h"
+#include "entries/logic/PostingInput.h"
+#include "entries/logic/PostingKind.h"
+
+#include <QList>
+
+namespace orvalo {
+
+class TfrmDM;
+
+// Income and expense postings of the open book. Every operation is one transaction: names typed
+// new, use counts, the balance move, the row and its fund-flow log rows commit together or not at all.
+// Refused input throws ValidationError (fields "category", "amount", "account", "member").
+class Postings
+{
+public:
+    Postings(TfrmDM &dm, const PostingKind &kind) : m_dm(dm), m_kind(kind) {}
+
+    struct Row
+    {
+        qint64 id = 0;
+        QString date, category;
+        Money amount;
+        QString account, member, remark;
+    };
+
+    qint64 save(const PostingInput &input);
+    void modify(qint64 id, const PostingInput &input);
+    void remove(qint64 id);
+    // Deletes every posting the filter lists, in list order; returns how many.
+    int removeAll(const EntryFilter &filter);
+
+    std::optional<Row> row(qint64 id);
+    // Every posting of the book in ID order.
+    QList<Row> rows();
+
+    // How the window lists this kind's table.
+    EntryTable listing() const;
+    const PostingKind &kind() const { return m_kind; }
+
+private:
+    struct Checked
+    {
+        PostingInput input;
+        Money amount;
+    };
+    Checked check(const PostingInput &input, bool modifying) const;
+    void createNames(const PostingInput &input);
+    void log(const Row &row, const QString &event, bool reversing);
+    void move(const QString &account, Money amount, bool reversing);
+    QList<Row> select(const QString &where, const QStringList &parameters);
+
+    TfrmDM &m_dm;
+    const PostingKind &m_kind;
+};
+
+} // namespace orvalo

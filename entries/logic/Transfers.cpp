@@ -1,0 +1,172 @@
+#include "entries/logic/Transfers.h"
+
+#include "core/TfrmDM.h"
+#include "core/ValidationError.h"
+
+namespace orvalo {
+
+namespace {
+
+const QString Table = QStringLiteral("ChangeT");
+
+} // namespace
+
+Money Transfers::check(const TransferInput &input) const
+{
+    if (input.source.isEmpty())
+        throw ValidationError(QStringLiteral("source"), QStringLiteral("请选择 原账户！"));
+    if (input.destination.isEmpty())
+        throw ValidationError(QStringLiteral("destination"), QStringLiteral("请选择 到账账户！"));
+    if (input.destination == input.source)
+        throw ValidationError(QStringLiteral("destination"), QStringLiteral("到账账户 不能与 原账户 一样！请重新选择！"));
+    if (input.amount.trimmed().isEmpty())
+        throw ValidationError(QStringLiteral("amount"), QStringLiteral("金额 不能为空！请重新录入！"));
+    const Money amount = requireAmount(input.amount);
+    if (input.member.isEmpty())
+        throw ValidationError(QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"));
+    return amount;
+}
+
+void Transfers::createNames(const TransferInput &input)
+{
+    m_dm.NewFamily(input.member);
+    m_dm.NewAccount(input.destination, input.member);
+    m_dm.NewAccount(input.source, input.member);
+}
+
+void Transfers::move(const Row &row, bool reversing)
+{
+    if (reversing) {
+        m_dm.AccountUp(row.amount, row.source);
+        m_dm.AccountDown(row.amount, row.destination);
+    } else {
+        m_dm.AccountDown(row.amount, row.source);
+        m_dm.AccountUp(row.amount, row.destination);
+    }
+}
+
+void Transfers::log(const Row &row, const QString &event, bool reversing)
+{
+    const Money none;
+    const QString type = QStringLiteral("转账");
+    m_dm.List_Add({row.date, type, row.remark, reversing ? row.amount : none, reversing ? none : row.amount,
+                   row.source, row.member, Table, row.id, event});
+    m_dm.List_Add({row.date, type, row.remark, reversing ? none : row.amount, reversing ? row.amount : none,
+                   row.destination, row.member, Table, row.id, event});
+}
+
+qint64 Transfers::save(const TransferInput &input)
+{
+    const Money amount = check(input);
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    createNames(input);
+    Row stored{0, input.date, input.source, input.destination, amount, input.member,
+               input.remark + QLatin1Char(' ') + input.source + QStringLiteral("->") + input.destination};
+    move(stored, false);
+    db.run(QStringLiteral("INSERT INTO ChangeT (BName, CDate, CMoney, OldN, NewN, FName, Remark) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+           m_dm.book(), stored.date, stored.amount, stored.source, stored.destination, stored.member, stored.remark);
+    db.touch(Table);
+    stored.id = db.lastInsertId();
+    log(stored, QStringLiteral("新增"), false);
+    tx.commit();
+    return stored.id;
+}
+
+void Transfers::modify(qint64 id, const TransferInput &input)
+{
+    const Money amount = check(input);
+    const auto old = row(id);
+    if (!old)
+        throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    createNames(input);
+    // Each reversal is logged right after its own balance move.
+    m_dm.AccountUp(old->amount, old->source);
+    m_dm.List_Add({old->date, QStringLiteral("转账"), old->remark, old->amount, Money(), old->source, old->member,
+                   Table, id, QStringLiteral("恢复")});
+    m_dm.AccountDown(old->amount, old->destination);
+    m_dm.List_Add({old->date, QStringLiteral("转账"), old->remark, Money(), old->amount, old->destination,
+                   old->member, Table, id, QStringLiteral("恢复")});
+    const Row stored{id, input.date, input.source, input.destination, amount, input.member, input.remark};
+    move(stored, false);
+    db.run(QStringLiteral("UPDATE ChangeT SET CDate = ?, CMoney = ?, OldN = ?, NewN = ?, FName = ?, Remark = ? "
+                          "WHERE ID = ? AND BName = ?"),
+           stored.date, stored.amount, stored.source, stored.destination, stored.member, stored.remark, id,
+           m_dm.book());
+    db.touch(Table);
+    log(stored, QStringLiteral("修改"), false);
+    tx.commit();
+}
+
+void Transfers::remove(qint64 id)
+{
+    const auto old = row(id);
+    if (!old)
+        return;
+    Transaction tx(m_dm.db());
+    move(*old, true);
+    log(*old, QStringLiteral("删除"), true);
+    m_dm.db().run(QStringLiteral("DELETE FROM ChangeT WHERE ID = ? AND BName = ?"), id, m_dm.book());
+    m_dm.db().touch(Table);
+    tx.commit();
+}
+
+int Transfers::removeAll(const EntryFilter &filter)
+{
+    const QList<qint64> ids = listing().listedIds(m_dm, filter);
+    if (ids.isEmpty())
+        return 0;
+    Transaction tx(m_dm.db());
+    for (const qint64 id : ids)
+        remove(id);
+    tx.commit();
+    return int(ids.size());
+}
+
+QList<Transfers::Row> Transfers::select(const QString &where, const QStringList &parameters)
+{
+    Statement st = m_dm.db().prepare(
+        QStringLiteral("SELECT ID, CDate, OldN, NewN, CMoney, FName, Remark FROM ChangeT WHERE BName = ?") + where);
+    int i = 1;
+    st.bind(i++, m_dm.book());
+    for (const QString &p : parameters)
+        st.bind(i++, p);
+    QList<Row> result;
+    while (st.next())
+        result << Row{st.integer(0), st.text(1), st.text(2), st.text(3), st.money(4), st.text(5), st.text(6)};
+    return result;
+}
+
+std::optional<Transfers::Row> Transfers::row(qint64 id)
+{
+    const QList<Row> found = select(QStringLiteral(" AND ID = ?"), {QString::number(id)});
+    return found.isEmpty() ? std::nullopt : std::optional(found.first());
+}
+
+QList<Transfers::Row> Transfers::rows()
+{
+    return select(QStringLiteral(" ORDER BY ID"), {});
+}
+
+EntryTable Transfers::listing() const
+{
+    return {Table,
+            QStringLiteral("CDate"),
+            QStringLiteral("CMoney"),
+            {QStringLiteral("CDate"), QStringLiteral("OldN"), QStringLiteral("NewN"), QStringLiteral("FName")},
+            {
+                {QStringLiteral("ID"), QStringLiteral("ID"), ListQuery::Kind::Integer, true},
+                {QStringLiteral("BName"), QStringLiteral("账薄名称"), ListQuery::Kind::Text, true},
+                {QStringLiteral("CDate"), QStringLiteral("转账日期")},
+                {QStringLiteral("OldN"), QStringLiteral("原账户")},
+                {QStringLiteral("NewN"), QStringLiteral("到账账户")},
+                {QStringLiteral("CMoney"), QStringLiteral("金额"), ListQuery::Kind::Money},
+                {QStringLiteral("FName"), QStringLiteral("家庭成员")},
+                {QStringLiteral("Remark"), QStringLiteral("备注")},
+            }};
+}
+
+} // namespace orvalo

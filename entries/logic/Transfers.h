@@ -1,0 +1,48 @@
+#pragma once
+
+#include "entries/logic/EntryTable.h"
+#include "entries/logic/PostingInput.h"
+
+namespace orvalo {
+
+class TfrmDM;
+
+// Transfers between two accounts of the open book. Each operation is one transaction; each change
+// writes a log row for the source and one for the destination, source first. Refused input throws
+// ValidationError (fields "source", "destination", "amount", "member").
+class Transfers
+{
+public:
+    explicit Transfers(TfrmDM &dm) : m_dm(dm) {}
+
+    struct Row
+    {
+        qint64 id = 0;
+        QString date, source, destination;
+        Money amount;
+        QString member, remark;
+    };
+
+    // A new transfer's remark gets " source->destination" appended.
+    qint64 save(const TransferInput &input);
+    void modify(qint64 id, const TransferInput &input);
+    void remove(qint64 id);
+    int removeAll(const EntryFilter &filter);
+
+    std::optional<Row> row(qint64 id);
+    QList<Row> rows();
+    EntryTable listing() const;
+
+private:
+    Money check(const TransferInput &input) const;
+    void createNames(const TransferInput &input);
+    // Moves the money from source to destination (or back when reversing).
+    void move(const Row &row, bool reversing);
+    // The source's row, then the destination's.
+    void log(const Row &row, const QString &event, bool reversing);
+    QList<Row> select(const QString &where, const QStringList &parameters);
+
+    TfrmDM &m_dm;
+};
+
+} // namespace orvalo
