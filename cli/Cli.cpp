@@ -4,6 +4,9 @@
 #include "core/BackupRestore.h"
 #include "core/Books.h"
 #include "core/Dashboard.h"
+#include "core/LedgerCheck.h"
+#include "entries/logic/Postings.h"
+#include "entries/logic/Transfers.h"
 #include "core/PasswordHash.h"
 #include "core/ValidationError.h"
 #include "core/DbError.h"
@@ -46,6 +49,13 @@ const char *const Usage =
     "  book create NAME [--no-defaults]   a new book (password from ORVALO_PASSWORD)\n"
     "  book list                 the books, one per line\n"
     "  backup DIR                an encrypted copy of the database as DIR/yyyy-mm-dd.hbq\n"
+    "  entry add income|expense|transfer --book B [--date D] --amount X --account A\n"
+    "            [--to-account T] [--category C] --member M [--remark R]   prints the new ID\n"
+    "  entry modify KIND ID --book B ...   the same options as add\n"
+    "  entry delete KIND ID --book B\n"
+    "  entry list KIND --book B  the postings, tab-separated, in ID order\n"
+    "  log --book B              the fund-flow log, tab-separated, in ID order\n"
+    "  check --book B            file check and every account whose balance differs from its log\n"
     "A command that opens a book reads its password from ORVALO_PASSWORD.\n";
 
 // Options of the form --name VALUE, taken out of the argument list.
@@ -101,6 +111,9 @@ public:
             {QStringLiteral("dashboard"), [this](Arguments &a) { dashboard(a); }},
             {QStringLiteral("book"), [this](Arguments &a) { book(a); }},
             {QStringLiteral("backup"), [this](Arguments &a) { backup(a); }},
+            {QStringLiteral("entry"), [this](Arguments &a) { entry(a); }},
+            {QStringLiteral("log"), [this](Arguments &a) { log(a); }},
+            {QStringLiteral("check"), [this](Arguments &a) { check(a); }},
         };
         const auto found = commands.find(command);
         if (found == commands.end())
@@ -231,6 +244,129 @@ private:
         const QString target = BackupRestore::backupFileName(rest.first(), m_values.TodayText);
         BackupRestore::backup(m_dm.db(), target);
         m_out << target << "\n";
+    }
+
+    // Opens the database and the book named by --book (required).
+    void openBookOption(Arguments &args)
+    {
+        const QString name = args.option(QStringLiteral("--book"));
+        if (name.isEmpty())
+            throw UsageError{QStringLiteral("--book is required")};
+        openDatabase();
+        if (!Books(m_dm).names().contains(name))
+            throw CommandError{QStringLiteral("no such book: ") + name};
+        openBook(name);
+    }
+
+    static qint64 parseId(const QString &text)
+    {
+        bool ok = false;
+        const qint64 id = text.toLongLong(&ok);
+        if (!ok || id <= 0)
+            throw UsageError{QStringLiteral("not an ID: ") + text};
+        return id;
+    }
+
+    void printRow(const QStringList &fields) { m_out << fields.join(QLatin1Char('\t')) << "\n"; }
+
+    void entry(Arguments &args)
+    {
+        if (args.isEmpty())
+            throw UsageError{QStringLiteral("entry needs add, modify, delete or list")};
+        const QString action = args.takeFirst();
+        if (args.isEmpty())
+            throw UsageError{QStringLiteral("entry needs a kind: income, expense or transfer")};
+        const QString kind = args.takeFirst();
+        const PostingKind *postingKind = kind == QLatin1String("income") ? &PostingKind::income()
+            : kind == QLatin1String("expense")                            ? &PostingKind::expense()
+                                                                          : nullptr;
+        if (!postingKind && kind != QLatin1String("transfer"))
+            throw UsageError{QStringLiteral("unknown kind: ") + kind};
+        qint64 id = 0;
+        if (action == QLatin1String("modify") || action == QLatin1String("delete")) {
+            if (args.isEmpty())
+                throw UsageError{action + QStringLiteral(" needs an ID")};
+            id = parseId(args.takeFirst());
+        } else if (action != QLatin1String("add") && action != QLatin1String("list")) {
+            throw UsageError{QStringLiteral("unknown entry action: ") + action};
+        }
+        const bool writes = action == QLatin1String("add") || action == QLatin1String("modify");
+        QString date, amount, account, to, category, member, remark;
+        if (writes) {
+            date = args.option(QStringLiteral("--date"));
+            if (date.isEmpty())
+                date = m_values.TodayText;
+            parseDate(date);
+            amount = args.option(QStringLiteral("--amount"));
+            account = args.option(QStringLiteral("--account"));
+            to = args.option(QStringLiteral("--to-account"));
+            category = args.option(QStringLiteral("--category"));
+            member = args.option(QStringLiteral("--member"));
+            remark = args.option(QStringLiteral("--remark"));
+        }
+        openBookOption(args);
+        noMoreArguments(args);
+
+        if (postingKind) {
+            Postings postings(m_dm, *postingKind);
+            const PostingInput input{date, category, amount, account, member, remark};
+            if (action == QLatin1String("add"))
+                m_out << postings.save(input) << "\n";
+            else if (action == QLatin1String("modify"))
+                postings.modify(id, input);
+            else if (action == QLatin1String("delete"))
+                removeExisting(postings.row(id).has_value(), id, [&] { postings.remove(id); });
+            else
+                for (const Postings::Row &r : postings.rows())
+                    printRow({QString::number(r.id), r.date, r.category, r.amount.toPlain(), r.account, r.member, r.remark});
+            return;
+        }
+        Transfers transfers(m_dm);
+        const TransferInput input{date, account, to, amount, member, remark};
+        if (action == QLatin1String("add"))
+            m_out << transfers.save(input) << "\n";
+        else if (action == QLatin1String("modify"))
+            transfers.modify(id, input);
+        else if (action == QLatin1String("delete"))
+            removeExisting(transfers.row(id).has_value(), id, [&] { transfers.remove(id); });
+        else
+            for (const Transfers::Row &r : transfers.rows())
+                printRow({QString::number(r.id), r.date, r.source, r.destination, r.amount.toPlain(), r.member, r.remark});
+    }
+
+    static void removeExisting(bool exists, qint64 id, const std::function<void()> &remove)
+    {
+        if (!exists)
+            throw CommandError{QStringLiteral("no such entry: %1").arg(id)};
+        remove();
+    }
+
+    void log(Arguments &args)
+    {
+        openBookOption(args);
+        noMoreArguments(args);
+        Statement st = m_dm.db().prepare(QStringLiteral(
+            "SELECT ID, theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE "
+            "FROM UList WHERE BName = ? ORDER BY ID"));
+        st.bind(1, m_values.CurrentBook);
+        while (st.next())
+            printRow({QString::number(st.integer(0)), st.text(1), st.text(2), st.text(3), st.money(4).toPlain(),
+                      st.money(5).toPlain(), st.text(6), st.money(7).toPlain(), st.text(8), st.text(9), st.text(10),
+                      QString::number(st.integer(11)), st.text(12)});
+    }
+
+    void check(Arguments &args)
+    {
+        openBookOption(args);
+        noMoreArguments(args);
+        const LedgerCheck result = LedgerCheck::run(m_dm.db(), m_values.CurrentBook);
+        m_out << "quick_check\t" << result.quickCheck << "\n";
+        for (const LedgerCheck::Drift &drift : result.drifts)
+            printRow({drift.account, drift.balance.toPlain(), drift.logged.toPlain()});
+        if (result.quickCheck != QLatin1String("ok"))
+            throw CommandError{QStringLiteral("the database file does not pass quick_check")};
+        if (!result.drifts.isEmpty())
+            throw CommandError{QStringLiteral("%1 account(s) differ from their log").arg(result.drifts.size())};
     }
 
     ProgramFolder m_folder;

@@ -213,3 +213,60 @@ TEST(Cli, BackupWritesAnEncryptedDatedCopy)
     EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM InD"), 14);
     EXPECT_EQ(cli({"--home", home.path(), "backup", "/nonexistent-orvalo"}).exitCode, 1);
 }
+
+TEST(Cli, EntriesAreAddedModifiedDeletedListedAndLogged)
+{
+    QTemporaryDir home;
+    const QString h = home.path();
+    ASSERT_EQ(cli({"--home", h, "init"}).exitCode, 0);
+    ASSERT_EQ(cli({"--home", h, "book", "create", "家", "--no-defaults"}).exitCode, 0);
+    const auto add = [&](const QStringList &args) {
+        const CliRun r = cli(QStringList{"--home", h, "entry", "add"} + args + QStringList{"--book", "家"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out.trimmed();
+    };
+    EXPECT_EQ(add({"income", "--date", "2024-02-10", "--amount", "1,000.5", "--account", "卡", "--category", "工资",
+                   "--member", "爸爸", "--remark", "二月"}),
+              "1");
+    EXPECT_EQ(add({"expense", "--date", "2024-02-11", "--amount", "30", "--account", "卡", "--category", "食品",
+                   "--member", "妈妈"}),
+              "1");
+    EXPECT_EQ(add({"transfer", "--date", "2024-02-12", "--amount", "100", "--account", "卡", "--to-account", "钱包",
+                   "--member", "爸爸"}),
+              "1");
+    EXPECT_EQ(cli({"--home", h, "entry", "modify", "expense", "1", "--book", "家", "--date", "2024-02-11", "--amount",
+                   "40", "--account", "钱包", "--category", "食品", "--member", "妈妈"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(cli({"--home", h, "entry", "list", "income", "--book", "家"}).out,
+              QStringLiteral("1\t2024-02-10\t工资\t1000.50\t卡\t爸爸\t二月\n"));
+    EXPECT_EQ(cli({"--home", h, "entry", "list", "transfer", "--book", "家"}).out,
+              QStringLiteral("1\t2024-02-12\t卡\t钱包\t100.00\t爸爸\t 卡->钱包\n"));
+    const QStringList log = lines(cli({"--home", h, "log", "--book", "家"}).out);
+    ASSERT_EQ(log.size(), 6);
+    EXPECT_EQ(log[0], QStringLiteral("1\t2024-02-10\t工资\t二月\t1000.50\t0.00\t卡\t1000.50\t爸爸\t家\tInTable\t1\t新增"));
+    EXPECT_EQ(log[4], QStringLiteral("5\t2024-02-11\t食品\t\t30.00\t0.00\t卡\t900.50\t妈妈\t家\tOutTable\t1\t恢复"));
+    EXPECT_EQ(log[5], QStringLiteral("6\t2024-02-11\t食品\t\t0.00\t40.00\t钱包\t60.00\t妈妈\t家\tOutTable\t1\t修改"));
+    EXPECT_EQ(cli({"--home", h, "check", "--book", "家"}).out, QStringLiteral("quick_check\tok\n"));
+
+    EXPECT_EQ(cli({"--home", h, "entry", "delete", "income", "1", "--book", "家"}).exitCode, 0);
+    EXPECT_EQ(cli({"--home", h, "entry", "list", "income", "--book", "家"}).out, QString());
+    const CliRun missing = cli({"--home", h, "entry", "delete", "income", "1", "--book", "家"});
+    EXPECT_EQ(missing.exitCode, 1);
+    const CliRun refused = cli({"--home", h, "entry", "add", "income", "--book", "家", "--amount", "abc", "--account",
+                                "卡", "--category", "工资", "--member", "爸爸"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("orvalo-cli: 金额 必须是数字！请重新录入！\n"));
+    EXPECT_EQ(cli({"--home", h, "entry", "add", "gift", "--book", "家"}).exitCode, 2);
+    EXPECT_EQ(cli({"--home", h, "entry", "list", "income", "--book", "别家"}).exitCode, 1);
+
+    // A balance changed behind the log's back is found.
+    {
+        Database db;
+        db.open(home.filePath("Data/db.hbq"), test::dbPassword());
+        db.run("UPDATE SAccount SET AMoney = AMoney + 10000 WHERE AName = '钱包'");
+    }
+    const CliRun drift = cli({"--home", h, "check", "--book", "家"});
+    EXPECT_EQ(drift.exitCode, 1);
+    EXPECT_EQ(drift.out, QStringLiteral("quick_check\tok\n钱包\t61.00\t60.00\n"));
+}
