@@ -1,6 +1,7 @@
 #include "core/Dashboard.h"
 
 #include "core/Database.h"
+#include "core/Schema.h"
 
 namespace orvalo {
 
@@ -13,14 +14,10 @@ Money accountSum(Database &db, const QString &book, const QString &kind)
             .value_or(0));
 }
 
-// Table and column are fixed by the callers below.
-Money tableSum(Database &db, const QString &book, const char *column, const char *table)
+// The running sum kept beside the table.
+Money tableSum(Database &db, const QString &book, const char *table)
 {
-    return Money::fromUnits(
-        db.scalarInt(QStringLiteral("SELECT sum(%1) AS 合计 FROM %2 WHERE BName = ?")
-                         .arg(QLatin1String(column), QLatin1String(table)),
-                     book)
-            .value_or(0));
+    return Money::fromUnits(Schema::bookTotals(db, book, QLatin1String(table)).second);
 }
 
 } // namespace
@@ -33,15 +30,15 @@ Dashboard Dashboard::compute(Database &db, const QString &book)
     d.electronic = accountSum(db, book, QStringLiteral("电子账户"));
     d.other = accountSum(db, book, QStringLiteral("其它"));
     d.creditCard = accountSum(db, book, QStringLiteral("信用卡"));
-    d.investment = tableSum(db, book, "TMoney", "TTable");
-    d.credit = tableSum(db, book, "DMoney", "Debt");
-    d.debt = -tableSum(db, book, "BMoney", "Borrow");
+    d.investment = tableSum(db, book, "TTable");
+    d.credit = tableSum(db, book, "Debt");
+    d.debt = -tableSum(db, book, "Borrow");
     d.fundsTotal = d.cash + d.bankCard + d.credit + d.investment + d.electronic + d.other;
     d.liabilitiesTotal = d.debt + d.creditCard;
     d.netFunds = d.fundsTotal + d.liabilitiesTotal;
 
-    d.income = tableSum(db, book, "IMoney", "InTable");
-    d.expense = tableSum(db, book, "OMoney", "OutTable");
+    d.income = tableSum(db, book, "InTable");
+    d.expense = tableSum(db, book, "OutTable");
     d.balance = d.income - d.expense;
     d.ratioHundredths = 0;
     if (!d.income.isZero() && !d.expense.isZero() && d.balance > Money())

@@ -41,6 +41,8 @@ void Database::open(const QString &path, const QString &key)
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        // Decrypted pages stay in memory, so totals over a large book do not decrypt it again.
+        exec(QStringLiteral("PRAGMA cache_size = -131072"));
         sqlite3_busy_timeout(m_db, 5000);
     } catch (const DbError &) {
         close();

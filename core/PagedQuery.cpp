@@ -36,6 +36,8 @@ QString PagedQuery::order() const
 
 int PagedQuery::count()
 {
+    if (m_query.count)
+        return m_query.count();
     Statement st = m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_query.table, m_query.where));
     int i = 1;
     for (const QString &p : m_query.parameters)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,7 @@ struct ListQuery
     QString where;          // fixed condition with ? placeholders
     QStringList parameters; // bound in order
     QString orderBy;        // fixed ordering clause, " ORDER BY ..." or empty
+    std::function<int()> count; // a cheaper way to the row count, when the owner knows one
 
     int columnIndex(const QString &sql) const;
 };

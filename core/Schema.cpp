@@ -51,15 +51,15 @@ const char *const Indexes[] = {
     "CREATE INDEX OutD_Book ON OutD(BName, OName)",
     "CREATE INDEX TD_Book ON TD(BName, TName)",
     "CREATE INDEX PD_Book ON PD(BName, PName)",
-    "CREATE INDEX InTable_Date ON InTable(BName, IDate)",
+    "CREATE INDEX InTable_Date ON InTable(BName, IDate, IMoney)", // covers the listed totals
     "CREATE INDEX InTable_Name ON InTable(BName, IName)",
     "CREATE INDEX InTable_Account ON InTable(BName, AName)",
     "CREATE INDEX InTable_Member ON InTable(BName, FName, IDate)",
-    "CREATE INDEX OutTable_Date ON OutTable(BName, ODate)",
+    "CREATE INDEX OutTable_Date ON OutTable(BName, ODate, OMoney)",
     "CREATE INDEX OutTable_Name ON OutTable(BName, OName)",
     "CREATE INDEX OutTable_Account ON OutTable(BName, AName)",
     "CREATE INDEX OutTable_Member ON OutTable(BName, FName, ODate)",
-    "CREATE INDEX ChangeT_Date ON ChangeT(BName, CDate)",
+    "CREATE INDEX ChangeT_Date ON ChangeT(BName, CDate, CMoney)",
     "CREATE INDEX Borrow_Date ON Borrow(BName, BDate)",
     "CREATE INDEX Debt_Date ON Debt(BName, DDate)",
     "CREATE INDEX TTable_Date ON TTable(BName, TDate)",
@@ -76,7 +76,39 @@ const char *const Indexes[] = {
     "CREATE INDEX UPlan_Date ON UPlan(BName, PState, PDate)",
     "CREATE INDEX UWarn_Book ON UWarn(BName, theType, FName)",
     "CREATE INDEX SMRX_Book ON SMRX(BName)",
+    "CREATE INDEX InTable_Book ON InTable(BName)", // pages in ID order without sorting the book
+    "CREATE INDEX OutTable_Book ON OutTable(BName)",
+    "CREATE INDEX ChangeT_Book ON ChangeT(BName)",
+    "CREATE UNIQUE INDEX UTotals_Key ON UTotals(theBook, theTable)",
 };
+
+// Tables whose count and sum UTotals keeps, with their amount column.
+const char *const TotalledTables[][2] = {
+    {"InTable", "IMoney"}, {"OutTable", "OMoney"}, {"ChangeT", "CMoney"},
+    {"Borrow", "BMoney"}, {"Debt", "DMoney"}, {"TTable", "TMoney"},
+};
+
+QStringList totalTriggers()
+{
+    QStringList statements;
+    for (const auto &[table, money] : TotalledTables) {
+        const QString add = QStringLiteral(
+            "INSERT OR IGNORE INTO UTotals (theBook, theTable) VALUES (NEW.BName, '%1'); "
+            "UPDATE UTotals SET theCount = theCount + 1, theSum = theSum + NEW.%2 "
+            "WHERE theBook = NEW.BName AND theTable = '%1';")
+                                .arg(QLatin1String(table), QLatin1String(money));
+        const QString subtract = QStringLiteral(
+            "UPDATE UTotals SET theCount = theCount - 1, theSum = theSum - OLD.%2 "
+            "WHERE theBook = OLD.BName AND theTable = '%1';")
+                                     .arg(QLatin1String(table), QLatin1String(money));
+        statements << QStringLiteral("CREATE TRIGGER %1_Add AFTER INSERT ON %1 BEGIN %2 END").arg(QLatin1String(table), add)
+                   << QStringLiteral("CREATE TRIGGER %1_Remove AFTER DELETE ON %1 BEGIN %2 END")
+                          .arg(QLatin1String(table), subtract)
+                   << QStringLiteral("CREATE TRIGGER %1_Change AFTER UPDATE OF BName, %2 ON %1 BEGIN %3 %4 END")
+                          .arg(QLatin1String(table), QLatin1String(money), subtract, add);
+    }
+    return statements;
+}
 
 const char *const AccountKinds[] = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
 
@@ -124,6 +156,9 @@ const QList<Table> &tables()
                   {"D_I", Int}, {"D_O", Int}, {"D_C", Int}, {"D_B", Int}, {"D_D", Int}, {"D_T", Int},
                   {"TX_M", Int}, {"TX_T", Int}}},
         {"SMRB", {{"ID", Key}, {"BName", Text}}},
+        // Running count and sum of each book's postings per table, kept by triggers, so the
+        // dashboard and unfiltered lists never scan a large book.
+        {"UTotals", {{"theBook", Text}, {"theTable", Text}, {"theCount", Int}, {"theSum", Money}}},
         {"SZTable", {{"ID", Key}, {"theDate", Text}, {"theSM", Money}, {"theSC", Int}, {"theZM", Money},
                      {"theZC", Int}, {"theJY", Money}, {"theBC", "REAL NOT NULL DEFAULT 0"}}},
     };
@@ -141,6 +176,8 @@ void create(Database &db)
     }
     for (const char *index : Indexes)
         db.exec(QLatin1String(index));
+    for (const QString &trigger : totalTriggers())
+        db.exec(trigger);
     for (const char *kind : AccountKinds)
         db.run(QStringLiteral("INSERT INTO SAType (theName) VALUES (?)"), QString::fromUtf8(kind));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
@@ -171,6 +208,13 @@ void requireColumn(const QString &table, const QString &column)
 {
     if (!hasTable(table) || (!column.isEmpty() && !hasColumn(table, column)))
         throw DbError("unknown table or column: " + table.toStdString() + "." + column.toStdString());
+}
+
+std::pair<qint64, qint64> bookTotals(Database &db, const QString &book, const QString &table)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT theCount, theSum FROM UTotals WHERE theBook = ? AND theTable = ?"));
+    st.bindAll(book, table);
+    return st.next() ? std::pair(st.integer(0), st.integer(1)) : std::pair(qint64(0), qint64(0));
 }
 
 QStringList bookTables()

@@ -34,6 +34,9 @@ bool hasColumn(const QString &table, const QString &column);
 // Throws DbError unless the table (and column, when given) exist.
 void requireColumn(const QString &table, const QString &column = QString());
 
+// Count and sum of a book's rows of a totalled table (InTable, OutTable, ChangeT, Borrow, Debt, TTable).
+std::pair<qint64, qint64> bookTotals(Database &db, const QString &book, const QString &table);
+
 // The tables that carry a BName column, in the order the schema lists them.
 QStringList bookTables();
 

@@ -1,5 +1,6 @@
 #include "entries/logic/EntryTable.h"
 
+#include "core/Schema.h"
 #include "core/TfrmDM.h"
 
 namespace orvalo {
@@ -33,6 +34,26 @@ Statement prepareFiltered(TfrmDM &dm, const QString &select, const EntryTable &t
 
 } // namespace
 
+// Unfiltered and history lists take their totals from the running totals instead of a scan.
+std::optional<std::pair<qint64, Money>> EntryTable::keptTotals(TfrmDM &dm, const EntryFilter &filter) const
+{
+    const bool plain = !filter.category && !filter.account && !filter.member && !filter.remark;
+    if (!plain || (filter.period != EntryFilter::Period::All && filter.period != EntryFilter::Period::History))
+        return std::nullopt;
+    const auto [count, sum] = Schema::bookTotals(dm.db(), dm.book(), table);
+    std::pair<qint64, Money> result{count, Money::fromUnits(sum)};
+    if (filter.period == EntryFilter::Period::History) {
+        // History is everything before this month: all but this month and later.
+        EntryFilter fromThisMonth;
+        fromThisMonth.period = EntryFilter::Period::Between;
+        fromThisMonth.from = dm.values().TodayText.left(7) + QStringLiteral("-01");
+        fromThisMonth.to = QStringLiteral("~");
+        const auto recent = scannedTotals(dm, fromThisMonth);
+        result = {count - recent.first, result.second - recent.second};
+    }
+    return result;
+}
+
 ListQuery EntryTable::listQuery(TfrmDM &dm, const EntryFilter &filter) const
 {
     ListQuery q;
@@ -41,10 +62,19 @@ ListQuery EntryTable::listQuery(TfrmDM &dm, const EntryFilter &filter) const
     q.where = QStringLiteral("BName = ?") + filter.sql(filterColumns);
     q.parameters = QStringList{dm.book()} + filter.parameters(dm.values().TodayText);
     q.orderBy = entryOrderClause(dm.values().EntryOrder, dateColumn);
+    if (keptTotals(dm, filter))
+        q.count = [this_ = *this, &dm, filter] { return int(this_.keptTotals(dm, filter)->first); };
     return q;
 }
 
 std::pair<qint64, Money> EntryTable::totals(TfrmDM &dm, const EntryFilter &filter) const
+{
+    if (const auto kept = keptTotals(dm, filter))
+        return *kept;
+    return scannedTotals(dm, filter);
+}
+
+std::pair<qint64, Money> EntryTable::scannedTotals(TfrmDM &dm, const EntryFilter &filter) const
 {
     Statement st = prepareFiltered(dm, QStringLiteral("count(*), sum(%1)").arg(moneyColumn), *this, filter);
     st.next();

@@ -4,6 +4,8 @@
 #include "core/PagedQuery.h"
 #include "entries/logic/EntryFilter.h"
 
+#include <optional>
+
 namespace orvalo {
 
 class TfrmDM;
@@ -21,6 +23,9 @@ struct EntryTable
     ListQuery listQuery(TfrmDM &dm, const EntryFilter &filter) const;
     // Number of listed rows and the sum of their amounts.
     std::pair<qint64, Money> totals(TfrmDM &dm, const EntryFilter &filter) const;
+    // The same from the rows themselves.
+    std::pair<qint64, Money> scannedTotals(TfrmDM &dm, const EntryFilter &filter) const;
+    std::optional<std::pair<qint64, Money>> keptTotals(TfrmDM &dm, const EntryFilter &filter) const;
     // The IDs of the listed rows, in list order.
     QList<qint64> listedIds(TfrmDM &dm, const EntryFilter &filter) const;
 };

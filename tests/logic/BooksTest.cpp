@@ -144,15 +144,15 @@ TEST_F(BooksTest, OpeningChecksThePasswordAndSetsTheRunTimeValues)
 
 TEST_F(BooksTest, RememberedBookAndPasswordAreSealedAndUnreadableElsewhere)
 {
-    books.createFirstBook({"家", "pw", "pw", ""}, false, false, false);
-    books.open("家", "pw", true, true);
+    books.createFirstBook({"家", "秘密", "秘密", ""}, false, false, false);
+    books.open("家", "秘密", true, true);
     const QString stored = folder.db().scalarText("SELECT BPass FROM SMRX WHERE BName = '家'");
     EXPECT_TRUE(UserSecretBox::isSealed(stored));
-    EXPECT_FALSE(stored.contains(QStringLiteral("pw")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("秘密"))); // sealed text is base64: never these characters
     auto r = books.remembered();
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->book, QStringLiteral("家"));
-    EXPECT_EQ(r->password, QStringLiteral("pw"));
+    EXPECT_EQ(r->password, QStringLiteral("秘密"));
 
     // A sealed value that does not open here (another machine or user) is simply not filled in.
     folder.db().run("UPDATE SMRX SET BPass = 'sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'");
@@ -160,10 +160,10 @@ TEST_F(BooksTest, RememberedBookAndPasswordAreSealedAndUnreadableElsewhere)
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(r->password.has_value());
 
-    books.open("家", "pw", true, false);
+    books.open("家", "秘密", true, false);
     EXPECT_EQ(folder.db().scalarText("SELECT BPass || '|' || BPassKG FROM SMRX"), QStringLiteral("|0"));
     EXPECT_FALSE(books.remembered()->password.has_value());
-    books.open("家", "pw", false, false);
+    books.open("家", "秘密", false, false);
     EXPECT_FALSE(books.remembered().has_value());
 }
 

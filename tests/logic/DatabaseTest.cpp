@@ -129,3 +129,23 @@ TEST(Database, CreateRefusesAnExistingFile)
     Database db;
     EXPECT_THROW(db.create(folder.folder().databasePath(), test::dbPassword()), DbError);
 }
+
+TEST(Database, RunningTotalsFollowEveryWriteIncludingBookRenames)
+{
+    TestFolder folder;
+    Database &db = folder.db();
+    const auto scanned = [&](const QString &book) {
+        return std::pair(db.scalarInt("SELECT count(*) FROM InTable WHERE BName = ?", book).value_or(0),
+                         db.scalarInt("SELECT coalesce(sum(IMoney), 0) FROM InTable WHERE BName = ?", book).value_or(0));
+    };
+    for (int i = 1; i <= 20; ++i)
+        db.run("INSERT INTO InTable (BName, IMoney) VALUES (?, ?)", i % 3 ? QStringLiteral("甲") : QStringLiteral("乙"),
+               Money::fromYuan(i));
+    db.run("UPDATE InTable SET IMoney = IMoney * 2 WHERE ID % 2 = 0");
+    db.run("DELETE FROM InTable WHERE ID % 5 = 0");
+    db.run("UPDATE InTable SET BName = '丙' WHERE BName = '乙'");
+    db.run("UPDATE InTable SET Remark = 'x'"); // other columns leave the totals alone
+    for (const QString book : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
+        EXPECT_EQ(Schema::bookTotals(db, book, "InTable"), scanned(book)) << book.toStdString();
+    EXPECT_EQ(Schema::bookTotals(db, "丙", "InTable").first, 5);
+}

@@ -1,0 +1,122 @@
+// Builds a book with a million income and expense postings and their log rows, then times the
+// operations a household waits for: saving one posting, opening the income list, the dashboard.
+#include "BuildSettings.h"
+#include "core/Dashboard.h"
+#include "core/PagedQuery.h"
+#include "core/TfrmDM.h"
+#include "entries/logic/Postings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace orvalo;
+
+namespace {
+
+struct Figures
+{
+    double median, worst;
+};
+
+Figures measure(int runs, const std::function<void()> &operation)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        operation();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+void report(const char *what, const Figures &f)
+{
+    std::printf("%-44s median %8.2f ms   worst %8.2f ms\n", what, f.median, f.worst);
+    std::fflush(stdout);
+}
+
+// Postings and log rows written straight into the tables, as years of use would leave them.
+void fill(TfrmDM &dm, int postings)
+{
+    Database &db = dm.db();
+    Transaction tx(db);
+    const QStringList accounts = {"现金", "工资卡", "信用卡", "支付宝"};
+    for (const QString &a : accounts)
+        db.run("INSERT INTO SAccount (AName, BName, theState, AMoney, theType) VALUES (?, '家', '启用', 0, '现金')", a);
+    db.run("INSERT INTO SFamily (FName, BName) VALUES ('爸爸', '家')");
+    Statement in = db.prepare("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName, Remark) VALUES ('家', ?, ?, ?, ?, '爸爸', '')");
+    Statement out = db.prepare("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName, Remark) VALUES ('家', ?, ?, ?, ?, '爸爸', '')");
+    Statement log = db.prepare("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE) "
+                               "VALUES (?, ?, '', ?, ?, ?, 0, '爸爸', '家', ?, ?, '新增')");
+    const QDate first(2006, 1, 1);
+    for (int i = 0; i < postings; ++i) {
+        const bool income = i % 2 == 0;
+        const QString date = first.addDays(i / 137).toString("yyyy-MM-dd");
+        const QString account = accounts[i % accounts.size()];
+        const QString category = income ? QStringLiteral("工资") : QStringLiteral("食品");
+        const Money amount = Money::fromUnits(10000 + (i * 7919) % 5000000);
+        Statement &st = income ? in : out;
+        st.bindAll(date, category, amount, account);
+        st.run();
+        st.reset();
+        log.bindAll(date, category, income ? amount : Money(), income ? Money() : amount, account,
+                    income ? QStringLiteral("InTable") : QStringLiteral("OutTable"), db.lastInsertId());
+        log.run();
+        log.reset();
+    }
+    tx.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int postings = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("db.hbq");
+    {
+        Database db;
+        db.create(path, QString::fromUtf8(build::DatabasePassword));
+    }
+    RunTimeValues values;
+    values.TodayText = QStringLiteral("2026-12-15");
+    TfrmDM dm(values);
+    dm.openDatabase(path);
+    dm.db().run("INSERT INTO SBook (BName) VALUES ('家')");
+    values.CurrentBook = QStringLiteral("家");
+
+    QElapsedTimer build;
+    build.start();
+    fill(dm, postings);
+    std::printf("book with %d postings and %d log rows built in %.1f s\n\n", postings, postings,
+                double(build.elapsed()) / 1000);
+
+    Postings income(dm, PostingKind::income());
+    int n = 0;
+    report("save one income posting", measure(30, [&] {
+               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
+           }));
+    report("open the income list (page + labels)", measure(30, [&] {
+               PagedQuery list(dm.db(), income.listing().listQuery(dm, EntryFilter()));
+               list.count();
+               list.page(0, 200);
+               income.listing().totals(dm, EntryFilter());
+           }));
+    report("open the income list, this month", measure(30, [&] {
+               PagedQuery list(dm.db(), income.listing().listQuery(dm, EntryFilter::thisMonth()));
+               list.count();
+               list.page(0, 200);
+               income.listing().totals(dm, EntryFilter::thisMonth());
+           }));
+    report("dashboard refresh (mySum)", measure(30, [&] { Dashboard::compute(dm.db(), values.CurrentBook); }));
+    return 0;
+}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmark: a book with a million postings (or the count given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2 --target orvalo-bench
+build/bench/orvalo-bench "${1:-1000000}"
