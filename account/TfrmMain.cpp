@@ -340,30 +340,28 @@ void TfrmMain::myfrmClose()
     m_mdi->closeAllSubWindows();
 }
 
-bool TfrmMain::myCheckF()
+// Without a row in the table, opens the window where one is entered and says so.
+bool TfrmMain::requireRow(const char *table, const QString &command, const QString &message)
 {
-    const bool none = !m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM SFamily WHERE BName = ? LIMIT 1"),
-                                           m_values.CurrentBook);
+    const bool none = !m_dm.db().scalarInt(
+        QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? LIMIT 1").arg(QLatin1String(table)), m_values.CurrentBook);
     if (!none)
         return false;
     myfrmClose();
-    if (QAction *family = command(QStringLiteral("家庭成员 &F")); family && family->isEnabled())
-        family->trigger();
-    Messages::info(this, QStringLiteral("您还没有录入 家庭成员，请先录入 家庭成员！"));
+    if (QAction *open = this->command(command); open && open->isEnabled())
+        open->trigger();
+    Messages::info(this, message);
     return true;
+}
+
+bool TfrmMain::myCheckF()
+{
+    return requireRow("SFamily", QStringLiteral("家庭成员 &F"), QStringLiteral("您还没有录入 家庭成员，请先录入 家庭成员！"));
 }
 
 bool TfrmMain::myCheckA()
 {
-    const bool none = !m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM SAccount WHERE BName = ? LIMIT 1"),
-                                           m_values.CurrentBook);
-    if (!none)
-        return false;
-    myfrmClose();
-    if (QAction *accounts = command(QStringLiteral("账户管理 &A")); accounts && accounts->isEnabled())
-        accounts->trigger();
-    Messages::info(this, QStringLiteral("您还没有录入 账户名称，请先录入 账户名称！"));
-    return true;
+    return requireRow("SAccount", QStringLiteral("账户管理 &A"), QStringLiteral("您还没有录入 账户名称，请先录入 账户名称！"));
 }
 
 void TfrmMain::showChild(QWidget *window)

@@ -62,6 +62,7 @@ protected:
 private:
     void buildMenus();
     void buildStatusBar();
+    bool requireRow(const char *table, const QString &command, const QString &message);
     void onBookMenusVisible(bool visible);
     void closeBook();
     void startUpdater();

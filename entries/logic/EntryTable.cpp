@@ -91,4 +91,16 @@ QList<qint64> EntryTable::listedIds(TfrmDM &dm, const EntryFilter &filter) const
     return ids;
 }
 
+int EntryTable::removeListed(TfrmDM &dm, const EntryFilter &filter, const std::function<void(qint64)> &remove) const
+{
+    const QList<qint64> ids = listedIds(dm, filter);
+    if (ids.isEmpty())
+        return 0;
+    Transaction tx(dm.db());
+    for (const qint64 id : ids)
+        remove(id);
+    tx.commit();
+    return int(ids.size());
+}
+
 } // namespace orvalo

@@ -4,6 +4,7 @@
 #include "core/PagedQuery.h"
 #include "entries/logic/EntryFilter.h"
 
+#include <functional>
 #include <optional>
 
 namespace orvalo {
@@ -28,6 +29,8 @@ struct EntryTable
     std::optional<std::pair<qint64, Money>> keptTotals(TfrmDM &dm, const EntryFilter &filter) const;
     // The IDs of the listed rows, in list order.
     QList<qint64> listedIds(TfrmDM &dm, const EntryFilter &filter) const;
+    // Removes every listed row through the given removal, all in one transaction; returns how many.
+    int removeListed(TfrmDM &dm, const EntryFilter &filter, const std::function<void(qint64)> &remove) const;
 };
 
 // The ordering clause of an EntryOrder code for a date column.

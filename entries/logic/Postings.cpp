@@ -101,14 +101,7 @@ void Postings::remove(qint64 id)
 
 int Postings::removeAll(const EntryFilter &filter)
 {
-    const QList<qint64> ids = listing().listedIds(m_dm, filter);
-    if (ids.isEmpty())
-        return 0;
-    Transaction tx(m_dm.db());
-    for (const qint64 id : ids)
-        remove(id);
-    tx.commit();
-    return int(ids.size());
+    return listing().removeListed(m_dm, filter, [this](qint64 id) { remove(id); });
 }
 
 QList<Postings::Row> Postings::select(const QString &where, const QStringList &parameters)

@@ -116,14 +116,7 @@ void Transfers::remove(qint64 id)
 
 int Transfers::removeAll(const EntryFilter &filter)
 {
-    const QList<qint64> ids = listing().listedIds(m_dm, filter);
-    if (ids.isEmpty())
-        return 0;
-    Transaction tx(m_dm.db());
-    for (const qint64 id : ids)
-        remove(id);
-    tx.commit();
-    return int(ids.size());
+    return listing().removeListed(m_dm, filter, [this](qint64 id) { remove(id); });
 }
 
 QList<Transfers::Row> Transfers::select(const QString &where, const QStringList &parameters)
