@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -26,16 +27,20 @@ QColor pictureColour(const QString &caption)
 
 DashboardView::DashboardView(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
+    // Funds on the left; liabilities and the totals beside them, so all fits a 1024 × 618 window.
+    auto *layout = new QHBoxLayout(this);
     auto *funds = new QGroupBox(QStringLiteral("资金"), this);
+    auto *right = new QVBoxLayout;
     auto *liabilities = new QGroupBox(QStringLiteral("负债"), this);
-    auto *totals = new QWidget(this);
+    auto *totals = new QGroupBox(this);
     auto *fundsGrid = new QGridLayout(funds);
     auto *liabilitiesGrid = new QGridLayout(liabilities);
     auto *totalsGrid = new QGridLayout(totals);
-    layout->addWidget(funds);
-    layout->addWidget(liabilities);
-    layout->addWidget(totals);
+    layout->addWidget(funds, 0, Qt::AlignTop);
+    layout->addLayout(right);
+    right->addWidget(liabilities);
+    right->addWidget(totals);
+    right->addStretch();
 
     QFont bold = font();
     bold.setBold(true);
@@ -50,7 +55,7 @@ DashboardView::DashboardView(QWidget *parent) : QWidget(parent)
             picture->setPixmap(Icons::tile(field.caption.left(1), pictureColour(field.caption), 50));
             picture->installEventFilter(this);
             picture->setProperty("caption", field.caption);
-            picture->setEnabled(false);
+            picture->setProperty("clickable", false);
             grid->addWidget(picture, row, 0);
             m_pictures.insert(field.caption, picture);
         }
@@ -76,8 +81,9 @@ void DashboardView::show(const Dashboard &dashboard)
 
 void DashboardView::setPictureEnabled(const QString &caption, bool enabled)
 {
+    // Pictures keep their colours; only those with a window to open take clicks.
     if (QLabel *picture = m_pictures.value(caption)) {
-        picture->setEnabled(enabled);
+        picture->setProperty("clickable", enabled);
         picture->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 }
@@ -85,7 +91,7 @@ void DashboardView::setPictureEnabled(const QString &caption, bool enabled)
 bool DashboardView::eventFilter(QObject *watched, QEvent *event)
 {
     auto *picture = qobject_cast<QLabel *>(watched);
-    if (picture && picture->isEnabled() && event->type() == QEvent::MouseButtonRelease
+    if (picture && picture->property("clickable").toBool() && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         Q_EMIT pictureClicked(picture->property("caption").toString());
         return true;
