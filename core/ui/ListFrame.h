@@ -21,12 +21,13 @@ class ListFrame : public QWidget
     Q_OBJECT
 public:
     enum class Mode { Browse, New, Modify };
-    enum Button { Add, Modify, SaveNew, SaveModify, Cancel, Remove, Close, ButtonCount };
+    enum Button { Add, Modify, SaveNew, SaveModify, Cancel, Remove, Close, Query, ButtonCount };
 
-    // Captions of the bar's buttons; an empty caption leaves the button out.
+    // Captions of the bar's buttons; an empty caption leaves the button out. The query button,
+    // usable in browse mode only, stands before the close button.
     struct Captions
     {
-        QString add, modify, saveNew, saveModify, cancel, remove, close;
+        QString add, modify, saveNew, saveModify, cancel, remove, close, query = {};
     };
 
     ListFrame(PagedTableModel *model, QWidget *panel, const Captions &captions, QWidget *parent = nullptr);
@@ -53,6 +54,8 @@ public:
     // With a current row: asks the delete question ("No" preselected); on Yes removes the row's ID
     // through the logic and reads the rows again. True when the row was removed.
     bool removeCurrent(const std::function<void(qint64 id)> &remove);
+    // The delete question, "No" preselected; true for Yes.
+    bool askRemove();
 
 Q_SIGNALS:
     // The entry panel shows the current row.
