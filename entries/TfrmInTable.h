@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/ui/WindowContext.h"
+#include "entries/TfrmInTable_Q.h"
 #include "entries/TfrmPostings.h"
 
 namespace orvalo {
 
-// "收入": the income postings.
+// "收入": the income postings, queried through TfrmInTable_Q.
 class TfrmInTable : public TfrmPostings
 {
     Q_OBJECT
@@ -13,6 +15,9 @@ public:
         : TfrmPostings(ctx, PostingWindowKind::income(), parent)
     {
     }
+
+protected:
+    void openQuery() override { TfrmInTable_Q(m_ctx.dm, *this).exec(); }
 };
 
 } // namespace orvalo

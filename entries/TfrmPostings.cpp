@@ -1,7 +1,6 @@
 #include "entries/TfrmPostings.h"
 
 #include "core/ui/WindowContext.h"
-#include "entries/TfrmPostings_Q.h"
 #include "entries/logic/Postings.h"
 #include "plans/ReminderBoxes.h"
 
@@ -60,12 +59,6 @@ void TfrmPostings::erase(qint64 id)
 void TfrmPostings::eraseAll(const EntryFilter &filter)
 {
     Postings(m_ctx.dm, m_kind.kind).removeAll(filter);
-}
-
-void TfrmPostings::openQuery()
-{
-    TfrmPostings_Q dialog(m_ctx.dm, m_kind, *this);
-    dialog.exec();
 }
 
 void TfrmPostings::showEvent(QShowEvent *event)

@@ -5,7 +5,8 @@
 
 namespace orvalo {
 
-// The income or expense window: one class, the kind saying what differs.
+// The income or expense window: one class, the kind saying what differs; TfrmInTable and
+// TfrmOutTable name the two and pair each with its query dialog.
 class TfrmPostings : public EntryWindow
 {
     Q_OBJECT
@@ -17,7 +18,6 @@ protected:
     qint64 store(qint64 id, bool isNew) override;
     void erase(qint64 id) override;
     void eraseAll(const EntryFilter &filter) override;
-    void openQuery() override;
     // The reminder check of the kind.
     void showEvent(QShowEvent *event) override;
 
