@@ -49,14 +49,16 @@ EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_frame);
-    Ref();
+    // The frame has read the first page already.
+    m_panel->showRow(*m_frame);
+    showTotals();
 }
 
 void EntryWindow::setFilter(const EntryFilter &filter)
 {
     m_filter = filter;
-    m_frame->model()->setQuery(m_listing.listQuery(m_ctx.dm, m_filter));
-    Ref();
+    m_frame->setQuery(m_listing.listQuery(m_ctx.dm, m_filter));
+    showTotals();
 }
 
 void EntryWindow::Ref(qint64 selectId)

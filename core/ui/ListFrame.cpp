@@ -63,8 +63,20 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
         layout->addWidget(panel);
     layout->addLayout(m_bar);
     setMode(Mode::Browse);
-    if (model->rowCount() > 0)
-        m_view->setCurrentIndex(model->index(0, 0));
+    showFirstRow();
+}
+
+void ListFrame::showFirstRow()
+{
+    if (m_model->rowCount() > 0)
+        m_view->setCurrentIndex(m_model->index(0, 0));
+    Q_EMIT currentRowChanged();
+}
+
+void ListFrame::setQuery(ListQuery query)
+{
+    m_model->setQuery(std::move(query));
+    showFirstRow();
 }
 
 void ListFrame::addPopupItem(const QString &caption, std::function<void()> handler, bool needsRow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PagedQuery.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -49,6 +51,8 @@ public:
     bool hasRow() const { return currentRow() >= 0; }
     QString text(const QString &column) const;
     qint64 currentId() const;
+    // Lists the rows of another query (a new filter) from its first row.
+    void setQuery(ListQuery query);
     // Reads the rows again and keeps the current row where it was (or on the row with an ID).
     void reload(qint64 selectId = 0);
     // With a current row: asks the delete question ("No" preselected); on Yes removes the row's ID
@@ -62,6 +66,8 @@ Q_SIGNALS:
     void currentRowChanged();
 
 private:
+    void showFirstRow();
+
     PagedTableModel *m_model;
     QWidget *m_panel;
     QTableView *m_view;
