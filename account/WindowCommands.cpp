@@ -8,6 +8,9 @@
 #include "core/ui/TfrmNewBook.h"
 #include "core/ui/TfrmNewBook1.h"
 #include "core/ui/TfrmOpenBook.h"
+#include "entries/TfrmChangeT.h"
+#include "entries/TfrmInTable.h"
+#include "entries/TfrmOutTable.h"
 #include "masterdata/TfrmA_Manage.h"
 #include "masterdata/TfrmFamily.h"
 #include "masterdata/TfrmIn_Manage.h"
@@ -67,6 +70,18 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("投资分类 &T"), [&ctx] { ctx.showChild(new TfrmT_Manage(ctx)); });
     main.bind(QStringLiteral("排序设置 &X"), [&main, &ctx] { TfrmSZ_PX(ctx, &main).exec(); });
     main.bind(QStringLiteral("默认项设置 &M"), [&main, &ctx] { TfrmMRX(ctx, &main).exec(); });
+
+    // Everyday entries.
+    auto entries = [&main, &ctx](const QString &caption, std::function<QWidget *()> create) {
+        main.bind(caption, [&main, &ctx, create] {
+            if (main.myCheckF() || main.myCheckA())
+                return;
+            ctx.showChild(create());
+        });
+    };
+    entries(QStringLiteral("收入 &I"), [&ctx] { return new TfrmInTable(ctx); });
+    entries(QStringLiteral("支出 &O"), [&ctx] { return new TfrmOutTable(ctx); });
+    entries(QStringLiteral("账户转账 &A"), [&ctx] { return new TfrmChangeT(ctx); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });

@@ -15,6 +15,7 @@
 #include "masterdata/logic/MasterRows.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -62,8 +63,9 @@ TfrmA_Manage::TfrmA_Manage(WindowContext &ctx, QWidget *parent) : QWidget(parent
     layout->addWidget(m_frame);
 }
 
-TfrmA_Manage::~TfrmA_Manage()
+void TfrmA_Manage::closeEvent(QCloseEvent *event)
 {
+    QWidget::closeEvent(event);
     if (m_ctx.mySum)
         m_ctx.mySum();
 }

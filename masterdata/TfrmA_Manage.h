@@ -15,10 +15,13 @@ class TfrmA_Manage : public QWidget
     Q_OBJECT
 public:
     explicit TfrmA_Manage(WindowContext &ctx, QWidget *parent = nullptr);
-    ~TfrmA_Manage() override;
     ListFrame *frame() const { return m_frame; }
     AccountPanel *panel() const { return m_panel; }
     void Ref();
+
+protected:
+    // Closing refreshes the dashboard; a destructor could run after the main window's dashboard is gone.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     AccountInput currentRow() const;

@@ -47,12 +47,12 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
     m_bar->addWidget(m_navigator);
     m_bar->addStretch();
     const QString texts[ButtonCount] = {captions.add,    captions.modify, captions.saveNew, captions.saveModify,
-                                        captions.cancel, captions.remove, captions.close};
-    for (int i = 0; i < ButtonCount; ++i) {
-        if (texts[i].isEmpty())
+                                        captions.cancel, captions.remove, captions.close,   captions.query};
+    for (const Button b : {Add, Modify, SaveNew, SaveModify, Cancel, Remove, Query, Close}) {
+        if (texts[b].isEmpty())
             continue;
-        m_buttons[i] = new QPushButton(texts[i], this);
-        m_bar->addWidget(m_buttons[i]);
+        m_buttons[b] = new QPushButton(texts[b], this);
+        m_bar->addWidget(m_buttons[b]);
     }
     if (m_buttons[SaveModify] && m_buttons[SaveNew])
         m_buttons[SaveModify]->hide();
@@ -63,8 +63,20 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
         layout->addWidget(panel);
     layout->addLayout(m_bar);
     setMode(Mode::Browse);
-    if (model->rowCount() > 0)
-        m_view->setCurrentIndex(model->index(0, 0));
+    showFirstRow();
+}
+
+void ListFrame::showFirstRow()
+{
+    if (m_model->rowCount() > 0)
+        m_view->setCurrentIndex(m_model->index(0, 0));
+    Q_EMIT currentRowChanged();
+}
+
+void ListFrame::setQuery(ListQuery query)
+{
+    m_model->setQuery(std::move(query));
+    showFirstRow();
 }
 
 void ListFrame::addPopupItem(const QString &caption, std::function<void()> handler, bool needsRow)
@@ -84,7 +96,7 @@ void ListFrame::setMode(Mode mode)
         m_panel->setEnabled(!browse);
     m_view->setEnabled(browse);
     m_navigator->setEnabled(browse);
-    for (Button b : {Add, Modify, Remove})
+    for (Button b : {Add, Modify, Remove, Query})
         if (m_buttons[b])
             m_buttons[b]->setEnabled(browse);
     if (m_buttons[Cancel])
@@ -143,13 +155,18 @@ bool ListFrame::removeCurrent(const std::function<void(qint64 id)> &remove)
 {
     if (!hasRow())
         return false;
-    if (!Messages::ask(this, QStringLiteral("确认要删除吗？该删除将不可恢复！"), QStringLiteral("删除")))
+    if (!askRemove())
         return false;
     const qint64 id = currentId();
     if (!validated(this, [&] { remove(id); }))
         return false;
     reload();
     return true;
+}
+
+bool ListFrame::askRemove()
+{
+    return Messages::ask(this, QStringLiteral("确认要删除吗？该删除将不可恢复！"), QStringLiteral("删除"));
 }
 
 } // namespace orvalo

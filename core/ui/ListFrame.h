@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PagedQuery.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -21,12 +23,13 @@ class ListFrame : public QWidget
     Q_OBJECT
 public:
     enum class Mode { Browse, New, Modify };
-    enum Button { Add, Modify, SaveNew, SaveModify, Cancel, Remove, Close, ButtonCount };
+    enum Button { Add, Modify, SaveNew, SaveModify, Cancel, Remove, Close, Query, ButtonCount };
 
-    // Captions of the bar's buttons; an empty caption leaves the button out.
+    // Captions of the bar's buttons; an empty caption leaves the button out. The query button,
+    // usable in browse mode only, stands before the close button.
     struct Captions
     {
-        QString add, modify, saveNew, saveModify, cancel, remove, close;
+        QString add, modify, saveNew, saveModify, cancel, remove, close, query = {};
     };
 
     ListFrame(PagedTableModel *model, QWidget *panel, const Captions &captions, QWidget *parent = nullptr);
@@ -48,17 +51,23 @@ public:
     bool hasRow() const { return currentRow() >= 0; }
     QString text(const QString &column) const;
     qint64 currentId() const;
+    // Lists the rows of another query (a new filter) from its first row.
+    void setQuery(ListQuery query);
     // Reads the rows again and keeps the current row where it was (or on the row with an ID).
     void reload(qint64 selectId = 0);
     // With a current row: asks the delete question ("No" preselected); on Yes removes the row's ID
     // through the logic and reads the rows again. True when the row was removed.
     bool removeCurrent(const std::function<void(qint64 id)> &remove);
+    // The delete question, "No" preselected; true for Yes.
+    bool askRemove();
 
 Q_SIGNALS:
     // The entry panel shows the current row.
     void currentRowChanged();
 
 private:
+    void showFirstRow();
+
     PagedTableModel *m_model;
     QWidget *m_panel;
     QTableView *m_view;

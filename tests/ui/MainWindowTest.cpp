@@ -2,6 +2,12 @@
 #include "account/DashboardView.h"
 #include "account/TfrmMain.h"
 #include "core/TfrmDM.h"
+#include "core/ui/ListFrame.h"
+#include "entries/TfrmChangeT.h"
+#include "entries/TfrmInTable.h"
+#include "entries/TfrmOutTable.h"
+#include "masterdata/TfrmA_Manage.h"
+#include "masterdata/TfrmFamily.h"
 #include "plans/SoundPlayer.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
@@ -12,7 +18,12 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -140,7 +151,7 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreNotBuiltAreDisabledAndShortcutsAreSet)
 {
     start();
     openBook(QStringLiteral("家"));
-    EXPECT_FALSE(main->command("收入 &I")->isEnabled());
+    EXPECT_FALSE(main->command("债务 &B")->isEnabled());
     EXPECT_EQ(main->command("收入 &I")->shortcut(), QKeySequence("Ctrl+I"));
     EXPECT_EQ(main->command("投资 &T")->shortcut(), QKeySequence("Ctrl+T"));
     EXPECT_EQ(main->command("账户转账 &A")->iconText(), QStringLiteral("转账"));
@@ -210,4 +221,46 @@ TEST_F(MainWindow, DuePlansPlayTheSoundOnlyWhenSwitchedOnAndTheFileExists)
         main->soundPlayer()->stop();
         app.reset();
     }
+}
+
+TEST_F(MainWindow, EntryCommandsAskForAMemberAndAnAccountFirstThenOpenTheirWindowsAndCloseIntoTheDashboard)
+{
+    folder.addBook(QStringLiteral("家"));
+    start();
+    openBook(QStringLiteral("家"));
+    auto child = [&]() -> QWidget * {
+        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
+        return open.size() == 1 ? open.first()->widget() : nullptr;
+    };
+
+    main->command("收入 &I")->trigger();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("您还没有录入 家庭成员，请先录入 家庭成员！")});
+    EXPECT_NE(qobject_cast<TfrmFamily *>(child()), nullptr);
+    app->dm().NewFamily(QStringLiteral("爸爸"));
+    ui.shown.clear();
+    main->command("账户转账 &A")->trigger();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("您还没有录入 账户名称，请先录入 账户名称！")});
+    EXPECT_NE(qobject_cast<TfrmA_Manage *>(child()), nullptr);
+    app->dm().NewAccount(QStringLiteral("钱"), QStringLiteral("爸爸"));
+    ui.shown.clear();
+
+    main->command("账户转账 &A")->trigger();
+    EXPECT_NE(qobject_cast<TfrmChangeT *>(child()), nullptr);
+    main->command("支出 &O")->trigger();
+    EXPECT_NE(qobject_cast<TfrmOutTable *>(child()), nullptr);
+    main->command("收入 &I")->trigger();
+    auto *income = qobject_cast<TfrmInTable *>(child());
+    ASSERT_NE(income, nullptr);
+    EXPECT_TRUE(child()->isMaximized() || child()->parentWidget()->isMaximized());
+    EXPECT_TRUE(ui.shown.isEmpty());
+
+    income->frame()->button(ListFrame::Add)->click();
+    income->panel()->box("category")->setEditText(QStringLiteral("工资"));
+    income->panel()->box("account")->setEditText(QStringLiteral("钱"));
+    income->panel()->box("member")->setEditText(QStringLiteral("爸爸"));
+    income->panel()->edit("amount")->setText(QStringLiteral("1234.5"));
+    income->frame()->button(ListFrame::SaveNew)->click();
+    EXPECT_EQ(main->dashboard()->valueLabel("现金________________________")->text(), QStringLiteral("0.00"));
+    income->frame()->button(ListFrame::Close)->click();
+    EXPECT_EQ(main->dashboard()->valueLabel("现金________________________")->text(), QStringLiteral("1,234.50"));
 }

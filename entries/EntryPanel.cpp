@@ -1,0 +1,145 @@
+#include "entries/EntryPanel.h"
+
+#include "core/TfrmDM.h"
+#include "core/ui/ListFrame.h"
+#include "core/ui/LookupBox.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace orvalo {
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+
+} // namespace
+
+EntryPanel::EntryPanel(TfrmDM &dm, const QString &title, const QList<Field> &fields, QWidget *parent)
+    : QGroupBox(title, parent), m_fields(fields)
+{
+    auto *grid = new QGridLayout(this);
+    QWidget *previous = nullptr;
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field &f = fields[i];
+        QWidget *input = nullptr;
+        switch (f.kind) {
+        case Kind::Date:
+            m_picker = new QDateEdit(dm.values().today(), this);
+            m_picker->setDisplayFormat(DateFormat);
+            m_picker->setCalendarPopup(true);
+            input = m_picker;
+            break;
+        case Kind::Names: {
+            auto *box = new QComboBox(this);
+            makeLookupBox(box, dm, dm.names(f.names), f.nameColumn, f.table);
+            input = box;
+            break;
+        }
+        case Kind::Edit:
+            input = new QLineEdit(this);
+            break;
+        }
+        m_inputs.insert(f.key, input);
+        auto *cell = new QWidget(this);
+        auto *stack = new QHBoxLayout(cell);
+        stack->setContentsMargins(0, 0, 0, 0);
+        if (f.kind != Kind::Edit) {
+            auto *display = new QLineEdit(cell);
+            display->setReadOnly(true);
+            display->setFocusPolicy(Qt::NoFocus);
+            m_displays.insert(f.key, display);
+            stack->addWidget(display);
+        }
+        stack->addWidget(input);
+        // Two fields to a line, in tab order.
+        grid->addWidget(new QLabel(f.label, this), i / 2, (i % 2) * 2);
+        grid->addWidget(cell, i / 2, (i % 2) * 2 + 1);
+        if (previous)
+            setTabOrder(previous, input);
+        previous = input;
+    }
+    m_count = new QLabel(this);
+    m_sum = new QLabel(this);
+    const int last = int((fields.size() + 1) / 2);
+    grid->addWidget(m_count, last, 0, 1, 2);
+    grid->addWidget(m_sum, last, 2, 1, 2);
+    showTotals(0, Money());
+    myBool(false);
+}
+
+void EntryPanel::myBool(bool editing)
+{
+    m_editing = editing;
+    for (auto it = m_displays.cbegin(); it != m_displays.cend(); ++it) {
+        it.value()->setVisible(!editing);
+        m_inputs.value(it.key())->setVisible(editing);
+    }
+}
+
+void EntryPanel::showRow(const ListFrame &frame)
+{
+    for (const Field &f : m_fields) {
+        const QString value = frame.text(f.column);
+        if (QLineEdit *display = m_displays.value(f.key))
+            display->setText(value);
+        else
+            edit(f.key)->setText(value);
+    }
+}
+
+void EntryPanel::startNew(const DefaultItems &defaults)
+{
+    for (const Field &f : m_fields) {
+        if (f.kind == Kind::Edit)
+            edit(f.key)->clear();
+        else if (f.defaultItem)
+            box(f.key)->setEditText(defaults.*f.defaultItem);
+    }
+}
+
+void EntryPanel::startModify()
+{
+    for (const Field &f : m_fields) {
+        const QString shown = m_displays.contains(f.key) ? m_displays.value(f.key)->text() : QString();
+        if (f.kind == Kind::Date) {
+            const QDate date = QDate::fromString(shown, DateFormat);
+            if (date.isValid())
+                m_picker->setDate(date);
+        } else if (f.kind == Kind::Names) {
+            box(f.key)->setEditText(shown);
+        }
+    }
+}
+
+void EntryPanel::showTotals(qint64 count, Money sum)
+{
+    m_count->setText(QStringLiteral("记账： ") + QString::number(count));
+    m_sum->setText(QStringLiteral("合计： ") + sum.toDisplay());
+}
+
+QString EntryPanel::text(const QString &key) const
+{
+    QWidget *w = m_inputs.value(key);
+    if (w == m_picker)
+        return m_picker->date().toString(DateFormat);
+    if (auto *b = qobject_cast<QComboBox *>(w))
+        return b->currentText().trimmed(); // a name of blanks is no name
+    return static_cast<QLineEdit *>(w)->text();
+}
+
+QComboBox *EntryPanel::box(const QString &key) const
+{
+    return qobject_cast<QComboBox *>(m_inputs.value(key));
+}
+
+QLineEdit *EntryPanel::edit(const QString &key) const
+{
+    return qobject_cast<QLineEdit *>(m_inputs.value(key));
+}
+
+} // namespace orvalo

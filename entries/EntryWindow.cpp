@@ -1,0 +1,141 @@
+#include "entries/EntryWindow.h"
+
+#include "core/TfrmDM.h"
+#include "core/ui/ListFrame.h"
+#include "core/ui/Messages.h"
+#include "core/ui/PagedTableModel.h"
+#include "core/ui/Validated.h"
+#include "core/ui/WindowContext.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvalo {
+
+EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_listing(setup.listing),
+      m_filter(setup.thisMonth ? EntryFilter::thisMonth() : EntryFilter())
+{
+    setWindowTitle(setup.caption);
+    m_panel = new EntryPanel(ctx.dm, setup.group, setup.fields, this);
+    auto *model = new PagedTableModel(ctx.dm.db(), m_listing.listQuery(ctx.dm, m_filter), this);
+    const QString save = QStringLiteral("保存（&S）");
+    m_frame = new ListFrame(model, m_panel,
+                            {QStringLiteral("新增（&N）"), QStringLiteral("修改（&E）"), save, save,
+                             QStringLiteral("取消（&C）"), QStringLiteral("删除（&D）"), QStringLiteral("退出（&X）"),
+                             QStringLiteral("查询（&Q）")},
+                            this);
+    m_frame->setTitleSorting(true);
+    connect(m_frame, &ListFrame::currentRowChanged, this, [this] {
+        if (m_frame->mode() == ListFrame::Mode::Browse)
+            m_panel->showRow(*m_frame);
+    });
+    const std::pair<ListFrame::Button, void (EntryWindow::*)()> handlers[] = {
+        {ListFrame::Add, &EntryWindow::startNew},      {ListFrame::Modify, &EntryWindow::startModify},
+        {ListFrame::SaveNew, &EntryWindow::save},      {ListFrame::SaveModify, &EntryWindow::save},
+        {ListFrame::Cancel, &EntryWindow::cancel},     {ListFrame::Remove, &EntryWindow::remove},
+        {ListFrame::Query, &EntryWindow::openQuery},
+    };
+    for (const auto &[button, slot] : handlers)
+        connect(m_frame->button(button), &QPushButton::clicked, this, slot);
+    connect(m_frame->button(ListFrame::Close), &QPushButton::clicked, this, &QWidget::close);
+
+    m_frame->addPopupItem(QStringLiteral("本月记账 &B"), [this] { setFilter(EntryFilter::thisMonth()); }, false);
+    m_frame->addPopupItem(QStringLiteral("历史记账 &L"), [this] { setFilter(EntryFilter::history()); }, false);
+    m_frame->addPopupItem(QStringLiteral("全部记账 &A"), [this] { setFilter(EntryFilter()); }, false);
+    m_frame->addPopupItem(QStringLiteral("全部删除 &D"), [this] { removeAll(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_frame);
+    // The frame has read the first page already.
+    m_panel->showRow(*m_frame);
+    showTotals();
+}
+
+void EntryWindow::setFilter(const EntryFilter &filter)
+{
+    m_filter = filter;
+    m_frame->setQuery(m_listing.listQuery(m_ctx.dm, m_filter));
+    showTotals();
+}
+
+void EntryWindow::Ref(qint64 selectId)
+{
+    m_frame->reload(selectId);
+    showTotals();
+}
+
+void EntryWindow::showTotals()
+{
+    guarded(this, [this] {
+        const auto [count, sum] = m_listing.totals(m_ctx.dm, m_filter);
+        m_panel->showTotals(count, sum);
+    });
+}
+
+void EntryWindow::startNew()
+{
+    m_frame->setMode(ListFrame::Mode::New);
+    m_panel->myBool(true);
+    m_panel->startNew(m_ctx.values.DefaultItems);
+    m_panel->picker()->setFocus();
+}
+
+void EntryWindow::startModify()
+{
+    if (!m_frame->hasRow())
+        return;
+    m_modifying = m_frame->currentId();
+    m_frame->setMode(ListFrame::Mode::Modify);
+    m_panel->myBool(true);
+    m_panel->startModify();
+    m_panel->picker()->setFocus();
+}
+
+void EntryWindow::save()
+{
+    const bool isNew = m_frame->mode() == ListFrame::Mode::New;
+    qint64 id = isNew ? 0 : m_modifying;
+    if (!validated(this, [&] { id = store(id, isNew); }, m_panel->inputs()))
+        return;
+    toBrowse();
+    Ref(id);
+    if (isNew)
+        m_frame->button(ListFrame::Add)->setFocus();
+}
+
+void EntryWindow::cancel()
+{
+    toBrowse();
+    m_panel->showRow(*m_frame);
+}
+
+void EntryWindow::toBrowse()
+{
+    m_panel->myBool(false);
+    m_frame->setMode(ListFrame::Mode::Browse);
+}
+
+void EntryWindow::remove()
+{
+    if (m_frame->removeCurrent([this](qint64 id) { erase(id); }))
+        showTotals();
+}
+
+void EntryWindow::removeAll()
+{
+    if (m_frame->askRemove())
+        validated(this, [this] { eraseAll(m_filter); });
+    Ref();
+}
+
+void EntryWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (m_ctx.mySum)
+        m_ctx.mySum();
+}
+
+} // namespace orvalo
