@@ -4,6 +4,9 @@
 #include "core/Dashboard.h"
 #include "core/PagedQuery.h"
 #include "core/TfrmDM.h"
+#include "core/ui/ListFrame.h"
+#include "core/ui/PagedTableModel.h"
+#include "entries/TfrmInTable.h"
 #include "entries/logic/Postings.h"
 
 #include <QApplication>
@@ -116,6 +119,16 @@ int main(int argc, char **argv)
                list.count();
                list.page(0, 200);
                income.listing().totals(dm, EntryFilter::thisMonth());
+           }));
+    WindowContext ctx{dm, values, ProgramFolder(dir.path()), [] {}, [](QWidget *) {}, [](bool) {},
+                      [](const QString &) {}, [] {}};
+    report("open the income window (real widgets)", measure(30, [&] {
+               TfrmInTable window(ctx);
+               window.resize(1000, 600);
+               window.show();
+               QApplication::processEvents();
+               if (window.frame()->model()->rowCount() > PagedTableModel::PageSize)
+                   std::printf("the window loaded rows it does not show\n");
            }));
     report("dashboard refresh (mySum)", measure(30, [&] { Dashboard::compute(dm.db(), values.CurrentBook); }));
     return 0;

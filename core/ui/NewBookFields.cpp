@@ -1,6 +1,7 @@
 #include "core/ui/NewBookFields.h"
 
-#include "core/ui/Refusal.h"
+#include "core/ui/PasswordEdit.h"
+#include "core/ui/Validated.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -2,7 +2,8 @@
 
 #include "core/Books.h"
 #include "core/ui/Messages.h"
-#include "core/ui/Refusal.h"
+#include "core/ui/PasswordEdit.h"
+#include "core/ui/Validated.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,7 @@ TfrmB_M::TfrmB_M(WindowContext &ctx, const QString &oldName, QWidget *parent)
 
 void TfrmB_M::BitBtn1Click()
 {
-    if (!attempt(this, [this] { Books(m_ctx.dm).rename(m_oldName, name->text()); },
+    if (!validated(this, [this] { Books(m_ctx.dm).rename(m_oldName, name->text()); },
                  {{QStringLiteral("name"), name}}))
         return;
     Messages::info(this, QStringLiteral("账簿名称 修改成功，请重新打开 Orvalo ！"));

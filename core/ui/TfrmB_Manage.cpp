@@ -2,7 +2,9 @@
 
 #include "core/Books.h"
 #include "core/ui/Messages.h"
-#include "core/ui/Refusal.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/PasswordEdit.h"
+#include "core/ui/Validated.h"
 #include "core/ui/TfrmB_M.h"
 
 #include <QHBoxLayout>
@@ -33,27 +35,8 @@ TfrmB_Manage::TfrmB_Manage(WindowContext &ctx, QWidget *parent) : QWidget(parent
     layout->addWidget(grid);
 
     auto *bar = new QHBoxLayout;
-    const struct
-    {
-        const char *text;
-        const char *hint;
-    } moves[] = {{"|<", "第一条"}, {"<", "上一条"}, {">", "下一条"}, {">|", "最后一条"}};
-    for (const auto &move : moves) {
-        auto *button = new QPushButton(QString::fromUtf8(move.text), this);
-        button->setToolTip(QString::fromUtf8(move.hint));
-        button->setFixedWidth(36);
-        bar->addWidget(button);
-        navigator << button;
-    }
-    const auto moveTo = [this](int row) {
-        if (model->rowCount() > 0)
-            grid->selectRow(std::clamp(row, 0, model->rowCount() - 1));
-    };
-    const auto current = [this] { return grid->currentIndex().isValid() ? grid->currentIndex().row() : 0; };
-    connect(navigator[0], &QPushButton::clicked, this, [=] { moveTo(0); });
-    connect(navigator[1], &QPushButton::clicked, this, [=] { moveTo(current() - 1); });
-    connect(navigator[2], &QPushButton::clicked, this, [=] { moveTo(current() + 1); });
-    connect(navigator[3], &QPushButton::clicked, this, [this, moveTo] { moveTo(model->rowCount() - 1); });
+    navigator = new Navigator(grid, this);
+    bar->addWidget(navigator);
     bar->addSpacing(20);
     bar->addWidget(new QLabel(QStringLiteral("账簿名称："), this));
     nameField = new QLineEdit(this);
@@ -115,7 +98,7 @@ void TfrmB_Manage::BitBtn1Click()
     }
     if (!Messages::ask(this, QStringLiteral("确认要删除吗？该删除将将删除该账簿所有记账数据！"), QStringLiteral("删除")))
         return;
-    if (attempt(this, [&] { Books(m_ctx.dm).deleteBook(book); }))
+    if (validated(this, [&] { Books(m_ctx.dm).deleteBook(book); }))
         Ref();
 }
 

@@ -11,6 +11,10 @@ class QStandardItemModel;
 class QTableView;
 
 namespace orvalo {
+class Navigator;
+}
+
+namespace orvalo {
 
 // Book management: the list of books, delete and rename.
 class TfrmB_Manage : public QWidget
@@ -28,7 +32,7 @@ public:
     QLineEdit *nameField = nullptr;
     QPushButton *deleteButton = nullptr;
     QPushButton *quitButton = nullptr;
-    QList<QPushButton *> navigator;
+    Navigator *navigator = nullptr;
     QMenu *popup = nullptr;
 
     void BitBtn1Click(); // 删除

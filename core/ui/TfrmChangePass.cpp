@@ -2,7 +2,8 @@
 
 #include "core/Books.h"
 #include "core/ui/Messages.h"
-#include "core/ui/Refusal.h"
+#include "core/ui/PasswordEdit.h"
+#include "core/ui/Validated.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -30,7 +31,7 @@ TfrmChangePass::TfrmChangePass(WindowContext &ctx, QWidget *parent) : QDialog(pa
 
 void TfrmChangePass::BitBtn1Click()
 {
-    if (!attempt(this, [this] { Books(m_ctx.dm).changePassword(oldPassword->text(), newPassword->text(), confirm->text()); },
+    if (!validated(this, [this] { Books(m_ctx.dm).changePassword(oldPassword->text(), newPassword->text(), confirm->text()); },
                  {{QStringLiteral("old"), oldPassword}, {QStringLiteral("confirm"), confirm}}))
         return;
     Messages::info(this, QStringLiteral("密码修改成功！请重新登录！"));

@@ -3,7 +3,8 @@
 #include "core/Books.h"
 #include "core/ui/Messages.h"
 #include "core/ui/NewBookFields.h"
-#include "core/ui/Refusal.h"
+#include "core/ui/PasswordEdit.h"
+#include "core/ui/Validated.h"
 #include "core/ui/TfrmOpenBook.h"
 #include "masterdata/TfrmNewF.h"
 
@@ -41,7 +42,7 @@ TfrmNewBook::TfrmNewBook(WindowContext &ctx, QWidget *parent) : QDialog(parent),
 
 void TfrmNewBook::BitBtn1Click()
 {
-    const bool created = attempt(
+    const bool created = validated(
         this,
         [this] {
             Books books(m_ctx.dm);

@@ -3,7 +3,8 @@
 #include "core/TfrmDM.h"
 #include "core/ui/NewBookFields.h"
 #include "core/ui/Messages.h"
-#include "core/ui/Refusal.h"
+#include "core/ui/PasswordEdit.h"
+#include "core/ui/Validated.h"
 #include "core/ui/TfrmOpenBook.h"
 
 #include <QButtonGroup>
@@ -111,7 +112,7 @@ void TfrmNewBook1::BitBtn1Click()
     QHash<QString, QWidget *> focus = fields->fieldsByName();
     for (const Group &g : std::as_const(groups))
         focus.insert(g.key, g.book);
-    if (!attempt(this, [this] { Books(m_ctx.dm).createBook(fields->request(), options()); }, focus))
+    if (!validated(this, [this] { Books(m_ctx.dm).createBook(fields->request(), options()); }, focus))
         return;
     TfrmOpenBook open(m_ctx, this);
     open.exec();

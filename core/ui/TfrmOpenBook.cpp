@@ -4,7 +4,8 @@
 #include "core/Books.h"
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
-#include "core/ui/Refusal.h"
+#include "core/ui/PasswordEdit.h"
+#include "core/ui/Validated.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,7 +115,7 @@ void TfrmOpenBook::FormShow()
 void TfrmOpenBook::BitBtn1Click()
 {
     const QString book = bookBox->currentIndex() >= 0 ? bookBox->currentText() : QString();
-    const bool opened = attempt(
+    const bool opened = validated(
         this,
         [&] { Books(m_ctx.dm).open(book, password->text(), rememberBook->isChecked(), rememberPassword->isChecked()); },
         {{QStringLiteral("book"), bookBox}, {QStringLiteral("password"), password}});

@@ -4,6 +4,7 @@
 #include "core/Books.h"
 #include "core/TfrmDM.h"
 #include "core/UserSecretBox.h"
+#include "core/ui/Navigator.h"
 #include "core/ui/NewBookFields.h"
 #include "core/ui/PathPicker.h"
 #include "core/ui/TfrmB_M.h"
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace orvalo;
@@ -192,7 +194,10 @@ TEST_F(BookWindows, BookManagementDeletesOtherBooksAndRenamesThenEnds)
     window.show();
     EXPECT_EQ(window.model->item(0, 0)->text(), QStringLiteral("丙")); // newest first
     EXPECT_EQ(window.nameField->text(), QStringLiteral("丙"));
-    EXPECT_EQ(window.navigator[1]->toolTip(), QStringLiteral("上一条"));
+    EXPECT_EQ(window.navigator->button(Navigator::Prior)->toolTip(), QStringLiteral("上一条"));
+    window.navigator->go(Navigator::Last);
+    EXPECT_EQ(window.nameField->text(), QStringLiteral("甲"));
+    window.navigator->go(Navigator::First);
 
     window.selectBook("甲");
     window.deleteButton->click();
