@@ -1,4 +1,5 @@
 #include "masterdata/TfrmA_M.h"
+#include "core/ui/DialogButtons.h"
 
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
@@ -31,16 +32,7 @@ TfrmA_M::TfrmA_M(TfrmDM &dm, qint64 id, const AccountInput &current, std::functi
     form->addRow(QStringLiteral("家庭成员："), m_owner);
     form->addRow(QStringLiteral("账户名称："), m_name);
     form->addRow(QStringLiteral("备        注："), m_remark);
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setDefault(true);
-    auto *quit = new QPushButton(QStringLiteral("退出"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
-    form->addRow(buttons);
-    connect(save, &QPushButton::clicked, this, &TfrmA_M::save);
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    form->addRow(dialogButtons(this, QStringLiteral("保存"), [this] { save(); }));
 }
 
 void TfrmA_M::save()

@@ -1,4 +1,5 @@
 #include "masterdata/TfrmA_TZ.h"
+#include "core/ui/DialogButtons.h"
 
 #include "core/ui/Messages.h"
 #include "core/ui/Validated.h"
@@ -33,15 +34,7 @@ TfrmA_TZ::TfrmA_TZ(TfrmDM &dm, qint64 id, const AccountInput &current, std::func
     m_real->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), m_real));
     auto *adjustForm = new QFormLayout(adjust);
     adjustForm->addRow(QStringLiteral("实际余额："), m_real);
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setDefault(true);
-    auto *quit = new QPushButton(QStringLiteral("退出"), this);
-    connect(save, &QPushButton::clicked, this, &TfrmA_TZ::save);
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
+    auto *buttons = dialogButtons(this, QStringLiteral("保存"), [this] { save(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(old);
     layout->addWidget(adjust);

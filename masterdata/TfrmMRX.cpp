@@ -1,4 +1,5 @@
 #include "masterdata/TfrmMRX.h"
+#include "core/ui/DialogButtons.h"
 
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
@@ -69,14 +70,7 @@ TfrmMRX::TfrmMRX(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(c
         for (int i = 0; i < FlagCount; ++i)
             m_flags[i]->setChecked((*stored).*FlagFields[i]);
     }
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    auto *quit = new QPushButton(QStringLiteral("退出"), this);
-    connect(save, &QPushButton::clicked, this, &TfrmMRX::save);
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
+    auto *buttons = dialogButtons(this, QStringLiteral("保存"), [this] { save(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(names);
     layout->addWidget(display);

@@ -1,4 +1,5 @@
 #include "masterdata/TfrmSZ_PX.h"
+#include "core/ui/DialogButtons.h"
 
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
@@ -48,15 +49,7 @@ TfrmSZ_PX::TfrmSZ_PX(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_c
                       {QStringLiteral("按顺序升序"), QStringLiteral("按日期升序"), QStringLiteral("按顺序降序"),
                        QStringLiteral("按日期降序")},
                       orders.entryOrder);
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    auto *quit = new QPushButton(QStringLiteral("退出"), this);
-    connect(save, &QPushButton::clicked, this, &TfrmSZ_PX::save);
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(quit);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtons(this, QStringLiteral("保存"), [this] { save(); }));
 }
 
 void TfrmSZ_PX::save()
