@@ -264,3 +264,21 @@ TEST_F(MainWindow, EntryCommandsAskForAMemberAndAnAccountFirstThenOpenTheirWindo
     income->frame()->button(ListFrame::Close)->click();
     EXPECT_EQ(main->dashboard()->valueLabel("现金________________________")->text(), QStringLiteral("1,234.50"));
 }
+
+TEST_F(MainWindow, TheAboutBoxNamesTheProductItsVersionAndTheMaker)
+{
+    start();
+    QStringList labels;
+    ui.onModal([&](QWidget *about) {
+        for (QLabel *label : about->findChildren<QLabel *>())
+            labels << label->text();
+        about->findChild<QPushButton *>()->click();
+    });
+    main->command("关于... &A")->trigger();
+    EXPECT_EQ(ui.modalTitles.last(), QStringLiteral("关于...")); // after the new-book wizard the empty book asked for
+    EXPECT_TRUE(labels.contains(QStringLiteral("产品名称：Orvalo记账软件")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("产品版本：5.2.0.720")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("HalvorySoft")));
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QString &t) { return t.startsWith(QStringLiteral("Halvory网站：<a href=")); }));
+}
