@@ -18,21 +18,16 @@ QString entryOrderClause(const QString &entryOrder, const QString &dateColumn)
     return QString();
 }
 
-namespace {
-
-Statement prepareFiltered(TfrmDM &dm, const QString &select, const EntryTable &t, const EntryFilter &filter,
-                          const QString &order = QString())
+Statement EntryTable::select(TfrmDM &dm, const QString &columns, const QString &tail,
+                             const QStringList &parameters) const
 {
-    Statement st = dm.db().prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3%4").arg(select, t.table, filter.sql(t.filterColumns), order));
+    Statement st = dm.db().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3").arg(columns, table, tail));
     int i = 1;
     st.bind(i++, dm.book());
-    for (const QString &p : filter.parameters(dm.values().TodayText))
+    for (const QString &p : parameters)
         st.bind(i++, p);
     return st;
 }
-
-} // namespace
 
 // Unfiltered and history lists take their totals from the running totals instead of a scan.
 std::optional<std::pair<qint64, Money>> EntryTable::keptTotals(TfrmDM &dm, const EntryFilter &filter) const
@@ -76,15 +71,17 @@ std::pair<qint64, Money> EntryTable::totals(TfrmDM &dm, const EntryFilter &filte
 
 std::pair<qint64, Money> EntryTable::scannedTotals(TfrmDM &dm, const EntryFilter &filter) const
 {
-    Statement st = prepareFiltered(dm, QStringLiteral("count(*), sum(%1)").arg(moneyColumn), *this, filter);
+    Statement st = select(dm, QStringLiteral("count(*), sum(%1)").arg(moneyColumn), filter.sql(filterColumns),
+                          filter.parameters(dm.values().TodayText));
     st.next();
     return {st.integer(0), st.money(1)};
 }
 
 QList<qint64> EntryTable::listedIds(TfrmDM &dm, const EntryFilter &filter) const
 {
-    Statement st = prepareFiltered(dm, QStringLiteral("ID"), *this, filter,
-                                   entryOrderClause(dm.values().EntryOrder, dateColumn));
+    Statement st = select(dm, QStringLiteral("ID"),
+                          filter.sql(filterColumns) + entryOrderClause(dm.values().EntryOrder, dateColumn),
+                          filter.parameters(dm.values().TodayText));
     QList<qint64> ids;
     while (st.next())
         ids << st.integer(0);

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/PagedQuery.h"
+#include "core/Statement.h"
 #include "entries/logic/EntryFilter.h"
 
 #include <functional>
@@ -29,6 +30,9 @@ struct EntryTable
     std::optional<std::pair<qint64, Money>> keptTotals(TfrmDM &dm, const EntryFilter &filter) const;
     // The IDs of the listed rows, in list order.
     QList<qint64> listedIds(TfrmDM &dm, const EntryFilter &filter) const;
+    // A statement over the open book's rows: "SELECT columns FROM table WHERE BName = ?" + tail,
+    // the book and then the parameters bound in order.
+    Statement select(TfrmDM &dm, const QString &columns, const QString &tail, const QStringList &parameters) const;
     // Removes every listed row through the given removal, all in one transaction; returns how many.
     int removeListed(TfrmDM &dm, const EntryFilter &filter, const std::function<void(qint64)> &remove) const;
 };

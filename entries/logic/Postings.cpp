@@ -106,13 +106,9 @@ int Postings::removeAll(const EntryFilter &filter)
 
 QList<Postings::Row> Postings::select(const QString &where, const QStringList &parameters)
 {
-    Statement st = m_dm.db().prepare(
-        QStringLiteral("SELECT ID, %1, %2, %3, AName, FName, Remark FROM %4 WHERE BName = ?%5")
-            .arg(m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn, m_kind.table, where));
-    int i = 1;
-    st.bind(i++, m_dm.book());
-    for (const QString &p : parameters)
-        st.bind(i++, p);
+    Statement st = listing().select(
+        m_dm, QStringLiteral("ID, %1, %2, %3, AName, FName, Remark").arg(m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
+        where, parameters);
     QList<Row> result;
     while (st.next())
         result << Row{st.integer(0), st.text(1), st.text(2), st.money(3), st.text(4), st.text(5), st.text(6)};

@@ -121,12 +121,8 @@ int Transfers::removeAll(const EntryFilter &filter)
 
 QList<Transfers::Row> Transfers::select(const QString &where, const QStringList &parameters)
 {
-    Statement st = m_dm.db().prepare(
-        QStringLiteral("SELECT ID, CDate, OldN, NewN, CMoney, FName, Remark FROM ChangeT WHERE BName = ?") + where);
-    int i = 1;
-    st.bind(i++, m_dm.book());
-    for (const QString &p : parameters)
-        st.bind(i++, p);
+    Statement st =
+        listing().select(m_dm, QStringLiteral("ID, CDate, OldN, NewN, CMoney, FName, Remark"), where, parameters);
     QList<Row> result;
     while (st.next())
         result << Row{st.integer(0), st.text(1), st.text(2), st.text(3), st.money(4), st.text(5), st.text(6)};
