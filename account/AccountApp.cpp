@@ -2,6 +2,7 @@
 
 #include "account/TfrmMain.h"
 #include "core/TfrmDM.h"
+#include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ bool AccountApp::start()
     }
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(QStringLiteral("Orvalo记账软件"));
+    QApplication::setWindowIcon(Icons::icon(QStringLiteral("账"), QColor(0x16, 0xA0, 0x85)));
     m_dm = std::make_unique<TfrmDM>(m_values);
     m_main = std::make_unique<TfrmMain>(m_folder, *m_dm);
     bool started = false;
