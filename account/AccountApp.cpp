@@ -4,6 +4,7 @@
 #include "core/TfrmDM.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
+#include "core/ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@ QString AccountApp::lockPath()
 
 bool AccountApp::start()
 {
+    installQtTranslations();
     m_lock.setStaleLockTime(0);
     if (!m_lock.tryLock(0)) {
         Messages::warning(nullptr, QStringLiteral("Orvalo 已经打开了！"), QStringLiteral("警告"));

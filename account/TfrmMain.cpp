@@ -9,6 +9,7 @@
 #include "core/ui/Desktop.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
+#include "core/ui/OwnMnemonics.h"
 #include "plans/SoundPlayer.h"
 #include "plans/logic/DuePlans.h"
 
@@ -249,6 +250,24 @@ void TfrmMain::buildMenus()
     });
     bind(QStringLiteral("主界面"), [] {});
     bindWindowCommands(*this);
+    for (QAction *top : menuBar()->actions())
+        disableIfEmpty(top->menu());
+}
+
+// A menu none of whose commands can run yet is disabled itself, submenus first.
+bool TfrmMain::disableIfEmpty(QMenu *menu)
+{
+    bool any = false;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (QMenu *sub = action->menu())
+            any = disableIfEmpty(sub) || any;
+        else
+            any = action->isEnabled() || any;
+    }
+    menu->menuAction()->setEnabled(any);
+    return any;
 }
 
 void TfrmMain::bind(const QString &caption, std::function<void()> handler, bool closesChildren)
@@ -368,8 +387,12 @@ void TfrmMain::showChild(QWidget *window)
 {
     myfrmClose();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    preferOwnMnemonics(window);
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window closed by its own button takes its frame with it. Queued: a frame closed by its
+    // close box deletes the window while being destroyed itself, and that call is then dropped.
+    connect(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     sub->showMaximized();
 }
 
@@ -402,9 +425,10 @@ void TfrmMain::onBookMenusVisible(bool visible)
 
 void TfrmMain::closeBook()
 {
+    // The working windows close while their book is still open (they refresh the dashboard).
+    myfrmClose();
     m_dm.myShow(false);
     m_values.CurrentBook.clear();
-    myfrmClose();
     mySum();
 }
 

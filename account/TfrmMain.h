@@ -61,6 +61,7 @@ protected:
 
 private:
     void buildMenus();
+    bool disableIfEmpty(QMenu *menu);
     void buildStatusBar();
     bool requireRow(const char *table, const QString &command, const QString &message);
     void onBookMenusVisible(bool visible);

@@ -227,7 +227,8 @@ void Books::setValues(const Entry &entry)
     values.CurrentBook = entry.book;
     values.ListOrder = entry.listOrder;
     values.EntryOrder = entry.entryOrder;
-    loadDefaultItems(entry.book);
+    if (const auto stored = m_dm.storedDefaultItems(entry.book))
+        m_dm.values().DefaultItems = *stored;
 }
 
 void Books::enter(const QString &book, const QString &password)
@@ -258,28 +259,6 @@ void Books::open(const QString &book, const QString &password, bool rememberBook
     db.touch(QStringLiteral("SMRX"));
     tx.commit();
     setValues(entry);
-}
-
-void Books::loadDefaultItems(const QString &book)
-{
-    Statement st = m_dm.db().prepare(
-        QStringLiteral("SELECT FName, AName, IName, OName, TName, PName, D_I, D_O, D_C, D_B, D_D, D_T, TX_M, TX_T "
-                       "FROM SMRX WHERE BName = ?"));
-    st.bind(1, book);
-    if (!st.next())
-        return;
-    DefaultItems d;
-    d.FName = st.text(0);
-    d.AName = st.text(1);
-    d.IName = st.text(2);
-    d.OName = st.text(3);
-    d.TName = st.text(4);
-    d.PName = st.text(5);
-    bool *switches[] = {&d.D_I, &d.D_O, &d.D_C, &d.D_B, &d.D_D, &d.D_T, &d.TX_M, &d.TX_T};
-    for (int i = 0; i < 8; ++i)
-        *switches[i] = st.integer(6 + i) != 0; // Yes may be stored as 1 or -1
-    if (!st.next()) // only a single row is taken as the defaults
-        m_dm.values().DefaultItems = d;
 }
 
 void Books::deleteBook(const QString &name)

@@ -96,7 +96,6 @@ private:
     void copyGroup(const QString &book, const CopyGroup &group, const QString &table, const QString &columns,
                    const QString &nameColumn, const QStringList &defaults);
     void insertDefaultItemsRow(const QString &book);
-    void loadDefaultItems(const QString &book);
 
     TfrmDM &m_dm;
 };

@@ -1,6 +1,7 @@
 #include "core/Database.h"
 
 #include "core/DbError.h"
+#include "core/PinyinCollation.h"
 #include "core/Schema.h"
 
 #include <QFile>
@@ -36,6 +37,7 @@ void Database::open(const QString &path, const QString &key)
     }
     m_path = path;
     try {
+        registerPinyinCollation(m_db);
         // The key cannot be a bound parameter in a pragma; it is a build setting, quoted.
         exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -62,6 +64,7 @@ void Database::create(const QString &path, const QString &key)
         throw DbError("cannot create database: " + path.toStdString());
     }
     m_path = path;
+    registerPinyinCollation(m_db);
     exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
     exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));

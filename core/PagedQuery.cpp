@@ -30,8 +30,10 @@ QString PagedQuery::order() const
     if (m_sortColumn < 0)
         return m_query.orderBy;
     // ID breaks ties so paging stays stable.
-    return QStringLiteral(" ORDER BY %1%2, ID").arg(m_query.columns[m_sortColumn].sql,
-                                                    m_descending ? QStringLiteral(" DESC") : QString());
+    const ListQuery::Column &column = m_query.columns[m_sortColumn];
+    return QStringLiteral(" ORDER BY %1%2%3, ID")
+        .arg(column.sql, column.kind == ListQuery::Kind::Name ? QStringLiteral(" COLLATE PINYIN") : QString(),
+             m_descending ? QStringLiteral(" DESC") : QString());
 }
 
 int PagedQuery::count()
@@ -61,7 +63,7 @@ QList<QVariantList> PagedQuery::page(int offset, int limit)
     while (st.next()) {
         QVariantList row;
         for (int c = 0; c < m_query.columns.size(); ++c) {
-            if (m_query.columns[c].kind == ListQuery::Kind::Text)
+            if (m_query.columns[c].isText())
                 row << st.text(c);
             else
                 row << st.integer(c);

@@ -14,7 +14,8 @@ class Database;
 // A list shown in a grid, described by fixed SQL parts; rows are read a page at a time.
 struct ListQuery
 {
-    enum class Kind { Text, Integer, Money };
+    // Name: text of a master-data name, ordered by pinyin when sorted by its title.
+    enum class Kind { Text, Name, Integer, Money };
 
     struct Column
     {
@@ -22,6 +23,7 @@ struct ListQuery
         QString title;  // the column title shown
         Kind kind = Kind::Text;
         bool hidden = false;
+        bool isText() const { return kind == Kind::Text || kind == Kind::Name; }
     };
 
     QString table;

@@ -185,9 +185,9 @@ QString TfrmDM::orderClause(const QString &listOrder, const QString &nameColumn,
 {
     // Without an order code the rows come in the order they were added.
     if (listOrder == QLatin1String("2"))
-        return QStringLiteral(" ORDER BY %1").arg(nameColumn);
+        return QStringLiteral(" ORDER BY %1 COLLATE PINYIN, ID").arg(nameColumn);
     if (listOrder == QLatin1String("4"))
-        return QStringLiteral(" ORDER BY %1 DESC").arg(nameColumn);
+        return QStringLiteral(" ORDER BY %1 COLLATE PINYIN DESC, ID DESC").arg(nameColumn);
     if (hasCount && listOrder == QLatin1String("1"))
         return QStringLiteral(" ORDER BY theCount");
     if (hasCount && listOrder == QLatin1String("3"))
@@ -243,8 +243,34 @@ QStringListModel *TfrmDM::refilled(LookupKind kind)
     return lookup(kind);
 }
 
+std::optional<DefaultItems> TfrmDM::storedDefaultItems(const QString &book)
+{
+    Statement st = m_db.prepare(
+        QStringLiteral("SELECT FName, AName, IName, OName, TName, PName, D_I, D_O, D_C, D_B, D_D, D_T, TX_M, TX_T "
+                       "FROM SMRX WHERE BName = ? LIMIT 2"));
+    st.bind(1, book);
+    if (!st.next())
+        return std::nullopt;
+    DefaultItems d;
+    QString *names[] = {&d.FName, &d.AName, &d.IName, &d.OName, &d.TName, &d.PName};
+    for (int i = 0; i < 6; ++i)
+        *names[i] = st.text(i);
+    bool *switches[] = {&d.D_I, &d.D_O, &d.D_C, &d.D_B, &d.D_D, &d.D_T, &d.TX_M, &d.TX_T};
+    for (int i = 0; i < 8; ++i)
+        *switches[i] = st.integer(6 + i) != 0; // Yes may be stored as 1 or -1
+    if (st.next()) // only a single row is taken as the defaults
+        return std::nullopt;
+    return d;
+}
+
 void TfrmDM::onCommitted(const QStringList &tables)
 {
+    // A rename rewrites the stored default items; the open book's copy follows, or the next
+    // posting would bring the old name back.
+    if (tables.contains(QLatin1String("SMRX")) && m_values.hasBook()) {
+        if (const auto stored = storedDefaultItems(m_values.CurrentBook))
+            m_values.DefaultItems = *stored;
+    }
     // Every box bound to a kind follows the rows of its table.
     for (int i = 0; i < LookupKindCount; ++i) {
         if (m_models[i] && tables.contains(QLatin1String(Kinds[i].table)))

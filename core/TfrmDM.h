@@ -85,6 +85,9 @@ public:
     QStringList ComPType() { return names(LookupKind::Contacts); }
     QStringList ComFamily() { return names(LookupKind::FamilyMembers); }
 
+    // The book's default items, when it has exactly one SMRX row.
+    std::optional<DefaultItems> storedDefaultItems(const QString &book);
+
     // The ordering clause of a ListOrder code for a name column (insertion order when unordered).
     static QString orderClause(const QString &listOrder, const QString &nameColumn, bool hasCount);
 

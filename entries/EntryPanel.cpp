@@ -44,6 +44,7 @@ EntryPanel::EntryPanel(TfrmDM &dm, const QString &title, const QList<Field> &fie
             input = new QLineEdit(this);
             break;
         }
+        input->setSizePolicy(QSizePolicy::Expanding, input->sizePolicy().verticalPolicy());
         m_inputs.insert(f.key, input);
         auto *cell = new QWidget(this);
         auto *stack = new QHBoxLayout(cell);
@@ -63,8 +64,17 @@ EntryPanel::EntryPanel(TfrmDM &dm, const QString &title, const QList<Field> &fie
             setTabOrder(previous, input);
         previous = input;
     }
+    // Two columns of inputs share the width, so no field collapses when the inputs replace the displays.
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     m_count = new QLabel(this);
     m_sum = new QLabel(this);
+    // The panel is disabled while browsing; the totals stay as readable as the grid.
+    for (QLabel *label : {m_count, m_sum}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
+        label->setPalette(palette);
+    }
     const int last = int((fields.size() + 1) / 2);
     grid->addWidget(m_count, last, 0, 1, 2);
     grid->addWidget(m_sum, last, 2, 1, 2);

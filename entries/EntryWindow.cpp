@@ -102,8 +102,6 @@ void EntryWindow::save()
         return;
     toBrowse();
     Ref(id);
-    if (isNew)
-        m_frame->button(ListFrame::Add)->setFocus();
 }
 
 void EntryWindow::cancel()

@@ -4,8 +4,6 @@
 #include "entries/logic/Postings.h"
 #include "plans/ReminderBoxes.h"
 
-#include <QShowEvent>
-
 namespace orvalo {
 
 namespace {
@@ -36,6 +34,7 @@ TfrmPostings::TfrmPostings(WindowContext &ctx, const PostingWindowKind &kind, QW
                   parent),
       m_kind(kind)
 {
+    myTXWhenShown(ctx, kind.kind.word, this);
 }
 
 qint64 TfrmPostings::store(qint64 id, bool isNew)
@@ -59,13 +58,6 @@ void TfrmPostings::erase(qint64 id)
 void TfrmPostings::eraseAll(const EntryFilter &filter)
 {
     Postings(m_ctx.dm, m_kind.kind).removeAll(filter);
-}
-
-void TfrmPostings::showEvent(QShowEvent *event)
-{
-    EntryWindow::showEvent(event);
-    if (!event->spontaneous())
-        myTX(m_ctx, m_kind.kind.word, this);
 }
 
 } // namespace orvalo

@@ -18,8 +18,6 @@ protected:
     qint64 store(qint64 id, bool isNew) override;
     void erase(qint64 id) override;
     void eraseAll(const EntryFilter &filter) override;
-    // The reminder check of the kind.
-    void showEvent(QShowEvent *event) override;
 
 private:
     const PostingWindowKind &m_kind;

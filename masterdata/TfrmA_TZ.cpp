@@ -26,6 +26,7 @@ TfrmA_TZ::TfrmA_TZ(TfrmDM &dm, qint64 id, const AccountInput &current, std::func
     for (int i = 0; i < 5; ++i) {
         auto *shown = new QLineEdit(values[i], old);
         shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::ClickFocus); // the dialog starts on the new balance
         oldForm->addRow(labels[i], shown);
     }
     auto *adjust = new QGroupBox(QStringLiteral("调整账户余额"), this);

@@ -37,6 +37,7 @@ TfrmSound::TfrmSound(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_c
     auto *current = new QGroupBox(QStringLiteral("当前声音"), this);
     m_current = new QLineEdit(QDir::toNativeSeparators(ctx.folder.soundPath()), current);
     m_current->setReadOnly(true);
+    m_current->setFocusPolicy(Qt::ClickFocus);
     QPushButton *play = makeButton(QStringLiteral("播放"), current);
     (new QFormLayout(current))->addRow(QStringLiteral("声音路径："), pathRow(m_current, {play}));
 
@@ -47,6 +48,7 @@ TfrmSound::TfrmSound(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_c
     (new QFormLayout(change))->addRow(QStringLiteral("声音路径："), pathRow(m_new, {open, tryOut}));
 
     QPushButton *replaceButton = makeButton(QStringLiteral("替换"), this);
+    replaceButton->setDefault(true);
     QPushButton *quit = makeButton(QStringLiteral("退出"), this);
     auto *bar = new QHBoxLayout;
     bar->addStretch();
@@ -58,7 +60,7 @@ TfrmSound::TfrmSound(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_c
     layout->addLayout(bar);
 
     chooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("mp3文件 (*.mp3)"));
+        return QFileDialog::getOpenFileName(this, QStringLiteral("打开声音文件"), QString(), QStringLiteral("mp3文件 (*.mp3)"));
     };
     // A missing file plays nothing; that is not an error.
     connect(play, &QPushButton::clicked, this, [this] { m_player->play(m_ctx.folder.soundPath()); });

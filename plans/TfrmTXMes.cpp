@@ -13,7 +13,8 @@ TfrmTXMes::TfrmTXMes(const ReminderBox &box, QWidget *parent) : QDialog(parent)
     for (const QString &line : box.lines) {
         auto *label = new QLabel(line, this);
         label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
+        // The box grows to the amounts line; only the user's hint may wrap.
+        label->setWordWrap(&line == &box.lines.last());
         layout->addWidget(label);
         m_lines << label;
     }

@@ -22,8 +22,10 @@ TfrmUWarn_M::TfrmUWarn_M(TfrmDM &dm, const ReminderRow &row, QWidget *parent)
     auto *group = new QGroupBox(QStringLiteral("提醒信息"), this);
     m_kind = new QLineEdit(row.kind, group);
     m_member = new QLineEdit(row.member, group);
-    for (QLineEdit *shown : {m_kind, m_member})
+    for (QLineEdit *shown : {m_kind, m_member}) {
         shown->setReadOnly(true);
+        shown->setFocusPolicy(Qt::ClickFocus); // the dialog starts on the amount
+    }
     m_amount = new QLineEdit(row.amount, group);
     ReminderFields::makeAmountEdit(m_amount);
     m_hint = new QLineEdit(row.hint.trimmed(), group);
@@ -36,6 +38,7 @@ TfrmUWarn_M::TfrmUWarn_M(TfrmDM &dm, const ReminderRow &row, QWidget *parent)
     form->addRow(ReminderFields::note(group));
 
     m_save = new QPushButton(QStringLiteral("保存"), this);
+    m_save->setDefault(true);
     auto *quit = new QPushButton(QStringLiteral("退出"), this);
     connect(m_save, &QPushButton::clicked, this, &TfrmUWarn_M::save);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);

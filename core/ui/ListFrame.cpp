@@ -26,6 +26,9 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
     m_view->setToolTip(QStringLiteral("亲，鼠标右键 有惊喜哟！"));
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->verticalHeader()->setDefaultSectionSize(22);
+    // Columns keep the width the user drags them to; the last one (the remark) takes the rest.
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < model->query().columns.size(); ++c)
         m_view->setColumnHidden(c, model->query().columns[c].hidden);
     m_popup = new QMenu(this);
@@ -90,6 +93,7 @@ void ListFrame::addPopupItem(const QString &caption, std::function<void()> handl
 
 void ListFrame::setMode(Mode mode)
 {
+    const bool leavingEntry = m_mode != Mode::Browse && mode == Mode::Browse;
     m_mode = mode;
     const bool browse = mode == Mode::Browse;
     if (m_panel)
@@ -110,6 +114,9 @@ void ListFrame::setMode(Mode mode)
         save->setVisible(mode == Mode::Modify);
         save->setEnabled(mode == Mode::Modify);
     }
+    // Back in browse mode the next entry is one key away; the focus never falls onto 删除.
+    if (leavingEntry && m_buttons[Add])
+        m_buttons[Add]->setFocus();
 }
 
 int ListFrame::currentRow() const

@@ -8,8 +8,9 @@ namespace orvalo {
 
 class TfrmDM;
 
-// An editable drop-down of names (at most 20 characters) that completes what is typed to the
-// one name of the open book containing it, by name or quick code (mySelectCom).
+// An editable drop-down of names (at most 20 characters) that offers, while the user types, the
+// one name of the open book containing the typed text by name or quick code (mySelectCom);
+// the offer replaces the text only when taken (Enter, Tab, a click, leaving the box).
 void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const QString &nameColumn,
                    const QString &table);
 

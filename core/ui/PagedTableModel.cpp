@@ -76,9 +76,13 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const QVariant &value = m_rows[index.row()][index.column()];
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
+        // The grid groups thousands; text() keeps the plain decimal the entry fields take.
+        if (query().columns[index.column()].kind == ListQuery::Kind::Money && value.isValid())
+            return Money::fromUnits(value.toLongLong()).toDisplay();
         return display(index.column(), value);
-    if (role == Qt::TextAlignmentRole && query().columns[index.column()].kind != ListQuery::Kind::Text)
+    }
+    if (role == Qt::TextAlignmentRole && !query().columns[index.column()].isText())
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }

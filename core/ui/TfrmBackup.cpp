@@ -36,6 +36,7 @@ QPushButton *frame(QDialog *dialog, const QString &caption, const QStringList &t
     layout->addWidget(picker);
     auto *buttons = new QHBoxLayout;
     auto *go = new QPushButton(action, dialog);
+    go->setDefault(true);
     *quit = new QPushButton(QStringLiteral("退出"), dialog);
     buttons->addStretch();
     buttons->addWidget(go);

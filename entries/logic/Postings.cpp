@@ -136,10 +136,10 @@ EntryTable Postings::listing() const
                 {QStringLiteral("ID"), QStringLiteral("ID"), ListQuery::Kind::Integer, true},
                 {QStringLiteral("BName"), QStringLiteral("账薄名称"), ListQuery::Kind::Text, true},
                 {m_kind.dateColumn, QStringLiteral("日期")},
-                {m_kind.nameColumn, m_kind.categoryTitle},
+                {m_kind.nameColumn, m_kind.categoryTitle, ListQuery::Kind::Name},
                 {m_kind.moneyColumn, QStringLiteral("金额"), ListQuery::Kind::Money},
-                {QStringLiteral("AName"), QStringLiteral("账户名称")},
-                {QStringLiteral("FName"), QStringLiteral("家庭成员")},
+                {QStringLiteral("AName"), QStringLiteral("账户名称"), ListQuery::Kind::Name},
+                {QStringLiteral("FName"), QStringLiteral("家庭成员"), ListQuery::Kind::Name},
                 {QStringLiteral("Remark"), QStringLiteral("备注")},
             }};
 }

@@ -150,10 +150,10 @@ EntryTable Transfers::listing() const
                 {QStringLiteral("ID"), QStringLiteral("ID"), ListQuery::Kind::Integer, true},
                 {QStringLiteral("BName"), QStringLiteral("账薄名称"), ListQuery::Kind::Text, true},
                 {QStringLiteral("CDate"), QStringLiteral("转账日期")},
-                {QStringLiteral("OldN"), QStringLiteral("原账户")},
-                {QStringLiteral("NewN"), QStringLiteral("到账账户")},
+                {QStringLiteral("OldN"), QStringLiteral("原账户"), ListQuery::Kind::Name},
+                {QStringLiteral("NewN"), QStringLiteral("到账账户"), ListQuery::Kind::Name},
                 {QStringLiteral("CMoney"), QStringLiteral("金额"), ListQuery::Kind::Money},
-                {QStringLiteral("FName"), QStringLiteral("家庭成员")},
+                {QStringLiteral("FName"), QStringLiteral("家庭成员"), ListQuery::Kind::Name},
                 {QStringLiteral("Remark"), QStringLiteral("备注")},
             }};
 }

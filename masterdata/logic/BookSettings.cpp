@@ -27,22 +27,7 @@ void saveSortOrders(TfrmDM &dm, SortOrders orders)
 
 std::optional<DefaultItems> defaultItems(TfrmDM &dm)
 {
-    Statement st = dm.db().prepare(
-        QStringLiteral("SELECT FName, AName, IName, OName, TName, PName, D_I, D_O, D_C, D_B, D_D, D_T, TX_M, TX_T "
-                       "FROM SMRX WHERE BName = ? LIMIT 2"));
-    st.bind(1, dm.book());
-    if (!st.next())
-        return std::nullopt;
-    DefaultItems d;
-    QString *names[] = {&d.FName, &d.AName, &d.IName, &d.OName, &d.TName, &d.PName};
-    for (int i = 0; i < 6; ++i)
-        *names[i] = st.text(i);
-    bool *flags[] = {&d.D_I, &d.D_O, &d.D_C, &d.D_B, &d.D_D, &d.D_T, &d.TX_M, &d.TX_T};
-    for (int i = 0; i < 8; ++i)
-        *flags[i] = st.integer(6 + i) != 0; // stored as 1/0 or 0/-1
-    if (st.next())
-        return std::nullopt;
-    return d;
+    return dm.storedDefaultItems(dm.book());
 }
 
 void saveDefaultItems(TfrmDM &dm, const DefaultItems &d)

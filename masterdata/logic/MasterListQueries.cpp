@@ -21,8 +21,8 @@ ListQuery ofBook(TfrmDM &dm, const QString &table)
 ListQuery accountColumns(TfrmDM &dm, const QString &amountTitle)
 {
     ListQuery q = ofBook(dm, QStringLiteral("SAccount"));
-    q.columns = {{"theType", "账户分类"},          {"FName", "家庭成员"},
-                 {"AName", "账户名称"},            {"thePY", "拼音码"},
+    q.columns = {{"theType", "账户分类"},          {"FName", "家庭成员", Kind::Name},
+                 {"AName", "账户名称", Kind::Name}, {"thePY", "拼音码"},
                  {"BName", "账薄名称", Kind::Text, true}, {"AMoney", amountTitle, Kind::Money},
                  {"Remark", "备注"},               {"theState", "状态"},
                  {"ID", "ID", Kind::Integer, true}, {"theCount", "记账次数", Kind::Integer}};
@@ -49,7 +49,7 @@ ListQuery wizardAccounts(TfrmDM &dm)
 ListQuery members(TfrmDM &dm)
 {
     ListQuery q = ofBook(dm, QStringLiteral("SFamily"));
-    q.columns = {{"FName", "姓名"},   {"thePY", "拼音码"}, {"theGX", "关系"},
+    q.columns = {{"FName", "姓名", Kind::Name}, {"thePY", "拼音码"}, {"theGX", "关系"},
                  {"BirDate", "生日"}, {"Remark", "备注"},  {"BName", "帐薄名称", Kind::Text, true},
                  {"ID", "ID", Kind::Integer, true}};
     return q;
@@ -59,7 +59,7 @@ ListQuery nameList(TfrmDM &dm, const NameList &list)
 {
     const QString column = QLatin1String(list.nameColumn);
     ListQuery q = ofBook(dm, QLatin1String(list.table));
-    q.columns = {{column, QString::fromUtf8(list.caption)},
+    q.columns = {{column, QString::fromUtf8(list.caption), Kind::Name},
                  {"thePY", "拼音码"},
                  {"BName", "帐薄名称", Kind::Text, true},
                  {"Remark", "备注"},

@@ -20,7 +20,7 @@ ListQuery Reminders::list(TfrmDM &dm)
     ListQuery q;
     q.table = Table;
     q.columns = {{"theType", "提醒类别"},
-                 {"FName", "家庭成员"},
+                 {"FName", "家庭成员", Kind::Name},
                  {"WMoney", "提醒金额", Kind::Money},
                  {"Remark", "提醒提示"},
                  {"BName", "账薄名称", Kind::Text, true},
@@ -28,7 +28,7 @@ ListQuery Reminders::list(TfrmDM &dm)
                  {"ID", "ID", Kind::Integer, true}};
     q.where = QStringLiteral("BName = ?");
     q.parameters = {dm.book()};
-    q.orderBy = QStringLiteral(" ORDER BY theType, FName, ID");
+    q.orderBy = QStringLiteral(" ORDER BY theType, FName COLLATE PINYIN, ID");
     return q;
 }
 

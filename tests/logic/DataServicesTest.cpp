@@ -122,9 +122,9 @@ TEST_F(DataServices, ListOrderCodesOrderTheLookupLists)
         QStringList members;
     } cases[] = {
         {"1", {"c", "a", "b"}, {"乙", "丙", "甲"}},
-        {"2", {"a", "b", "c"}, {"丙", "乙", "甲"}},
+        {"2", {"a", "b", "c"}, {"丙", "甲", "乙"}}, // by pinyin: bing, jia, yi
         {"3", {"b", "a", "c"}, {"乙", "丙", "甲"}},
-        {"4", {"c", "b", "a"}, {"甲", "乙", "丙"}},
+        {"4", {"c", "b", "a"}, {"乙", "甲", "丙"}},
         {"5", {"b", "c", "a"}, {"乙", "丙", "甲"}},
     };
     for (const auto &c : cases) {

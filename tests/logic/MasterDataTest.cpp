@@ -339,9 +339,9 @@ TEST_F(MasterData, EveryListOrderCodeOrdersLookupsAndMasterLists)
         QStringList counted, members;
     } cases[] = {
         {"1", {"丙", "乙", "甲"}, {"乙", "甲", "丙"}},
-        {"2", {"丙", "乙", "甲"}, {"丙", "乙", "甲"}}, // code-point order of the names
+        {"2", {"丙", "甲", "乙"}, {"丙", "甲", "乙"}}, // pinyin order: bing, jia, yi
         {"3", {"甲", "乙", "丙"}, {"乙", "甲", "丙"}},
-        {"4", {"甲", "乙", "丙"}, {"甲", "乙", "丙"}},
+        {"4", {"乙", "甲", "丙"}, {"乙", "甲", "丙"}},
         {"5", {"乙", "甲", "丙"}, {"乙", "甲", "丙"}},
     };
     auto listed = [&](const ListQuery &q) {

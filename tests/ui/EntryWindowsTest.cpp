@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace orvalo;
@@ -124,6 +125,13 @@ void type(QWidget *widget, const QString &text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(widget, &press);
     }
+}
+
+// Takes the name a box offers for what was typed, as Tab does.
+void takeOffer(QWidget *widget)
+{
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(widget, &tab);
 }
 
 const Make Income = [](WindowContext &c) -> EntryWindow * { return new TfrmInTable(c); };
@@ -453,6 +461,7 @@ TEST_F(EntryWindows, QueryDialogsBuildTheFilterFromTheConditionsTheUserTouched)
         q->fromDate()->setDate(QDate(2024, 1, 1)); // using a date ticks its box again
         EXPECT_TRUE(q->tick("date")->isChecked());
         type(q->box("account")->lineEdit(), "银");
+        takeOffer(q->box("account")->lineEdit());
         EXPECT_EQ(q->box("account")->currentText(), "银行卡");
         EXPECT_TRUE(q->tick("account")->isChecked());
         type(q->remarkEdit(), "奖");
@@ -496,7 +505,7 @@ TEST_F(EntryWindows, QueryDialogsBuildTheFilterFromTheConditionsTheUserTouched)
     EXPECT_EQ(labels(t.panel()), (QStringList{"记账： 1", "合计： 3.00"}));
 }
 
-TEST_F(EntryWindows, TypingInANameListCompletesToTheOneMatchingNameByNameOrQuickCode)
+TEST_F(EntryWindows, TypingInANameListOffersTheOneMatchingNameByNameOrQuickCode)
 {
     folder.dm().NewAccount("工行卡", "爸爸");
     TfrmInTable w(ctx);
@@ -508,7 +517,7 @@ TEST_F(EntryWindows, TypingInANameListCompletesToTheOneMatchingNameByNameOrQuick
     };
     const Case cases[] = {
         {"account", "银", "银行卡"},   // by name
-        {"account", "yhk", "银行卡"},  // by quick code, typing on after the first completion
+        {"account", "yhk", "银行卡"},  // by quick code, typed on while the name is offered
         {"category", "gz", "工资"},
         {"member", "b", "爸爸"},
         {"account", "卡", "卡"},       // two names contain it: left as typed
@@ -520,6 +529,8 @@ TEST_F(EntryWindows, TypingInANameListCompletesToTheOneMatchingNameByNameOrQuick
         box->setEditText("");
         box->lineEdit()->setFocus();
         type(box->lineEdit(), c.typed);
+        EXPECT_EQ(box->currentText(), c.typed) << "the typed text stays until the offer is taken";
+        takeOffer(box->lineEdit());
         EXPECT_EQ(box->currentText(), c.expected) << c.typed.toStdString();
     }
     // A text set by the window is never completed.
@@ -535,10 +546,12 @@ TEST_F(EntryWindows, IncomeAndExpenseWindowsShowTheirRemindersWhenShownAndTransf
         t.show();
         TfrmOutTable o(ctx);
         o.show();
+        QTest::qWait(30);
     }
     EXPECT_TRUE(ui.modalTitles.isEmpty());
     TfrmInTable w(ctx);
     w.show();
+    QTest::qWait(30);
     ASSERT_EQ(ui.modalTitles.size(), 1);
     EXPECT_TRUE(ui.modalTitles[0].endsWith(" 收入 提醒")) << ui.modalTitles[0].toStdString();
 }

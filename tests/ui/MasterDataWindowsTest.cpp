@@ -141,11 +141,11 @@ TEST_F(MasterDataWindows, ColumnTitlesSortRedAscendingThenBlueDescending)
     auto names = [&] { return QStringList{m->text(0, "FName"), m->text(1, "FName"), m->text(2, "FName")}; };
     EXPECT_EQ(names(), (QStringList{"乙", "甲", "丙"}));
     w.frame()->view()->horizontalHeader()->sectionClicked(0);
-    EXPECT_EQ(names(), (QStringList{"丙", "乙", "甲"}));
+    EXPECT_EQ(names(), (QStringList{"丙", "甲", "乙"})); // by pinyin: bing, jia, yi
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_TRUE(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     w.frame()->view()->horizontalHeader()->sectionClicked(0);
-    EXPECT_EQ(names(), (QStringList{"甲", "乙", "丙"}));
+    EXPECT_EQ(names(), (QStringList{"乙", "甲", "丙"}));
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
     w.frame()->view()->horizontalHeader()->sectionClicked(2);
     EXPECT_FALSE(m->headerData(0, Qt::Horizontal, Qt::ForegroundRole).isValid());

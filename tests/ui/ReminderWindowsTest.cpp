@@ -116,7 +116,7 @@ TEST_F(ReminderWindows, ListShowsTheBookSortedAndOpensInBrowseMode)
             titles << f->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(titles, (QStringList{"提醒类别", "家庭成员", "提醒金额", "提醒提示", "状态"}));
     EXPECT_EQ(column(f, "theType"), (QStringList{"支出", "收入", "收入"}));
-    EXPECT_EQ(column(f, "FName"), (QStringList{"小明", "小明", "小红"}));
+    EXPECT_EQ(column(f, "FName"), (QStringList{"小明", "小红", "小明"})); // members by pinyin: xiaohong, xiaoming
     EXPECT_EQ(f->view()->toolTip(), "亲，鼠标右键 有惊喜哟！");
 
     QStringList items;
@@ -124,7 +124,7 @@ TEST_F(ReminderWindows, ListShowsTheBookSortedAndOpensInBrowseMode)
         items << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(items, (QStringList{"启用 &S", "停用 &E", "-", "修改 &M"}));
 
-    f->view()->setCurrentIndex(f->model()->index(1, 0));
+    f->view()->setCurrentIndex(f->model()->index(2, 0));
     EXPECT_EQ(w.amountEdit()->text(), "30.50");
     EXPECT_EQ(w.hintEdit()->text(), "买书");
     EXPECT_EQ(w.memberBox()->currentText(), "小明");

@@ -1,0 +1,12 @@
+#pragma once
+
+struct sqlite3;
+
+namespace orvalo {
+
+// The collation PINYIN on a connection: Chinese names in pinyin order (工行 < 建行 < 招行), as a
+// Chinese reader expects, digits and Latin letters before them. Named only in ORDER BY clauses,
+// never in the schema, so the book stays readable by tools that do not know it.
+void registerPinyinCollation(sqlite3 *db);
+
+} // namespace orvalo
