@@ -111,7 +111,8 @@ void TfrmDM::mySaveNew(const QString &table, const QString &nameColumn, const QS
 {
     Schema::requireColumn(table, nameColumn);
     const auto exists = m_db.scalarInt(
-        QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? AND %2 = ? LIMIT 1").arg(table, nameColumn), book(), name);
+        QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? AND %2 = ? COLLATE NOCASE LIMIT 1").arg(table, nameColumn),
+        book(), name);
     if (exists)
         return;
     m_db.run(QStringLiteral("INSERT INTO %1 (%2, BName, theState, theCount, thePY) VALUES (?, ?, ?, 0, ?)")
@@ -120,10 +121,32 @@ void TfrmDM::mySaveNew(const QString &table, const QString &nameColumn, const QS
     m_db.touch(table);
 }
 
+QString TfrmDM::spelling(const QString &table, const QString &nameColumn, const QString &name)
+{
+    Schema::requireColumn(table, nameColumn);
+    // An exact match wins over a case variant an older book may already hold.
+    const QString stored = m_db.scalarText(
+        QStringLiteral("SELECT %2 FROM %1 WHERE BName = ? AND %2 = ? COLLATE NOCASE ORDER BY %2 = ? DESC, ID LIMIT 1")
+            .arg(table, nameColumn),
+        book(), name, name);
+    return stored.isEmpty() ? name : stored;
+}
+
+bool TfrmDM::sameName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto fold = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 void TfrmDM::NewFamily(const QString &member)
 {
     const auto exists = m_db.scalarInt(
-        QStringLiteral("SELECT 1 FROM SFamily WHERE BName = ? AND FName = ? LIMIT 1"), book(), member);
+        QStringLiteral("SELECT 1 FROM SFamily WHERE BName = ? AND FName = ? COLLATE NOCASE LIMIT 1"), book(), member);
     if (exists)
         return;
     m_db.run(QStringLiteral("INSERT INTO SFamily (FName, BName, thePY, theGX, BirDate, Remark) "
@@ -135,7 +158,7 @@ void TfrmDM::NewFamily(const QString &member)
 void TfrmDM::NewAccount(const QString &account, const QString &member)
 {
     const auto exists = m_db.scalarInt(
-        QStringLiteral("SELECT 1 FROM SAccount WHERE BName = ? AND AName = ? LIMIT 1"), book(), account);
+        QStringLiteral("SELECT 1 FROM SAccount WHERE BName = ? AND AName = ? COLLATE NOCASE LIMIT 1"), book(), account);
     if (exists)
         return;
     m_db.run(QStringLiteral("INSERT INTO SAccount (AName, BName, thePY, theState, theCount, Remark, AMoney, "

@@ -56,6 +56,11 @@ public:
     void myCountUp(const QString &table, const QString &nameColumn, const QString &name);
     void myState(const QString &table, const QString &state, qint64 id);
     void mySaveNew(const QString &table, const QString &nameColumn, const QString &name);
+    // The open book's spelling of a name typed in any ASCII letter case ("atm" for "ATM"); the
+    // name itself when the book has no such row. Names are one name whatever their case.
+    QString spelling(const QString &table, const QString &nameColumn, const QString &name);
+    // Equal but for the letter case of ASCII letters, as the database compares names.
+    static bool sameName(const QString &a, const QString &b);
     void NewFamily(const QString &member);
     void NewAccount(const QString &account, const QString &member);
     Money myRetMMoney(const QString &table, const QString &member, const QString &moneyColumn,

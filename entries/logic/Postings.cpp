@@ -19,6 +19,14 @@ Postings::Checked Postings::check(const PostingInput &input, bool modifying) con
     return {input, amount};
 }
 
+PostingInput Postings::spelled(PostingInput input)
+{
+    input.category = m_dm.spelling(m_kind.categoryTable, m_kind.nameColumn, input.category);
+    input.account = m_dm.spelling(QStringLiteral("SAccount"), QStringLiteral("AName"), input.account);
+    input.member = m_dm.spelling(QStringLiteral("SFamily"), QStringLiteral("FName"), input.member);
+    return input;
+}
+
 void Postings::createNames(const PostingInput &input)
 {
     m_dm.mySaveNew(m_kind.categoryTable, m_kind.nameColumn, input.category);
@@ -45,7 +53,7 @@ void Postings::log(const Row &row, const QString &event, bool reversing)
 
 qint64 Postings::save(const PostingInput &raw)
 {
-    const Checked c = check(raw, false);
+    const Checked c = check(spelled(raw), false);
     Database &db = m_dm.db();
     Transaction tx(db);
     createNames(c.input);
@@ -65,7 +73,7 @@ qint64 Postings::save(const PostingInput &raw)
 
 void Postings::modify(qint64 id, const PostingInput &raw)
 {
-    const Checked c = check(raw, true);
+    const Checked c = check(spelled(raw), true);
     const auto old = row(id);
     if (!old)
         throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));

@@ -48,6 +48,7 @@ private:
         Money amount;
     };
     Checked check(const PostingInput &input, bool modifying) const;
+    PostingInput spelled(PostingInput input);
     void createNames(const PostingInput &input);
     void log(const Row &row, const QString &event, bool reversing);
     void move(const QString &account, Money amount, bool reversing);

@@ -27,6 +27,17 @@ Money Transfers::check(const TransferInput &input) const
     return amount;
 }
 
+TransferInput Transfers::spelled(TransferInput input)
+{
+    for (QString *account : {&input.source, &input.destination})
+        *account = m_dm.spelling(QStringLiteral("SAccount"), QStringLiteral("AName"), *account);
+    // Two new names differing in case only are one new account, refused as both sides.
+    if (TfrmDM::sameName(input.source, input.destination))
+        input.destination = input.source;
+    input.member = m_dm.spelling(QStringLiteral("SFamily"), QStringLiteral("FName"), input.member);
+    return input;
+}
+
 void Transfers::createNames(const TransferInput &input)
 {
     m_dm.NewFamily(input.member);
@@ -55,8 +66,9 @@ void Transfers::log(const Row &row, const QString &event, bool reversing)
                    row.destination, row.member, Table, row.id, event});
 }
 
-qint64 Transfers::save(const TransferInput &input)
+qint64 Transfers::save(const TransferInput &raw)
 {
+    const TransferInput input = spelled(raw);
     const Money amount = check(input);
     Database &db = m_dm.db();
     Transaction tx(db);
@@ -74,8 +86,9 @@ qint64 Transfers::save(const TransferInput &input)
     return stored.id;
 }
 
-void Transfers::modify(qint64 id, const TransferInput &input)
+void Transfers::modify(qint64 id, const TransferInput &raw)
 {
+    const TransferInput input = spelled(raw);
     const Money amount = check(input);
     const auto old = row(id);
     if (!old)

@@ -35,6 +35,7 @@ public:
 
 private:
     Money check(const TransferInput &input) const;
+    TransferInput spelled(TransferInput input);
     void createNames(const TransferInput &input);
     // Moves the money from source to destination (or back when reversing).
     void move(const Row &row, bool reversing);

@@ -10,7 +10,7 @@ bool nameTaken(TfrmDM &dm, const QString &table, const QString &nameColumn, cons
 {
     Schema::requireColumn(table, nameColumn);
     return dm.db()
-        .scalarInt(QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? AND %2 = ? AND ID <> ? LIMIT 1")
+        .scalarInt(QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? AND %2 = ? COLLATE NOCASE AND ID <> ? LIMIT 1")
                        .arg(table, nameColumn),
                    dm.book(), name, exceptId)
         .has_value();

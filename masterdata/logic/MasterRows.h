@@ -11,7 +11,7 @@ class TfrmDM;
 // Steps every master-data list shares. Callers own the transaction.
 namespace MasterRows {
 
-// True when another row of the open book's list (other than exceptId) has the name.
+// True when another row of the open book's list (other than exceptId) has the name, in any ASCII letter case.
 bool nameTaken(TfrmDM &dm, const QString &table, const QString &nameColumn, const QString &name,
                qint64 exceptId = 0);
 // Rewrites old to new in every target column of the open book.
