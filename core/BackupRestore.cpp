@@ -6,11 +6,14 @@
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,10 +59,10 @@ void replaceFile(const QString &from, const QString &to)
     syncFile(QFileInfo(to).absolutePath());
 }
 
-// An encrypted copy of the open database at a new path (which must not exist), checked row by row.
+// An encrypted copy of the open database into a file just made for it (empty, mode 0600), checked
+// row by row. A copy that fails is removed: it is ours and half made.
 void exportCopy(Database &db, const QString &path)
 {
-    QFile::remove(path);
     db.run(QStringLiteral("ATTACH DATABASE ? AS backup KEY ?"), path, key());
     try {
         db.exec(QStringLiteral("SELECT sqlcipher_export('backup')"));
@@ -82,6 +85,36 @@ void exportCopy(Database &db, const QString &path)
     }
 }
 
+// Copies a file's bytes into a new private file (mode 0600), synced.
+void copyPrivately(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw DbError("cannot read " + from.toStdString());
+    createPrivateFile(to);
+    QFile target(to);
+    bool ok = target.open(QIODevice::WriteOnly);
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+    }
+    ok = ok && target.flush();
+    target.close();
+    if (!ok) {
+        QFile::remove(to);
+        throw DbError("cannot copy " + from.toStdString());
+    }
+}
+
+// What a backup killed half-way leaves in its folder.
+void removeStaleStaging(const QString &folder)
+{
+    QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.hbq.part"), QStringLiteral("*.hbq.part-journal")},
+                                             QDir::Files | QDir::Hidden))
+        dir.remove(name);
+}
+
 } // namespace
 
 QString backupFileName(const QString &folder, const QString &todayText)
@@ -91,62 +124,93 @@ QString backupFileName(const QString &folder, const QString &todayText)
 
 void backup(Database &db, const QString &target)
 {
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw DbError("the folder does not exist: " + folder.toStdString());
+    removeStaleStaging(folder);
     const QString staging = target + QStringLiteral(".part");
+    createPrivateFile(staging);
     exportCopy(db, staging);
     replaceFile(staging, target);
 }
 
-bool isUsableBackup(const QString &path)
+QString keepCopy(Database &db, const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw DbError("cannot make the folder " + folder.toStdString());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    // The name is claimed by creating the file, so two copies (even of two programs) never share one.
+    for (int n = 1;; ++n) {
+        const QString name = stamp + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral("-db.hbq");
+        const QString path = QDir(folder).filePath(name);
+        try {
+            createPrivateFile(path);
+        } catch (const DbError &) {
+            if (QFileInfo::exists(path) && n < 1000)
+                continue;
+            throw;
+        }
+        exportCopy(db, path);
+        return path;
+    }
+}
+
+QString backupProblem(const QString &path)
 {
     if (!QFileInfo(path).isFile())
-        return false;
+        return QStringLiteral("no such file");
+    // Checked on a private copy: opening a file may write to it (a journal left behind is rolled back).
+    const QString probe = QDir::temp().filePath(
+        QStringLiteral("orvalo-probe-%1-%2.hbq").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch()));
     try {
+        copyPrivately(path, probe);
         Database candidate;
-        candidate.open(path, key());
-        if (!quickCheckOk(candidate))
-            return false;
-        for (const Schema::Table &table : Schema::tables())
-            if (!candidate.scalarInt(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                     QLatin1String(table.name)))
-                return false;
-        return true;
-    } catch (const DbError &) {
-        return false;
+        candidate.open(probe, key());
+        QString problem = quickCheckOk(candidate) ? Schema::shapeProblem(candidate) : QStringLiteral("quick_check failed");
+        candidate.close();
+        QFile::remove(probe);
+        return problem;
+    } catch (const std::exception &e) {
+        QFile::remove(probe);
+        return QString::fromStdString(e.what());
     }
 }
 
 QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile)
 {
-    if (!isUsableBackup(backupFile))
-        throw DbError("not a usable backup: " + backupFile.toStdString());
     const QString current = db.path();
-
-    // Keep what is replaced, so a mistaken restore can be undone.
-    QDir().mkpath(folder.backupFolder());
-    const QString kept = QDir(folder.backupFolder())
-                             .filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                                       + QStringLiteral("-db.hbq"));
-    exportCopy(db, kept);
-
     const QString staging = current + QStringLiteral(".restore");
-    QFile::remove(staging);
-    if (!QFile::copy(backupFile, staging)) {
-        QFile::remove(staging);
-        throw DbError("cannot copy " + backupFile.toStdString());
-    }
-    db.close();
+    QFile::remove(staging); // ours, left by a restore that was killed
     try {
-        replaceFile(staging, current);
-        db.open(current, key());
-    } catch (const DbError &) {
-        QFile::remove(staging);
-        if (!db.isOpen())
+        copyPrivately(backupFile, staging);
+        Database candidate;
+        candidate.open(staging, key());
+        const QString problem = quickCheckOk(candidate) ? Schema::shapeProblem(candidate) : QStringLiteral("quick_check failed");
+        if (!problem.isEmpty())
+            throw DbError("not a usable backup: " + backupFile.toStdString() + ": " + problem.toStdString());
+        // Keep what is replaced, so a mistaken restore can be undone; then bring the copy up to date.
+        const QString kept = keepCopy(db, folder.backupFolder());
+        Schema::upgrade(candidate);
+        if (!quickCheckOk(candidate))
+            throw DbError("the restored database did not check out");
+        candidate.close();
+
+        db.close();
+        try {
+            replaceFile(staging, current);
+        } catch (const DbError &) {
             db.open(current, key());
+            throw;
+        }
+        db.open(current, key());
+        for (const Schema::Table &table : Schema::tables())
+            db.touch(QLatin1String(table.name));
+        return kept;
+    } catch (...) {
+        QFile::remove(staging);
+        QFile::remove(staging + QStringLiteral("-journal"));
         throw;
     }
-    for (const Schema::Table &table : Schema::tables())
-        db.touch(QLatin1String(table.name));
-    return kept;
 }
 
 } // namespace orvalo::BackupRestore

@@ -57,6 +57,7 @@ public:
     void myState(const QString &table, const QString &state, qint64 id);
     void mySaveNew(const QString &table, const QString &nameColumn, const QString &name);
     void NewFamily(const QString &member);
+    // Also brings back, before a reversal, an account deleted since a posting named it, so no move is lost.
     void NewAccount(const QString &account, const QString &member);
     Money myRetMMoney(const QString &table, const QString &member, const QString &moneyColumn,
                       const QString &dateColumn);
