@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvalo::BackupRestore {
@@ -106,13 +108,49 @@ void copyPrivately(const QString &from, const QString &to)
     }
 }
 
-// What a backup killed half-way leaves in its folder.
+// A staging file being written: made exclusively with mode 0600 and locked (flock) while this object
+// lives, so a later run can tell a file whose writer was killed from one still being written.
+class Staging
+{
+public:
+    explicit Staging(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(),
+                                                        O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600))
+    {
+        if (m_fd < 0)
+            throw DbError("cannot create " + path.toStdString() + ": " + std::strerror(errno));
+        ::flock(m_fd, LOCK_EX);
+    }
+    ~Staging() { ::close(m_fd); }
+    Staging(const Staging &) = delete;
+    Staging &operator=(const Staging &) = delete;
+
+private:
+    int m_fd;
+};
+
+bool isStale(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return stale;
+}
+
+// What a backup or kept copy killed half way leaves in its folder; files still being written stay.
 void removeStaleStaging(const QString &folder)
 {
     QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.hbq.part"), QStringLiteral("*.hbq.part-journal")},
-                                             QDir::Files | QDir::Hidden))
-        dir.remove(name);
+    for (const QString &name : dir.entryList({QStringLiteral("*.hbq.part")}, QDir::Files | QDir::Hidden)) {
+        if (isStale(dir.filePath(name))) {
+            dir.remove(name);
+            dir.remove(name + QStringLiteral("-journal"));
+        }
+    }
+    for (const QString &name : dir.entryList({QStringLiteral("*.hbq.part-journal")}, QDir::Files | QDir::Hidden))
+        if (!dir.exists(name.chopped(int(qstrlen("-journal")))))
+            dir.remove(name);
 }
 
 } // namespace
@@ -129,7 +167,7 @@ void backup(Database &db, const QString &target)
         throw DbError("the folder does not exist: " + folder.toStdString());
     removeStaleStaging(folder);
     const QString staging = target + QStringLiteral(".part");
-    createPrivateFile(staging);
+    const Staging claim(staging);
     exportCopy(db, staging);
     replaceFile(staging, target);
 }
@@ -138,21 +176,27 @@ QString keepCopy(Database &db, const QString &folder)
 {
     if (!QDir().mkpath(folder))
         throw DbError("cannot make the folder " + folder.toStdString());
+    removeStaleStaging(folder);
+    static std::atomic<int> copies{0};
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    // The name is claimed by creating the file, so two copies (even of two programs) never share one.
-    for (int n = 1;; ++n) {
-        const QString name = stamp + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral("-db.hbq");
-        const QString path = QDir(folder).filePath(name);
-        try {
-            createPrivateFile(path);
-        } catch (const DbError &) {
-            if (QFileInfo::exists(path) && n < 1000)
-                continue;
-            throw;
+    const QString staging = QDir(folder).filePath(
+        QStringLiteral("%1-%2-%3.hbq.part").arg(stamp).arg(QCoreApplication::applicationPid()).arg(++copies));
+    const Staging claim(staging);
+    exportCopy(db, staging);
+    // link(2) never replaces a file: a name another copy took is skipped, never overwritten.
+    for (int n = 1; n < 1000; ++n) {
+        const QString kept = QDir(folder).filePath(stamp + (n == 1 ? QString() : QStringLiteral("-%1").arg(n))
+                                                   + QStringLiteral("-db.hbq"));
+        if (::link(QFile::encodeName(staging).constData(), QFile::encodeName(kept).constData()) == 0) {
+            QFile::remove(staging);
+            syncFile(folder);
+            return kept;
         }
-        exportCopy(db, path);
-        return path;
+        if (errno != EEXIST)
+            break;
     }
+    QFile::remove(staging);
+    throw DbError("cannot keep a copy in " + folder.toStdString());
 }
 
 QString backupProblem(const QString &path)

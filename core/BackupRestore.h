@@ -14,13 +14,15 @@ namespace BackupRestore {
 QString backupFileName(const QString &folder, const QString &todayText);
 
 // Writes a consistent, still-encrypted copy of the open database (mode 0600) to the target, checked
-// before it replaces anything there; stale staging files of killed backups in the folder are removed
-// first. Throws DbError when the folder does not exist or the copy cannot be made or does not check out.
+// before it replaces anything there; staging files of killed backups in the folder are removed first
+// (not those still being written). Throws DbError when the folder does not exist or the copy cannot
+// be made or does not check out.
 void backup(Database &db, const QString &target);
 
-// Keeps a checked copy of the open database in the folder under a name no other copy has
-// ("yyyyMMdd-HHmmss-zzz-db.hbq", with "-2", "-3"... when taken), mode 0600; never overwrites a
-// file. Returns its path; throws DbError when it cannot be made.
+// Keeps a checked copy of the open database in the folder under a name no other file has
+// ("yyyyMMdd-HHmmss-zzz-db.hbq", with "-2", "-3"... when taken), mode 0600; it is written under a
+// staging name and then linked, so it never overwrites a file and is never seen half made.
+// Returns its path; throws DbError when it cannot be made.
 QString keepCopy(Database &db, const QString &folder);
 
 // Empty when the file opens with the database password, passes quick_check, has every table with

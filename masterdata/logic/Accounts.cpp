@@ -108,7 +108,10 @@ void Accounts::adjust(qint64 id, const QString &realText)
     if (real == row.balance)
         throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
 
-    const Money difference = real - row.balance;
+    const auto moved = Money::checkedSubtract(real, row.balance);
+    if (!moved)
+        throw ValidationError(QStringLiteral("real"), Money::outOfRangeMessage());
+    const Money difference = *moved;
     Transaction tx(m_dm.db());
     LogEntry entry{m_dm.values().TodayText, QStringLiteral("调账"), QStringLiteral("调整账户余额"), Money(), Money(),
                    row.name, row.owner, Table, id, QStringLiteral("新增")};

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace orvalo;
 using test::TestFolder;
@@ -215,8 +218,13 @@ TEST(Backup, StagingLeftByAKilledBackupIsRemovedAndAMissingFolderIsSaidPlainly)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half");
     }
+    // One still being written (its writer holds the lock) is left alone.
+    const QString live = target.filePath("2024-04-29.hbq.part");
+    const int fd = ::open(QFile::encodeName(live).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     BackupRestore::backup(folder.db(), target.filePath("2024-05-01.hbq"));
-    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), QStringList{"2024-05-01.hbq"});
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), (QStringList{"2024-04-29.hbq.part", "2024-05-01.hbq"}));
+    ::close(fd);
     try {
         BackupRestore::backup(folder.db(), "/nonexistent-orvalo/2024-05-01.hbq");
         ADD_FAILURE() << "backed up into a folder that does not exist";

@@ -10,6 +10,7 @@
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orvalo;
 
@@ -435,4 +436,14 @@ TEST_F(MasterData, NamesAndRemarksAreHeldToTheirLengthsAndBlankNamesAreEmpty)
     for (const NameList &list : NameList::all())
         NameListEditor(dm(), list).create(name20, "");
     EXPECT_EQ(count("SELECT count(*) FROM SAccount"), 2);
+}
+
+TEST_F(MasterData, AnAdjustmentWhoseDifferenceLeavesTheExactRangeIsRefused)
+{
+    const qint64 id = addAccount("信用卡", "0");
+    db().run("UPDATE SAccount SET AMoney = ? WHERE ID = ?", std::numeric_limits<qint64>::min() + 1, id);
+    db().run("UPDATE UList SET theIn = ? WHERE AName = '信用卡'", std::numeric_limits<qint64>::min() + 1);
+    EXPECT_EQ(refusal([&] { Accounts(dm()).adjust(id, "9999999999"); }), Money::outOfRangeMessage());
+    EXPECT_EQ(count("SELECT count(*) FROM UList"), 1);
+    EXPECT_EQ(count("SELECT AMoney FROM SAccount"), std::numeric_limits<qint64>::min() + 1);
 }
