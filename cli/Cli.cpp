@@ -15,10 +15,9 @@
 #include "core/QuickCode.h"
 #include "core/TfrmDM.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <functional>
-#include <map>
 
 namespace orvalo {
 
@@ -49,6 +48,7 @@ const char *const Usage =
     "  book create NAME [--no-defaults]   a new book (password from ORVALO_PASSWORD)\n"
     "  book list                 the books, one per line\n"
     "  backup DIR                an encrypted copy of the database as DIR/yyyy-mm-dd.hbq\n"
+    "  restore FILE              replace the database with a checked backup; prints the kept copy\n"
     "  entry add income|expense|transfer --book B [--date D] --amount X --account A\n"
     "            [--to-account T] [--category C] --member M [--remark R]   prints the new ID\n"
     "  entry modify KIND ID --book B ...   the same options as add\n"
@@ -56,32 +56,58 @@ const char *const Usage =
     "  entry list KIND --book B  the postings, tab-separated, in ID order\n"
     "  log --book B              the fund-flow log, tab-separated, in ID order\n"
     "  check --book B            file check and every account whose balance differs from its log\n"
+    "A value that begins with -- is given as --option=VALUE. Tab-separated fields escape\n"
+    "tab, newline, carriage return and backslash as \\t, \\n, \\r and \\\\.\n"
     "A command that opens a book reads its password from ORVALO_PASSWORD.\n";
 
-// Options of the form --name VALUE, taken out of the argument list.
-class Arguments
+// One command line parsed by QCommandLineParser: options that take a value, flags, and positional
+// arguments. An option's value that looks like an option must be written --option=VALUE, and an
+// option may be given once: both would otherwise be misread silently.
+class CommandLine
 {
 public:
-    explicit Arguments(QStringList args) : m_args(std::move(args)) {}
-
-    QString option(const QString &name)
+    CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flags = {},
+                bool stopAtFirstPositional = false)
     {
-        const int i = m_args.indexOf(name);
-        if (i < 0)
-            return QString();
-        if (i + 1 >= m_args.size())
-            throw UsageError{name + QStringLiteral(" needs a value")};
-        const QString value = m_args.at(i + 1);
-        m_args.remove(i, 2);
-        return value;
+        for (int i = 0; i < args.size(); ++i) {
+            const QString &arg = args.at(i);
+            if (arg == QLatin1String("--") || (stopAtFirstPositional && !arg.startsWith(QLatin1Char('-'))))
+                break;
+            if (arg.startsWith(QLatin1String("--")) && !arg.contains(QLatin1Char('='))
+                && valueOptions.contains(arg.mid(2)) && i + 1 < args.size()
+                && args.at(i + 1).startsWith(QLatin1String("--")))
+                throw UsageError{arg + QStringLiteral(" has a value that begins with --: write ") + arg
+                                 + QStringLiteral("=VALUE")};
+        }
+        m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        if (stopAtFirstPositional)
+            m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+        for (const QString &name : valueOptions)
+            m_parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+        for (const QString &name : flags)
+            m_parser.addOption(QCommandLineOption(name));
+        if (!m_parser.parse(QStringList{QStringLiteral("orvalo-cli")} + args))
+            throw UsageError{m_parser.errorText()};
+        for (const QString &name : valueOptions)
+            if (m_parser.values(name).size() > 1)
+                throw UsageError{QStringLiteral("--") + name + QStringLiteral(" is given more than once")};
     }
 
-    QStringList rest() const { return m_args; }
-    bool isEmpty() const { return m_args.isEmpty(); }
-    QString takeFirst() { return m_args.takeFirst(); }
+    QString value(const QString &name) const { return m_parser.value(name); }
+    bool isSet(const QString &name) const { return m_parser.isSet(name); }
+    QStringList positional() const { return m_parser.positionalArguments(); }
+
+    // The positional arguments, exactly count of them.
+    QStringList positional(int count, const QString &what) const
+    {
+        const QStringList p = positional();
+        if (p.size() != count)
+            throw UsageError{what};
+        return p;
+    }
 
 private:
-    QStringList m_args;
+    QCommandLineParser m_parser;
 };
 
 QDate parseDate(const QString &text)
@@ -92,6 +118,21 @@ QDate parseDate(const QString &text)
     return date;
 }
 
+// A field of a tab-separated row: tabs, line breaks and backslashes cannot break the row.
+QString escaped(QString field)
+{
+    field.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    field.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    field.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    field.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return field;
+}
+
+const QStringList BookOption = {QStringLiteral("book")};
+const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date"), QStringLiteral("amount"),
+                                  QStringLiteral("account"), QStringLiteral("to-account"), QStringLiteral("category"),
+                                  QStringLiteral("member"), QStringLiteral("remark")};
+
 class Cli
 {
 public:
@@ -100,35 +141,50 @@ public:
         m_values.TodayText = RunTimeValues::dateText(QDate::currentDate());
     }
 
-    int run(Arguments &args)
+    using Handler = void (Cli::*)(const QStringList &);
+
+    // Runs the subcommand named by the first one or two words.
+    void run(const QStringList &words)
     {
-        const QString command = args.takeFirst();
-        const std::map<QString, std::function<void(Arguments &)>> commands = {
-            {QStringLiteral("init"), [this](Arguments &a) { init(a); }},
-            {QStringLiteral("quickcode"), [this](Arguments &a) { quickcode(a); }},
-            {QStringLiteral("lunar"), [this](Arguments &a) { lunar(a); }},
-            {QStringLiteral("dateline"), [this](Arguments &a) { dateline(a); }},
-            {QStringLiteral("dashboard"), [this](Arguments &a) { dashboard(a); }},
-            {QStringLiteral("book"), [this](Arguments &a) { book(a); }},
-            {QStringLiteral("backup"), [this](Arguments &a) { backup(a); }},
-            {QStringLiteral("entry"), [this](Arguments &a) { entry(a); }},
-            {QStringLiteral("log"), [this](Arguments &a) { log(a); }},
-            {QStringLiteral("check"), [this](Arguments &a) { check(a); }},
+        static const struct
+        {
+            const char *group;
+            const char *name;
+            Handler handler;
+        } commands[] = {
+            {nullptr, "init", &Cli::init},
+            {nullptr, "quickcode", &Cli::quickcode},
+            {nullptr, "lunar", &Cli::lunar},
+            {nullptr, "dateline", &Cli::dateline},
+            {nullptr, "dashboard", &Cli::dashboard},
+            {"book", "create", &Cli::bookCreate},
+            {"book", "list", &Cli::bookList},
+            {nullptr, "backup", &Cli::backup},
+            {nullptr, "restore", &Cli::restore},
+            {"entry", "add", &Cli::entryAdd},
+            {"entry", "modify", &Cli::entryModify},
+            {"entry", "delete", &Cli::entryDelete},
+            {"entry", "list", &Cli::entryList},
+            {nullptr, "log", &Cli::log},
+            {nullptr, "check", &Cli::check},
         };
-        const auto found = commands.find(command);
-        if (found == commands.end())
-            throw UsageError{QStringLiteral("unknown command: ") + command};
-        found->second(args);
-        return Ok;
+        const QString first = words.value(0);
+        bool isGroup = false;
+        for (const auto &c : commands) {
+            if (!c.group && first == QLatin1String(c.name))
+                return (this->*c.handler)(words.mid(1));
+            if (c.group && first == QLatin1String(c.group)) {
+                isGroup = true;
+                if (words.value(1) == QLatin1String(c.name))
+                    return (this->*c.handler)(words.mid(2));
+            }
+        }
+        if (isGroup)
+            throw UsageError{QStringLiteral("unknown or missing action after ") + first};
+        throw UsageError{QStringLiteral("unknown command: ") + first};
     }
 
 private:
-    static void noMoreArguments(const Arguments &args)
-    {
-        if (!args.isEmpty())
-            throw UsageError{QStringLiteral("unexpected argument: ") + args.rest().first()};
-    }
-
     void openDatabase()
     {
         if (!QFile::exists(m_folder.databasePath()))
@@ -136,9 +192,9 @@ private:
         m_dm.openDatabase(m_folder.databasePath());
     }
 
-    void init(Arguments &args)
+    void init(const QStringList &args)
     {
-        noMoreArguments(args);
+        CommandLine(args, {}).positional(0, QStringLiteral("init takes no arguments"));
         const QString path = m_folder.databasePath();
         if (QFile::exists(path)) {
             m_out << "database already present: " << path << "\n";
@@ -157,31 +213,31 @@ private:
         m_out << "created " << path << "\n";
     }
 
-    void quickcode(Arguments &args)
+    void quickcode(const QStringList &args)
     {
-        if (args.isEmpty())
+        const QStringList names = CommandLine(args, {}).positional();
+        if (names.isEmpty())
             throw UsageError{QStringLiteral("quickcode needs at least one name")};
-        for (const QString &name : args.rest())
+        for (const QString &name : names)
             m_out << quickCode(name, 2, 255) << "\n";
     }
 
-    void lunar(Arguments &args)
+    void lunar(const QStringList &args)
     {
-        if (args.isEmpty())
+        const QStringList texts = CommandLine(args, {}).positional();
+        if (texts.isEmpty())
             throw UsageError{QStringLiteral("lunar needs at least one date")};
         QList<QDate> dates;
-        for (const QString &text : args.rest())
+        for (const QString &text : texts)
             dates << parseDate(text);
         for (const QDate &date : dates)
             m_out << LunarCalendar::lunarText(date) << "\n";
     }
 
-    void dateline(Arguments &args)
+    void dateline(const QStringList &args)
     {
-        const QStringList rest = args.rest();
-        if (rest.size() != 1)
-            throw UsageError{QStringLiteral("dateline needs one date")};
-        m_out << LunarCalendar::dateLine(parseDate(rest.first())) << "\n";
+        const QStringList p = CommandLine(args, {}).positional(1, QStringLiteral("dateline needs one date"));
+        m_out << LunarCalendar::dateLine(parseDate(p.first())) << "\n";
     }
 
     static QString password()
@@ -195,61 +251,68 @@ private:
         Books(m_dm).enter(name, password());
     }
 
-    void dashboard(Arguments &args)
+    void dashboard(const QStringList &args)
     {
-        const QString book = args.option(QStringLiteral("--book"));
-        noMoreArguments(args);
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("dashboard takes only --book"));
+        const QString book = cl.value(QStringLiteral("book"));
         openDatabase();
         // An unknown book shows the empty figures; a known one needs its password.
         if (!book.isEmpty() && Books(m_dm).names().contains(book))
             openBook(book);
         const Dashboard d = Dashboard::compute(m_dm.db(), book);
         for (const Dashboard::Field &field : d.fields())
-            m_out << field.caption << "\t" << field.value.toDisplay() << "\n";
+            printRow({field.caption, field.value.toDisplay()});
         m_out << d.statusText() << "\n";
     }
 
-    void book(Arguments &args)
+    void bookList(const QStringList &args)
     {
-        if (args.isEmpty())
-            throw UsageError{QStringLiteral("book needs create or list")};
-        const QString action = args.takeFirst();
-        if (action == QLatin1String("list")) {
-            noMoreArguments(args);
-            openDatabase();
-            for (const QString &name : Books(m_dm).names())
-                m_out << name << "\n";
-            return;
-        }
-        if (action != QLatin1String("create"))
-            throw UsageError{QStringLiteral("unknown book action: ") + action};
-        QStringList rest = args.rest();
-        const bool defaults = !rest.removeAll(QStringLiteral("--no-defaults"));
-        if (rest.size() != 1)
-            throw UsageError{QStringLiteral("book create needs one name")};
+        CommandLine(args, {}).positional(0, QStringLiteral("book list takes no arguments"));
         openDatabase();
-        const NewBookRequest request{rest.first(), password(), password(), QString()};
-        const CopyGroup list{defaults ? CopyGroup::Defaults : CopyGroup::Empty, {}};
-        Books(m_dm).createBook(request, CopyOptions{list, list, list, {CopyGroup::Empty, {}},
-                                                    {CopyGroup::Empty, {}}, {CopyGroup::Empty, {}}});
-        m_out << "created book " << request.name << "\n";
+        for (const QString &name : Books(m_dm).names())
+            printRow({name});
     }
 
-    void backup(Arguments &args)
+    void bookCreate(const QStringList &args)
     {
-        const QStringList rest = args.rest();
-        if (rest.size() != 1)
-            throw UsageError{QStringLiteral("backup needs one folder")};
+        const CommandLine cl(args, {}, {QStringLiteral("no-defaults")});
+        const QString name = cl.positional(1, QStringLiteral("book create needs one name")).first();
         openDatabase();
-        const QString target = BackupRestore::backupFileName(rest.first(), m_values.TodayText);
+        const NewBookRequest request{name, password(), password(), QString()};
+        const CopyGroup list{cl.isSet(QStringLiteral("no-defaults")) ? CopyGroup::Empty : CopyGroup::Defaults, {}};
+        Books(m_dm).createBook(request, CopyOptions{list, list, list, {CopyGroup::Empty, {}},
+                                                    {CopyGroup::Empty, {}}, {CopyGroup::Empty, {}}});
+        m_out << "created book " << escaped(request.name) << "\n";
+    }
+
+    void backup(const QStringList &args)
+    {
+        const QString folder = CommandLine(args, {}).positional(1, QStringLiteral("backup needs one folder")).first();
+        if (!QFileInfo(folder).isDir())
+            throw CommandError{QStringLiteral("no such folder: ") + folder};
+        openDatabase();
+        const QString target = BackupRestore::backupFileName(folder, m_values.TodayText);
         BackupRestore::backup(m_dm.db(), target);
         m_out << target << "\n";
     }
 
-    // Opens the database and the book named by --book (required).
-    void openBookOption(Arguments &args)
+    // The same checked restore as the restore dialog.
+    void restore(const QStringList &args)
     {
-        const QString name = args.option(QStringLiteral("--book"));
+        const QString file = CommandLine(args, {}).positional(1, QStringLiteral("restore needs one file")).first();
+        openDatabase();
+        try {
+            m_out << BackupRestore::restore(m_dm.db(), m_folder, file) << "\n";
+        } catch (const DbError &e) {
+            throw CommandError{QStringLiteral("数据恢复失败！ (") + QString::fromStdString(e.what()) + QLatin1Char(')')};
+        }
+    }
+
+    // Opens the database and the book named by --book (required).
+    void openBookOption(const CommandLine &cl)
+    {
+        const QString name = cl.value(QStringLiteral("book"));
         if (name.isEmpty())
             throw UsageError{QStringLiteral("--book is required")};
         openDatabase();
@@ -267,84 +330,112 @@ private:
         return id;
     }
 
-    void printRow(const QStringList &fields) { m_out << fields.join(QLatin1Char('\t')) << "\n"; }
-
-    void entry(Arguments &args)
+    void printRow(const QStringList &fields)
     {
-        if (args.isEmpty())
-            throw UsageError{QStringLiteral("entry needs add, modify, delete or list")};
-        const QString action = args.takeFirst();
-        if (args.isEmpty())
-            throw UsageError{QStringLiteral("entry needs a kind: income, expense or transfer")};
-        const QString kind = args.takeFirst();
-        const PostingKind *postingKind = kind == QLatin1String("income") ? &PostingKind::income()
-            : kind == QLatin1String("expense")                            ? &PostingKind::expense()
-                                                                          : nullptr;
-        if (!postingKind && kind != QLatin1String("transfer"))
-            throw UsageError{QStringLiteral("unknown kind: ") + kind};
-        qint64 id = 0;
-        if (action == QLatin1String("modify") || action == QLatin1String("delete")) {
-            if (args.isEmpty())
-                throw UsageError{action + QStringLiteral(" needs an ID")};
-            id = parseId(args.takeFirst());
-        } else if (action != QLatin1String("add") && action != QLatin1String("list")) {
-            throw UsageError{QStringLiteral("unknown entry action: ") + action};
-        }
-        const bool writes = action == QLatin1String("add") || action == QLatin1String("modify");
-        QString date, amount, account, to, category, member, remark;
-        if (writes) {
-            date = args.option(QStringLiteral("--date"));
-            if (date.isEmpty())
-                date = m_values.TodayText;
-            parseDate(date);
-            amount = args.option(QStringLiteral("--amount"));
-            account = args.option(QStringLiteral("--account"));
-            to = args.option(QStringLiteral("--to-account"));
-            category = args.option(QStringLiteral("--category"));
-            member = args.option(QStringLiteral("--member"));
-            remark = args.option(QStringLiteral("--remark"));
-        }
-        openBookOption(args);
-        noMoreArguments(args);
-
-        if (postingKind) {
-            Postings postings(m_dm, *postingKind);
-            const PostingInput input{date, category, amount, account, member, remark};
-            if (action == QLatin1String("add"))
-                m_out << postings.save(input) << "\n";
-            else if (action == QLatin1String("modify"))
-                postings.modify(id, input);
-            else if (action == QLatin1String("delete"))
-                removeExisting(postings.row(id).has_value(), id, [&] { postings.remove(id); });
-            else
-                for (const Postings::Row &r : postings.rows())
-                    printRow({QString::number(r.id), r.date, r.category, r.amount.toPlain(), r.account, r.member, r.remark});
-            return;
-        }
-        Transfers transfers(m_dm);
-        const TransferInput input{date, account, to, amount, member, remark};
-        if (action == QLatin1String("add"))
-            m_out << transfers.save(input) << "\n";
-        else if (action == QLatin1String("modify"))
-            transfers.modify(id, input);
-        else if (action == QLatin1String("delete"))
-            removeExisting(transfers.row(id).has_value(), id, [&] { transfers.remove(id); });
-        else
-            for (const Transfers::Row &r : transfers.rows())
-                printRow({QString::number(r.id), r.date, r.source, r.destination, r.amount.toPlain(), r.member, r.remark});
+        QStringList row;
+        for (const QString &field : fields)
+            row << escaped(field);
+        m_out << row.join(QLatin1Char('\t')) << "\n";
     }
 
-    static void removeExisting(bool exists, qint64 id, const std::function<void()> &remove)
+    // income, expense or transfer (nullptr).
+    static const PostingKind *entryKind(const QString &kind)
+    {
+        if (kind == QLatin1String("income"))
+            return &PostingKind::income();
+        if (kind == QLatin1String("expense"))
+            return &PostingKind::expense();
+        if (kind == QLatin1String("transfer"))
+            return nullptr;
+        throw UsageError{QStringLiteral("unknown kind: ") + kind};
+    }
+
+    // What add and modify take from the options; the date defaults to today.
+    struct EntryValues
+    {
+        QString date, amount, account, to, category, member, remark;
+
+        explicit EntryValues(const CommandLine &cl, const QString &today)
+            : date(cl.value(QStringLiteral("date"))), amount(cl.value(QStringLiteral("amount"))),
+              account(cl.value(QStringLiteral("account"))), to(cl.value(QStringLiteral("to-account"))),
+              category(cl.value(QStringLiteral("category"))), member(cl.value(QStringLiteral("member"))),
+              remark(cl.value(QStringLiteral("remark")))
+        {
+            if (date.isEmpty())
+                date = today;
+            parseDate(date);
+        }
+        PostingInput posting() const { return {date, category, amount, account, member, remark}; }
+        TransferInput transfer() const { return {date, account, to, amount, member, remark}; }
+    };
+
+    void entryAdd(const QStringList &args)
+    {
+        const CommandLine cl(args, EntryOptions);
+        const PostingKind *kind = entryKind(cl.positional(1, QStringLiteral("entry add needs a kind")).first());
+        const EntryValues values(cl, m_values.TodayText);
+        openBookOption(cl);
+        m_out << (kind ? Postings(m_dm, *kind).save(values.posting()) : Transfers(m_dm).save(values.transfer()))
+              << "\n";
+    }
+
+    void entryModify(const QStringList &args)
+    {
+        const CommandLine cl(args, EntryOptions);
+        const QStringList p = cl.positional(2, QStringLiteral("entry modify needs a kind and an ID"));
+        const PostingKind *kind = entryKind(p.at(0));
+        const qint64 id = parseId(p.at(1));
+        const EntryValues values(cl, m_values.TodayText);
+        openBookOption(cl);
+        if (kind)
+            Postings(m_dm, *kind).modify(id, values.posting());
+        else
+            Transfers(m_dm).modify(id, values.transfer());
+    }
+
+    void entryDelete(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const QStringList p = cl.positional(2, QStringLiteral("entry delete needs a kind and an ID"));
+        const PostingKind *kind = entryKind(p.at(0));
+        const qint64 id = parseId(p.at(1));
+        openBookOption(cl);
+        if (kind) {
+            Postings postings(m_dm, *kind);
+            requireEntry(postings.row(id).has_value(), id);
+            postings.remove(id);
+        } else {
+            Transfers transfers(m_dm);
+            requireEntry(transfers.row(id).has_value(), id);
+            transfers.remove(id);
+        }
+    }
+
+    void entryList(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const PostingKind *kind = entryKind(cl.positional(1, QStringLiteral("entry list needs a kind")).first());
+        openBookOption(cl);
+        if (kind) {
+            for (const Postings::Row &r : Postings(m_dm, *kind).rows())
+                printRow({QString::number(r.id), r.date, r.category, r.amount.toPlain(), r.account, r.member, r.remark});
+        } else {
+            for (const Transfers::Row &r : Transfers(m_dm).rows())
+                printRow({QString::number(r.id), r.date, r.source, r.destination, r.amount.toPlain(), r.member, r.remark});
+        }
+    }
+
+    static void requireEntry(bool exists, qint64 id)
     {
         if (!exists)
             throw CommandError{QStringLiteral("no such entry: %1").arg(id)};
-        remove();
     }
 
-    void log(Arguments &args)
+    void log(const QStringList &args)
     {
-        openBookOption(args);
-        noMoreArguments(args);
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("log takes only --book"));
+        openBookOption(cl);
         Statement st = m_dm.db().prepare(QStringLiteral(
             "SELECT ID, theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE "
             "FROM UList WHERE BName = ? ORDER BY ID"));
@@ -355,12 +446,13 @@ private:
                       QString::number(st.integer(11)), st.text(12)});
     }
 
-    void check(Arguments &args)
+    void check(const QStringList &args)
     {
-        openBookOption(args);
-        noMoreArguments(args);
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("check takes only --book"));
+        openBookOption(cl);
         const LedgerCheck result = LedgerCheck::run(m_dm.db(), m_values.CurrentBook);
-        m_out << "quick_check\t" << result.quickCheck << "\n";
+        printRow({QStringLiteral("quick_check"), result.quickCheck});
         for (const LedgerCheck::Drift &drift : result.drifts)
             printRow({drift.account, drift.balance.toPlain(), drift.logged.toPlain()});
         if (result.quickCheck != QLatin1String("ok"))
@@ -380,19 +472,15 @@ private:
 int runCli(const QStringList &rawArgs, const QString &defaultHome, QTextStream &out, QTextStream &err)
 {
     try {
-        QStringList list = rawArgs;
-        QString home = defaultHome;
-        if (!list.isEmpty() && list.first() == QLatin1String("--home")) {
-            if (list.size() < 2)
-                throw UsageError{QStringLiteral("--home needs a folder")};
-            home = list.at(1);
-            list.remove(0, 2);
-        }
-        Arguments args(list);
-        if (args.isEmpty())
+        // Global options stop at the command; each subcommand parses the rest itself.
+        const CommandLine global(rawArgs, {QStringLiteral("home")}, {}, true);
+        const QStringList words = global.positional();
+        if (words.isEmpty())
             throw UsageError{QStringLiteral("no command given")};
+        const QString home = global.isSet(QStringLiteral("home")) ? global.value(QStringLiteral("home")) : defaultHome;
         Cli cli{ProgramFolder(home), out};
-        return cli.run(args);
+        cli.run(words);
+        return Ok;
     } catch (const UsageError &e) {
         err << "orvalo-cli: " << e.message << "\n" << Usage;
         return BadUsage;

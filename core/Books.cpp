@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "core/QuickCode.h"
 #include "core/Schema.h"
+#include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/UserSecretBox.h"
 #include "core/ValidationError.h"
@@ -12,6 +13,8 @@ namespace orvalo {
 namespace {
 
 const QString BookMissing = QStringLiteral("请选择 账簿名称！");
+const QString BookNameLabel = QStringLiteral("账簿名称");
+const QString PasswordLabel = QStringLiteral("密码");
 
 // Tables a book's rows are deleted from, in this order, before its SBook row.
 const char *const DeleteOrder[] = {"InD", "OutD", "SAccount", "InTable", "OutTable", "ChangeT", "Borrow", "TD",
@@ -83,8 +86,12 @@ void Books::checkNewBook(const NewBookRequest &request)
 {
     if (request.password != request.confirm)
         throw ValidationError{QStringLiteral("password"), QStringLiteral("新密码与确认密码不一致！")};
-    if (request.name.isEmpty())
+    // A longer password could be stored but never typed into the open-book box.
+    TextLimits::requireAtMost(request.password, TextLimits::Password, QStringLiteral("password"), PasswordLabel);
+    if (TextLimits::isBlank(request.name))
         throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 不能为空！")};
+    TextLimits::requireAtMost(request.name, TextLimits::Name, QStringLiteral("name"), BookNameLabel);
+    TextLimits::requireAtMost(request.remark, TextLimits::BookRemark, QStringLiteral("remark"), QStringLiteral("描述"));
     if (m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM SBook WHERE BName = ?"), request.name))
         throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 重复，请重新录入！")};
 }
@@ -124,6 +131,18 @@ void Books::copyGroup(const QString &book, const CopyGroup &group, const QString
                       book, group.fromBook);
         m_dm.db().touch(table);
     }
+}
+
+void Books::logOpeningBalances(const QString &book)
+{
+    // Copied balances enter the new book's log as "开户" rows, as an account created by hand does,
+    // so the new book's balances and log agree from the start.
+    m_dm.db().run(QStringLiteral("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, "
+                                 "BName, theT, theID, theE) "
+                                 "SELECT ?1, '开户', Remark, AMoney, 0, AName, AMoney, FName, BName, 'SAccount', ID, '新增' "
+                                 "FROM SAccount WHERE BName = ?2 AND AMoney <> 0 ORDER BY ID"),
+                  m_dm.values().TodayText, book);
+    m_dm.db().touch(QStringLiteral("UList"));
 }
 
 void Books::insertDefaultItemsRow(const QString &book)
@@ -175,6 +194,8 @@ void Books::createBook(const NewBookRequest &request, const CopyOptions &options
     copyGroup(book, options.accounts, "SAccount", "AName, thePY, AMoney, Remark, theState, theCount, theType, FName",
               "AName", {});
     copyGroup(book, options.contacts, "PD", "PName, thePY, Remark, theState, theCount", "PName", {});
+    if (options.accounts.choice == CopyGroup::FromBook)
+        logOpeningBalances(book);
     insertDefaultItemsRow(book);
     tx.commit();
 }
@@ -200,8 +221,7 @@ Books::Entry Books::verify(const QString &book, const QString &password)
 {
     if (book.isEmpty())
         throw ValidationError{QStringLiteral("book"), QStringLiteral("请选择 账簿！如果没有账簿，请退出后新建账簿。")};
-    if (password.size() > 20)
-        throw ValidationError{QStringLiteral("password"), QStringLiteral("密码 长度不能大于20！")};
+    TextLimits::requireAtMost(password, TextLimits::Password, QStringLiteral("password"), PasswordLabel);
     Statement st = m_dm.db().prepare(QStringLiteral("SELECT BPass, thePX, theJZPX FROM SBook WHERE BName = ?"));
     st.bind(1, book);
     const bool found = st.next();
@@ -281,8 +301,9 @@ void Books::deleteBook(const QString &name)
 
 void Books::rename(const QString &oldName, const QString &newName)
 {
-    if (newName.isEmpty())
+    if (TextLimits::isBlank(newName))
         throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 不能为空！")};
+    TextLimits::requireAtMost(newName, TextLimits::Name, QStringLiteral("name"), BookNameLabel);
     if (newName == oldName)
         throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 不能和以前一样！")};
     Database &db = m_dm.db();
@@ -304,6 +325,7 @@ void Books::changePassword(const QString &oldPassword, const QString &newPasswor
     const QString stored = db.scalarText(QStringLiteral("SELECT BPass FROM SBook WHERE BName = ?"), book);
     if (book.isEmpty() || PasswordHash::check(stored, oldPassword) == PasswordHash::Check::Mismatch)
         throw ValidationError{QStringLiteral("old"), QStringLiteral("原密码错误！")};
+    TextLimits::requireAtMost(newPassword, TextLimits::Password, QStringLiteral("new"), PasswordLabel);
     if (newPassword != confirm)
         throw ValidationError{QStringLiteral("confirm"), QStringLiteral("新密码与确认密码不一致！")};
     db.run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(newPassword), book);

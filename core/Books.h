@@ -95,6 +95,7 @@ private:
     void insertDefaults(const QString &book, const QString &table, const QString &nameColumn, const QStringList &names);
     void copyGroup(const QString &book, const CopyGroup &group, const QString &table, const QString &columns,
                    const QString &nameColumn, const QStringList &defaults);
+    void logOpeningBalances(const QString &book);
     void insertDefaultItemsRow(const QString &book);
 
     TfrmDM &m_dm;

@@ -5,11 +5,39 @@
 #include "core/Schema.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 namespace orvalo {
 
 namespace {
+
+// How long a statement waits for another program that holds the book; ORVALO_BUSY_WAIT_MS overrides it.
+int busyWaitMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ORVALO_BUSY_WAIT_MS", &ok);
+    return ok && ms >= 0 ? ms : 10000;
+}
+
+// Opens the connection and sets the wait before any statement touches the file.
+sqlite3 *openConnection(const QString &path, const char *what)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    // CREATE is for databases attached later (copies); callers check the main file themselves.
+    if (sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        throw DbError(std::string(what) + ": " + message);
+    }
+    sqlite3_busy_timeout(db, busyWaitMs());
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
 
 QString quoteLiteral(QString text)
 {
@@ -28,13 +56,7 @@ void Database::open(const QString &path, const QString &key)
     close();
     if (!QFile::exists(path))
         throw DbError("database file does not exist: " + path.toStdString());
-    const QByteArray utf8 = path.toUtf8();
-    // CREATE is for databases attached later (copies); the main file was checked to exist.
-    if (sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        close();
-        throw DbError("cannot open database: " + message);
-    }
+    m_db = openConnection(path, "cannot open database");
     m_path = path;
     try {
         registerPinyinCollation(m_db);
@@ -45,7 +67,6 @@ void Database::open(const QString &path, const QString &key)
         exec(QStringLiteral("PRAGMA synchronous = FULL"));
         // Decrypted pages stay in memory, so totals over a large book do not decrypt it again.
         exec(QStringLiteral("PRAGMA cache_size = -131072"));
-        sqlite3_busy_timeout(m_db, 5000);
     } catch (const DbError &) {
         close();
         throw;
@@ -57,12 +78,8 @@ void Database::create(const QString &path, const QString &key)
     if (QFile::exists(path))
         throw DbError("database file already exists: " + path.toStdString());
     close();
-    const QByteArray utf8 = path.toUtf8();
-    if (sqlite3_open_v2(utf8.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
-        close();
-        throw DbError("cannot create database: " + path.toStdString());
-    }
+    createPrivateFile(path);
+    m_db = openConnection(path, "cannot create database");
     m_path = path;
     registerPinyinCollation(m_db);
     exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
@@ -96,8 +113,22 @@ void Database::exec(const QString &sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw DbError(message);
+        throwSqliteError(sqlite3_extended_errcode(m_db), message);
     }
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+void createPrivateFile(const QString &path)
+{
+    // Only the owner may read a book: the database password is built into the program.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError("cannot create " + path.toStdString() + ": " + std::strerror(errno));
+    ::close(fd);
 }
 
 qint64 Database::lastInsertId() const

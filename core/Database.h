@@ -56,6 +56,8 @@ public:
     }
 
     qint64 lastInsertId() const;
+    // Rows changed by the last statement.
+    int changes() const;
     int userVersion();
 
     // Tables written in the current transaction; announced once after the outermost commit.
@@ -75,6 +77,9 @@ private:
     int m_depth = 0;
     QSet<QString> m_touched;
 };
+
+// Creates an empty file with mode 0600; throws DbError when it exists or cannot be made.
+void createPrivateFile(const QString &path);
 
 // One user operation: commits when asked, rolls back when left without a commit.
 class Transaction

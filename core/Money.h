@@ -16,9 +16,21 @@ public:
     static constexpr Money fromUnits(qint64 units) { Money m; m.m_units = units; return m; }
     static constexpr Money fromYuan(qint64 yuan) { return fromUnits(yuan * Scale); }
 
-    // Accepts an optional sign, digits, an optional point with up to four decimals,
-    // and thousands separators between digit groups. Anything else is refused.
-    static std::optional<Money> parse(const QString &text);
+    // Typed amounts have at most this many integer digits (the ten-character amount boxes), so a
+    // single amount can never come near the 64-bit range.
+    static constexpr int MaxIntegerDigits = 10;
+
+    // Accepts an optional sign, up to ten integer digits, an optional point with up to four decimals,
+    // and thousands separators between digit groups. Anything else is refused; tooLarge is set when
+    // the text is a number with too many digits.
+    static std::optional<Money> parse(const QString &text, bool *tooLarge = nullptr);
+
+    // The sum or difference, or nothing when it would leave the 64-bit range.
+    static std::optional<Money> checkedAdd(Money a, Money b);
+    static std::optional<Money> checkedSubtract(Money a, Money b);
+
+    static QString tooLargeMessage();   // a typed amount with too many digits
+    static QString outOfRangeMessage(); // a result that would leave the exact range
 
     constexpr qint64 units() const { return m_units; }
     constexpr bool isZero() const { return m_units == 0; }

@@ -9,6 +9,13 @@ ProgramFolder::ProgramFolder(QString root) : m_root(QDir(root).absolutePath())
 {
 }
 
+ProgramFolder ProgramFolder::ofDatabase(const QString &databasePath)
+{
+    QDir dir = QFileInfo(databasePath).absoluteDir();
+    dir.cdUp();
+    return ProgramFolder(dir.path());
+}
+
 QString ProgramFolder::path(const QString &relative) const
 {
     return QDir(m_root).filePath(relative);

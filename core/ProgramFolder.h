@@ -9,6 +9,8 @@ class ProgramFolder
 {
 public:
     explicit ProgramFolder(QString root);
+    // The program folder of a database at <root>/Data/db.hbq.
+    static ProgramFolder ofDatabase(const QString &databasePath);
 
     QString root() const { return m_root; }
     QString path(const QString &relative) const;

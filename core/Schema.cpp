@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/DbError.h"
+#include "core/ValidationError.h"
 
 namespace orvalo::Schema {
 
@@ -9,7 +10,9 @@ namespace {
 
 constexpr const char *Key = "INTEGER PRIMARY KEY AUTOINCREMENT";
 constexpr const char *Text = "TEXT NOT NULL DEFAULT ''";
-constexpr const char *Money = "INTEGER NOT NULL DEFAULT 0";
+// Money is exact: a sum that leaves the 64-bit range turns into a floating-point value, which the
+// CHECK refuses. Plain SQL, so the standard sqlcipher shell still reads and writes the book.
+constexpr const char *Money = "INTEGER NOT NULL DEFAULT 0 CONSTRAINT exact_%1 CHECK (typeof(%1) = 'integer')";
 constexpr const char *Int = "INTEGER NOT NULL DEFAULT 0";
 
 QList<Column> categoryColumns(const char *nameColumn)
@@ -165,23 +168,115 @@ const QList<Table> &tables()
     return all;
 }
 
-void create(Database &db)
+QString createTableSql(const Table &table, const QString &name)
 {
-    Transaction tx(db);
-    for (const Table &table : tables()) {
-        QStringList columns;
-        for (const Column &column : table.columns)
-            columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name), QLatin1String(column.type));
-        db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), columns.join(", ")));
+    QStringList columns;
+    for (const Column &column : table.columns) {
+        QString declaration = QLatin1String(column.type);
+        if (declaration.contains(QLatin1String("%1")))
+            declaration = declaration.arg(QLatin1String(column.name));
+        columns << QLatin1String(column.name) + QLatin1Char(' ') + declaration;
     }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+void createIndexesAndTriggers(Database &db)
+{
     for (const char *index : Indexes)
         db.exec(QLatin1String(index));
     for (const QString &trigger : totalTriggers())
         db.exec(trigger);
+}
+
+QStringList existingColumns(Database &db, const QString &table)
+{
+    requireColumn(table);
+    QStringList names;
+    Statement st = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (st.next())
+        names << st.text(1);
+    return names;
+}
+
+// Step 2: every money column refuses values that are not exact integers. SQLite cannot add a CHECK
+// to a column, so each table is made again under its own name with its rows, IDs and AUTOINCREMENT
+// counter; indexes and triggers go with the old tables and are made again.
+void upgradeTo2(Database &db)
+{
+    for (const Table &table : tables()) {
+        const QString name = QLatin1String(table.name);
+        const QString old = name + QStringLiteral("_v1");
+        QStringList shared;
+        const QStringList columns = existingColumns(db, name);
+        for (const Column &column : table.columns)
+            if (columns.contains(QLatin1String(column.name)))
+                shared << QLatin1String(column.name);
+        const auto counter = db.scalarInt(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), name);
+        db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(name, old));
+        db.exec(createTableSql(table, name));
+        try {
+            db.exec(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2").arg(name, old, shared.join(", ")));
+        } catch (const ValidationError &) {
+            throw DbError("cannot upgrade the book: " + name.toStdString() + " holds an amount that is not exact");
+        }
+        db.exec(QStringLiteral("DROP TABLE %1").arg(old));
+        if (counter) {
+            // IDs never come back, even those of rows deleted before the upgrade.
+            db.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), name);
+            db.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), name, *counter);
+        }
+    }
+    createIndexesAndTriggers(db);
+}
+
+} // namespace
+
+void create(Database &db)
+{
+    Transaction tx(db);
+    for (const Table &table : tables())
+        db.exec(createTableSql(table, QLatin1String(table.name)));
+    createIndexesAndTriggers(db);
     for (const char *kind : AccountKinds)
         db.run(QStringLiteral("INSERT INTO SAType (theName) VALUES (?)"), QString::fromUtf8(kind));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
     tx.commit();
+}
+
+bool upgrade(Database &db)
+{
+    Transaction tx(db);
+    // Read inside the write transaction: another program may have upgraded the file meanwhile.
+    const int version = db.userVersion();
+    if (version > Version)
+        throw DbError("the book database is of a newer version of the program");
+    if (version < 1 || version == Version)
+        return false;
+    if (version < 2)
+        upgradeTo2(db);
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
+    tx.commit();
+    return true;
+}
+
+QString shapeProblem(Database &db)
+{
+    const int version = db.userVersion();
+    if (version < 1 || version > Version)
+        return QStringLiteral("version %1 is not a book database this program knows").arg(version);
+    for (const Table &table : tables()) {
+        QStringList expected;
+        for (const Column &column : table.columns)
+            expected << QLatin1String(column.name);
+        QStringList actual = existingColumns(db, QLatin1String(table.name));
+        expected.sort();
+        actual.sort();
+        if (actual != expected)
+            return QStringLiteral("table %1 has columns %2").arg(QLatin1String(table.name), actual.join(", "));
+    }
+    return QString();
 }
 
 bool hasTable(const QString &table)

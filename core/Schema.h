@@ -10,12 +10,13 @@ class Database;
 // The book database's tables, in one place. Money columns hold ten-thousandths.
 namespace Schema {
 
-inline constexpr int Version = 1;
+// 1: the first release. 2: money columns refuse values that are not exact integers.
+inline constexpr int Version = 2;
 
 struct Column
 {
     const char *name;
-    const char *type; // SQL declaration after the name
+    const char *type; // SQL declaration after the name; %1 stands for the name
 };
 
 struct Table
@@ -27,6 +28,15 @@ struct Table
 const QList<Table> &tables();
 // Creates every table, index and the shipped account kinds, stamped with Version.
 void create(Database &db);
+QString createTableSql(const Table &table, const QString &name);
+
+// Brings a database of an earlier version up to Version, step by step, in one transaction; true when
+// it did. Callers keep a copy of the file first. Throws DbError for a version newer than ours.
+bool upgrade(Database &db);
+
+// Empty when the database has every table with exactly its columns and a version we know (it may
+// be older); otherwise what is wrong.
+QString shapeProblem(Database &db);
 
 // Names that must be spliced into SQL are checked against the schema first.
 bool hasTable(const QString &table);

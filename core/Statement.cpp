@@ -1,6 +1,7 @@
 #include "core/Statement.h"
 
 #include "core/DbError.h"
+#include "core/ValidationError.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -90,7 +91,19 @@ qint64 Statement::integer(int column) const
 
 void Statement::fail(const char *action) const
 {
-    throw DbError(std::string("database ") + action + " failed: " + sqlite3_errmsg(m_db));
+    throwSqliteError(sqlite3_extended_errcode(m_db), std::string("database ") + action + " failed: " + sqlite3_errmsg(m_db));
+}
+
+void throwSqliteError(int extendedCode, const std::string &message)
+{
+    const int primary = extendedCode & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw DbError(BusyMessage);
+    // The money columns' CHECK (named exact_<column>): a result that left the 64-bit range became a
+    // floating-point value.
+    if (extendedCode == SQLITE_CONSTRAINT_CHECK && message.find("constraint failed: exact_") != std::string::npos)
+        throw ValidationError(QStringLiteral("amount"), Money::outOfRangeMessage());
+    throw DbError(message);
 }
 
 } // namespace orvalo

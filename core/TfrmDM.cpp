@@ -2,7 +2,11 @@
 
 #include "BuildSettings.h"
 #include "core/QuickCode.h"
+#include "core/BackupRestore.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "core/Schema.h"
+#include "core/ValidationError.h"
 
 namespace orvalo {
 
@@ -47,6 +51,19 @@ TfrmDM::~TfrmDM() = default;
 void TfrmDM::openDatabase(const QString &path)
 {
     m_db.open(path, QString::fromUtf8(build::DatabasePassword));
+    try {
+        const int version = m_db.userVersion();
+        if (version > Schema::Version)
+            throw DbError("the book database is of a newer version of the program");
+        if (version >= 1 && version < Schema::Version) {
+            // An older file is kept as it was before its first upgrade, beside the other kept copies.
+            BackupRestore::keepCopy(m_db, ProgramFolder::ofDatabase(path).backupFolder());
+            Schema::upgrade(m_db);
+        }
+    } catch (...) {
+        m_db.close();
+        throw;
+    }
 }
 
 void TfrmDM::myShow(bool visible)
@@ -69,14 +86,23 @@ Money TfrmDM::RetAMoney(const QString &account)
 
 void TfrmDM::AccountUp(Money amount, const QString &account)
 {
+    // Refused before anything moves; the money columns' CHECK stops any writer that slips past.
+    if (!Money::checkedAdd(RetAMoney(account), amount))
+        throw ValidationError(QStringLiteral("amount"), Money::outOfRangeMessage());
     m_db.run(QStringLiteral("UPDATE SAccount SET AMoney = AMoney + ? WHERE BName = ? AND AName = ?"),
              amount, book(), account);
+    // A move on an account that is not there would be lost; callers create it first.
+    if (m_db.changes() == 0)
+        throw DbError("no account " + account.toStdString() + " in book " + book().toStdString());
     m_db.touch(QStringLiteral("SAccount"));
 }
 
 void TfrmDM::AccountDown(Money amount, const QString &account)
 {
-    AccountUp(-amount, account);
+    const auto negated = Money::checkedSubtract(Money(), amount);
+    if (!negated)
+        throw ValidationError(QStringLiteral("amount"), Money::outOfRangeMessage());
+    AccountUp(*negated, account);
 }
 
 qint64 TfrmDM::List_Add(const LogEntry &e)

@@ -62,6 +62,7 @@ public:
     // Equal but for the letter case of ASCII letters, as the database compares names.
     static bool sameName(const QString &a, const QString &b);
     void NewFamily(const QString &member);
+    // Also brings back, before a reversal, an account deleted since a posting named it, so no move is lost.
     void NewAccount(const QString &account, const QString &member);
     Money myRetMMoney(const QString &table, const QString &member, const QString &moneyColumn,
                       const QString &dateColumn);

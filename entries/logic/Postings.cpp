@@ -1,5 +1,6 @@
 #include "entries/logic/Postings.h"
 
+#include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 
@@ -7,15 +8,15 @@ namespace orvalo {
 
 Postings::Checked Postings::check(const PostingInput &input, bool modifying) const
 {
-    if (input.category.isEmpty())
-        throw ValidationError(QStringLiteral("category"), m_kind.missingCategory);
+    TextLimits::requireName(input.category, QStringLiteral("category"), m_kind.missingCategory, m_kind.categoryTitle);
     if (input.amount.trimmed().isEmpty())
         throw ValidationError(QStringLiteral("amount"), modifying ? m_kind.emptyAmountModify : m_kind.emptyAmountNew);
     const Money amount = requireAmount(input.amount);
-    if (input.account.isEmpty())
-        throw ValidationError(QStringLiteral("account"), QStringLiteral("请选择 账户名称！"));
-    if (input.member.isEmpty())
-        throw ValidationError(QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"));
+    TextLimits::requireName(input.account, QStringLiteral("account"), QStringLiteral("请选择 账户名称！"),
+                            QStringLiteral("账户名称"));
+    TextLimits::requireName(input.member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
+                            QStringLiteral("家庭成员"));
+    TextLimits::requireAtMost(input.remark, TextLimits::LongRemark, QStringLiteral("remark"), QStringLiteral("备注"));
     return {input, amount};
 }
 
@@ -80,6 +81,7 @@ void Postings::modify(qint64 id, const PostingInput &raw)
     Database &db = m_dm.db();
     Transaction tx(db);
     createNames(c.input);
+    m_dm.NewAccount(old->account, old->member);
     move(old->account, old->amount, true);
     log(*old, QStringLiteral("恢复"), true);
     move(c.input.account, c.amount, false);
@@ -100,6 +102,7 @@ void Postings::remove(qint64 id)
     if (!old)
         return;
     Transaction tx(m_dm.db());
+    m_dm.NewAccount(old->account, old->member);
     move(old->account, old->amount, true);
     log(*old, QStringLiteral("删除"), true);
     m_dm.db().run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.table), id, m_dm.book());

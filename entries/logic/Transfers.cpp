@@ -1,5 +1,6 @@
 #include "entries/logic/Transfers.h"
 
+#include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 
@@ -13,17 +14,18 @@ const QString Table = QStringLiteral("ChangeT");
 
 Money Transfers::check(const TransferInput &input) const
 {
-    if (input.source.isEmpty())
-        throw ValidationError(QStringLiteral("source"), QStringLiteral("请选择 原账户！"));
-    if (input.destination.isEmpty())
-        throw ValidationError(QStringLiteral("destination"), QStringLiteral("请选择 到账账户！"));
+    TextLimits::requireName(input.source, QStringLiteral("source"), QStringLiteral("请选择 原账户！"),
+                            QStringLiteral("原账户"));
+    TextLimits::requireName(input.destination, QStringLiteral("destination"), QStringLiteral("请选择 到账账户！"),
+                            QStringLiteral("到账账户"));
     if (input.destination == input.source)
         throw ValidationError(QStringLiteral("destination"), QStringLiteral("到账账户 不能与 原账户 一样！请重新选择！"));
     if (input.amount.trimmed().isEmpty())
         throw ValidationError(QStringLiteral("amount"), QStringLiteral("金额 不能为空！请重新录入！"));
     const Money amount = requireAmount(input.amount);
-    if (input.member.isEmpty())
-        throw ValidationError(QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"));
+    TextLimits::requireName(input.member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
+                            QStringLiteral("家庭成员"));
+    TextLimits::requireAtMost(input.remark, TextLimits::LongRemark, QStringLiteral("remark"), QStringLiteral("备注"));
     return amount;
 }
 
@@ -43,6 +45,12 @@ void Transfers::createNames(const TransferInput &input)
     m_dm.NewFamily(input.member);
     m_dm.NewAccount(input.destination, input.member);
     m_dm.NewAccount(input.source, input.member);
+}
+
+void Transfers::recreateAccounts(const Row &row)
+{
+    m_dm.NewAccount(row.source, row.member);
+    m_dm.NewAccount(row.destination, row.member);
 }
 
 void Transfers::move(const Row &row, bool reversing)
@@ -96,6 +104,7 @@ void Transfers::modify(qint64 id, const TransferInput &raw)
     Database &db = m_dm.db();
     Transaction tx(db);
     createNames(input);
+    recreateAccounts(*old);
     // Each reversal is logged right after its own balance move.
     m_dm.AccountUp(old->amount, old->source);
     m_dm.List_Add({old->date, QStringLiteral("转账"), old->remark, old->amount, Money(), old->source, old->member,
@@ -120,6 +129,7 @@ void Transfers::remove(qint64 id)
     if (!old)
         return;
     Transaction tx(m_dm.db());
+    recreateAccounts(*old);
     move(*old, true);
     log(*old, QStringLiteral("删除"), true);
     m_dm.db().run(QStringLiteral("DELETE FROM ChangeT WHERE ID = ? AND BName = ?"), id, m_dm.book());

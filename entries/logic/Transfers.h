@@ -37,6 +37,8 @@ private:
     Money check(const TransferInput &input) const;
     TransferInput spelled(TransferInput input);
     void createNames(const TransferInput &input);
+    // An account deleted since the transfer comes back (as a name typed new does) so its reversal is kept.
+    void recreateAccounts(const Row &row);
     // Moves the money from source to destination (or back when reversing).
     void move(const Row &row, bool reversing);
     // The source's row, then the destination's.

@@ -1,6 +1,8 @@
 #include "masterdata/logic/Accounts.h"
 
+#include "core/AmountInput.h"
 #include "core/QuickCode.h"
+#include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "masterdata/logic/MasterRows.h"
@@ -36,10 +38,7 @@ AccountRow requireRow(TfrmDM &dm, qint64 id)
 
 Money parseAmount(const QString &text, const QString &field, const QString &label)
 {
-    const auto amount = Money::parse(text);
-    if (!amount)
-        throw ValidationError(field, label + QStringLiteral("必须是数字！请重新录入！"));
-    return *amount;
+    return readAmount(text, field, label + QStringLiteral("必须是数字！请重新录入！"));
 }
 
 } // namespace
@@ -55,8 +54,9 @@ void Accounts::validate(const AccountInput &input) const
         throw ValidationError(QStringLiteral("theType"), QStringLiteral("请选择 账户分类！"));
     if (input.owner.isEmpty())
         throw ValidationError(QStringLiteral("FName"), QStringLiteral("请选择 家庭成员！"));
-    if (input.name.isEmpty())
-        throw ValidationError(QStringLiteral("AName"), QStringLiteral("账户名称不能为空！请重新录入！"));
+    TextLimits::requireName(input.name, QStringLiteral("AName"), QStringLiteral("账户名称不能为空！请重新录入！"),
+                            QStringLiteral("账户名称"));
+    TextLimits::requireAtMost(input.remark, TextLimits::ShortRemark, QStringLiteral("Remark"), QStringLiteral("备注"));
 }
 
 qint64 Accounts::create(const AccountInput &input, const QString &amountLabel)
@@ -108,7 +108,10 @@ void Accounts::adjust(qint64 id, const QString &realText)
     if (real == row.balance)
         throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
 
-    const Money difference = real - row.balance;
+    const auto moved = Money::checkedSubtract(real, row.balance);
+    if (!moved)
+        throw ValidationError(QStringLiteral("real"), Money::outOfRangeMessage());
+    const Money difference = *moved;
     Transaction tx(m_dm.db());
     LogEntry entry{m_dm.values().TodayText, QStringLiteral("调账"), QStringLiteral("调整账户余额"), Money(), Money(),
                    row.name, row.owner, Table, id, QStringLiteral("新增")};

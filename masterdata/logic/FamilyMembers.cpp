@@ -1,6 +1,7 @@
 #include "masterdata/logic/FamilyMembers.h"
 
 #include "core/QuickCode.h"
+#include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "masterdata/logic/MasterRows.h"
@@ -14,8 +15,7 @@ const QString NameColumn = QStringLiteral("FName");
 
 void requireName(const MemberInput &input)
 {
-    if (input.name.isEmpty())
-        throw ValidationError(NameColumn, QStringLiteral("姓名不能为空！请重新录入！"));
+    TextLimits::requireName(input.name, NameColumn, QStringLiteral("姓名不能为空！请重新录入！"), QStringLiteral("姓名"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "masterdata/logic/NameListEditor.h"
 
 #include "core/QuickCode.h"
+#include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "masterdata/logic/MasterRows.h"
@@ -9,8 +10,8 @@ namespace orvalo {
 
 void NameListEditor::requireName(const QString &name) const
 {
-    if (name.isEmpty())
-        throw ValidationError(QLatin1String(m_list.nameColumn), QString::fromUtf8(m_list.emptyMessage));
+    TextLimits::requireName(name, QLatin1String(m_list.nameColumn), QString::fromUtf8(m_list.emptyMessage),
+                            QString::fromUtf8(m_list.caption));
 }
 
 qint64 NameListEditor::create(const QString &name, const QString &remark)

@@ -1,5 +1,7 @@
 #include "plans/logic/Reminders.h"
 
+#include "core/AmountInput.h"
+#include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "plans/logic/ReminderKind.h"
@@ -11,6 +13,7 @@ namespace {
 const QString Table = QStringLiteral("UWarn");
 const QString AmountField = QStringLiteral("WMoney");
 const QString HintField = QStringLiteral("Remark");
+const QString HintLabel = QStringLiteral("提醒提示");
 
 } // namespace
 
@@ -36,10 +39,11 @@ ListQuery Reminders::list(TfrmDM &dm)
 // what is left is to refuse text that is no amount at all.
 Money Reminders::requireAmount(const QString &amount)
 {
-    const auto money = Money::parse(amount.trimmed());
-    if (!money || *money < Money())
-        throw ValidationError(AmountField, QStringLiteral("提醒金额 只能是不小于0的数字！请重新录入！"));
-    return *money;
+    const QString notAnAmount = QStringLiteral("提醒金额 只能是不小于0的数字！请重新录入！");
+    const Money money = readAmount(amount.trimmed(), AmountField, notAnAmount);
+    if (money < Money())
+        throw ValidationError(AmountField, notAnAmount);
+    return money;
 }
 
 qint64 Reminders::create(const ReminderInput &input)
@@ -53,6 +57,7 @@ qint64 Reminders::create(const ReminderInput &input)
     const Money amount = requireAmount(input.amount);
     if (hint.isEmpty())
         throw ValidationError(HintField, QStringLiteral("提醒提示  不能为空！请重新录入！"));
+    TextLimits::requireAtMost(hint, TextLimits::ShortRemark, HintField, HintLabel);
     if (!ReminderKind::find(input.kind))
         throw ValidationError(QStringLiteral("theType"), QStringLiteral("请选择 提醒类别！"));
 
@@ -78,6 +83,7 @@ void Reminders::modify(qint64 id, const QString &amount, const QString &hint)
     const QString trimmedHint = hint.trimmed();
     if (trimmedHint.isEmpty())
         throw ValidationError(HintField, QStringLiteral("提醒提示 不能为空！请重新录入！"));
+    TextLimits::requireAtMost(trimmedHint, TextLimits::ShortRemark, HintField, HintLabel);
     Transaction tx(m_dm.db());
     m_dm.db().run(QStringLiteral("UPDATE UWarn SET WMoney = ?, Remark = ? WHERE ID = ? AND BName = ?"), money,
                   trimmedHint, id, m_dm.book());

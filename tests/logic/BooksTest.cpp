@@ -1,4 +1,5 @@
 #include "core/Books.h"
+#include "core/LedgerCheck.h"
 #include "core/PasswordHash.h"
 #include "core/QuickCode.h"
 #include "core/Schema.h"
@@ -220,4 +221,70 @@ TEST_F(BooksTest, DeleteAndRenameReachEveryTableOfThatBookOnly)
         EXPECT_GE(count(folder, sql, "乙"), 1) << table.toStdString();
     }
     EXPECT_EQ(count(folder, "SELECT count(*) FROM InD WHERE BName = ?", "乙"), 15);
+}
+
+TEST_F(BooksTest, APasswordThatCouldNeverBeTypedIntoTheOpenBoxIsRefusedAtCreationAndChange)
+{
+    const QString password20(20, QLatin1Char('p')), password21(21, QLatin1Char('p'));
+    const QString tooLong = QStringLiteral("密码 长度不能大于20！");
+    EXPECT_EQ(refusal([&] { books.createFirstBook({"家", password21, password21, ""}, false, false, false); }),
+              QStringLiteral("password:") + tooLong);
+    EXPECT_EQ(books.count(), 0);
+    books.createFirstBook({"家", password20, password20, ""}, false, false, false);
+    EXPECT_EQ(refusal([&] { books.createBook({"二", password21, password21, ""}, {}); }),
+              QStringLiteral("password:") + tooLong);
+    EXPECT_EQ(books.count(), 1);
+
+    books.open("家", password20, false, false);
+    EXPECT_EQ(refusal([&] { books.changePassword(password20, password21, password21); }), QStringLiteral("new:") + tooLong);
+    EXPECT_NO_THROW(books.open("家", password20, false, false));
+    books.changePassword(password20, QString(20, QChar(0x5BC6)), QString(20, QChar(0x5BC6)));
+    EXPECT_NO_THROW(books.open("家", QString(20, QChar(0x5BC6)), false, false));
+}
+
+TEST_F(BooksTest, BookNamesAndDescriptionsAreHeldToTheirLengths)
+{
+    books.createFirstBook({"家", "", "", ""}, false, false, false);
+    const QString name21(21, QChar(0x8D26)), remark26(26, QLatin1Char('r'));
+    const struct
+    {
+        std::function<void()> operation;
+        const char *refusal;
+    } cases[] = {
+        {[&] { books.createBook({name21, "", "", ""}, {}); }, "name:账簿名称 长度不能大于20！"},
+        {[&] { books.createBook({"  ", "", "", ""}, {}); }, "name:账簿名称 不能为空！"},
+        {[&] { books.createBook({"新", "", "", remark26}, {}); }, "remark:描述 长度不能大于25！"},
+        {[&] { books.createFirstBook({name21, "", "", ""}, false, false, false); }, "name:账簿名称 长度不能大于20！"},
+        {[&] { books.rename("家", name21); }, "name:账簿名称 长度不能大于20！"},
+        {[&] { books.rename("家", " "); }, "name:账簿名称 不能为空！"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(refusal(c.operation), QString::fromUtf8(c.refusal));
+    EXPECT_EQ(books.names(), QStringList{"家"});
+    books.createBook({QString(20, QChar(0x8D26)), "", "", QString(25, QLatin1Char('r'))}, {});
+    EXPECT_EQ(books.count(), 2);
+}
+
+TEST_F(BooksTest, CopiedAccountsEnterTheNewBooksLogSoItPassesTheLedgerCheck)
+{
+    books.createFirstBook({"家", "", "", ""}, false, false, false);
+    Database &db = folder.db();
+    const char *accounts[][3] = {{"工资卡", "1000.5", "发工资"}, {"信用卡", "-500", ""}, {"空卡", "0", "x"}};
+    for (const auto &a : accounts)
+        db.run("INSERT INTO SAccount (AName, BName, AMoney, Remark, theType, FName) VALUES (?, '家', ?, ?, '现金', '妈妈')",
+               QString::fromUtf8(a[0]), *Money::parse(QString::fromUtf8(a[1])), QString::fromUtf8(a[2]));
+
+    books.createBook({"新", "", "", ""}, {.accounts = {CopyGroup::FromBook, "家"}});
+    EXPECT_TRUE(LedgerCheck::run(db, "新").ok());
+    QStringList log;
+    Statement st = db.prepare("SELECT l.theDate, l.theType, l.Remark, l.theIn, l.theOut, l.AName, l.AMoney, l.FName, "
+                              "l.theT, l.theID = a.ID, l.theE FROM UList l JOIN SAccount a "
+                              "ON a.BName = l.BName AND a.AName = l.AName WHERE l.BName = '新' ORDER BY l.ID");
+    while (st.next())
+        log << QStringList{st.text(0), st.text(1), st.text(2), st.money(3).toPlain(), st.money(4).toPlain(), st.text(5),
+                           st.money(6).toPlain(), st.text(7), st.text(8), st.text(9), st.text(10)}
+                   .join('|');
+    EXPECT_EQ(log, (QStringList{"2024-02-10|开户|发工资|1000.50|0.00|工资卡|1000.50|妈妈|SAccount|1|新增",
+                                "2024-02-10|开户||-500.00|0.00|信用卡|-500.00|妈妈|SAccount|1|新增"}));
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM UList WHERE BName = '家'"), 0); // the source book is untouched
 }

@@ -1,4 +1,7 @@
+#include "core/Books.h"
 #include "core/Database.h"
+#include "core/LedgerCheck.h"
+#include "entries/logic/Postings.h"
 #include "core/DbError.h"
 #include "core/Schema.h"
 #include "tests/support/TestFolder.h"
@@ -9,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace orvalo;
 
@@ -269,4 +274,202 @@ TEST(Cli, EntriesAreAddedModifiedDeletedListedAndLogged)
     const CliRun drift = cli({"--home", h, "check", "--book", "家"});
     EXPECT_EQ(drift.exitCode, 1);
     EXPECT_EQ(drift.out, QStringLiteral("quick_check\tok\n钱包\t61.00\t60.00\n"));
+}
+
+namespace {
+
+// A home with a database and the book 家 (no password, no default lists).
+struct CliHome
+{
+    CliHome()
+    {
+        EXPECT_EQ(cli({"--home", dir.path(), "init"}).exitCode, 0);
+        EXPECT_EQ(cli({"--home", dir.path(), "book", "create", "家", "--no-defaults"}).exitCode, 0);
+    }
+    CliRun run(const QStringList &args) const { return cli(QStringList{"--home", dir.path()} + args); }
+    QString database() const { return dir.filePath("Data/db.hbq"); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes)
+{
+    CliHome home;
+    ASSERT_EQ(home.run({"entry", "add", "income", "--book", "家", "--date", "2024-02-10", "--amount", "1", "--account",
+                        "卡", "--category", "工资", "--member", "爸爸", "--remark", "a\tb\nc\\d\re"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(home.run({"entry", "list", "income", "--book", "家"}).out,
+              QStringLiteral("1\t2024-02-10\t工资\t1.00\t卡\t爸爸\ta\\tb\\nc\\\\d\\re\n"));
+    const QStringList log = lines(home.run({"log", "--book", "家"}).out);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].split('\t').size(), 13);
+    EXPECT_EQ(log[0].split('\t')[3], QStringLiteral("a\\tb\\nc\\\\d\\re"));
+}
+
+TEST(Cli, OptionsAreParsedStrictly)
+{
+    CliHome home;
+    const QStringList add = {"entry", "add", "expense", "--book", "家", "--amount", "1", "--account", "卡",
+                             "--category", "食品"};
+    const struct
+    {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{"--remark", "--member", "--member", "妈妈"}, 2}, // read as remark "--member" before
+        {{"--member", "妈妈", "--member", "爸爸"}, 2},
+        {{"--member", "妈妈", "--colour", "red"}, 2},
+        {{"--member", "妈妈", "extra"}, 2},
+        {{"--member"}, 2},
+        {{"--remark=--member", "--member", "妈妈"}, 0},
+        {{"--member=妈妈", "--remark", "-5"}, 0},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = home.run(add + c.args);
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString() << r.err.toStdString();
+    }
+    const QStringList rows = lines(home.run({"entry", "list", "expense", "--book=家"}).out);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].section('\t', 5), QStringLiteral("妈妈\t--member"));
+    EXPECT_EQ(rows[1].section('\t', 5), QStringLiteral("妈妈\t-5"));
+    EXPECT_EQ(home.run({"--home"}).exitCode, 2);
+    EXPECT_EQ(home.run({"entry"}).exitCode, 2);
+    EXPECT_EQ(home.run({"entry", "move", "income"}).exitCode, 2);
+}
+
+TEST(Cli, TextThatIsNotUtf8IsRefusedNotChanged)
+{
+    CliHome home;
+    // A shell passes the byte 0xFF through unchanged; QProcess would encode it.
+    QProcess shell;
+    shell.start("sh", {"-c", "\"$0\" --home \"$1\" entry add income --book 家 --amount 1 --account 卡 --category 工资 "
+                             "--member \"$(printf 'M\\377')\"",
+                       QStringLiteral(ORVALO_CLI), home.dir.path()});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(shell.readAllStandardError()).contains("not valid UTF-8"));
+    EXPECT_EQ(home.run({"entry", "list", "income", "--book", "家"}).out, QString());
+}
+
+TEST(Cli, RefusalsReachTheScriptAsOneLine)
+{
+    CliHome home;
+    const QString name21(21, QChar(0x5361));
+    const struct
+    {
+        QStringList args;
+        const char *err;
+    } cases[] = {
+        {{"entry", "add", "income", "--book", "家", "--amount", "1", "--account", name21, "--category", "工资",
+          "--member", "爸爸"},
+         "orvalo-cli: 账户名称 长度不能大于20！\n"},
+        {{"entry", "add", "income", "--book", "家", "--amount", "12345678901", "--account", "卡", "--category", "工资",
+          "--member", "爸爸"},
+         "orvalo-cli: 金额 最多10位整数、4位小数！请重新录入！\n"},
+        {{"book", "create", QString(21, QChar(0x5BB6))}, "orvalo-cli: 账簿名称 长度不能大于20！\n"},
+        {{"backup", "/nonexistent-orvalo"}, "orvalo-cli: no such folder: /nonexistent-orvalo\n"},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = home.run(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, QString::fromUtf8(c.err));
+    }
+    const CliRun longPassword =
+        cliWithPassword({"--home", home.dir.path(), "book", "create", "二"}, QString(21, QLatin1Char('p')));
+    EXPECT_EQ(longPassword.err, QStringLiteral("orvalo-cli: 密码 长度不能大于20！\n"));
+    EXPECT_EQ(home.run({"book", "list"}).out, QStringLiteral("家\n"));
+}
+
+TEST(Cli, RestoreIsTheSameCheckedRestoreAsTheWindow)
+{
+    CliHome home;
+    QTemporaryDir target;
+    const QString add = "entry add income --book 家 --amount 5 --account 卡 --category 工资 --member 爸爸";
+    ASSERT_EQ(home.run(add.split(' ')).exitCode, 0);
+    const QString backup = home.run({"backup", target.path()}).out.trimmed();
+    ASSERT_EQ(home.run(add.split(' ')).exitCode, 0);
+
+    const CliRun r = home.run({"restore", backup});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(r.out.trimmed()));
+    EXPECT_EQ(lines(home.run({"entry", "list", "income", "--book", "家"}).out).size(), 1);
+    EXPECT_EQ(home.run({"check", "--book", "家"}).exitCode, 0);
+
+    const QString junk = target.filePath("junk.hbq");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no database");
+    }
+    const QByteArray before = [&] {
+        QFile f(home.database());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const CliRun refused = home.run({"restore", junk});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.startsWith(QStringLiteral("orvalo-cli: 数据恢复失败！"))) << refused.err.toStdString();
+    QFile f(home.database());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(home.run({"restore"}).exitCode, 2);
+}
+
+TEST(Cli, ProgramsSharingABookWaitForEachOtherInsteadOfFailing)
+{
+    CliHome home;
+    // This process stands for the window: its connection stays open and writes between the rounds.
+    RunTimeValues values;
+    values.TodayText = "2024-02-10";
+    TfrmDM window(values);
+    window.openDatabase(home.database());
+    Books(window).enter("家", "");
+    Postings income(window, PostingKind::income());
+
+    constexpr int Rounds = 3, Writers = 6, Readers = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < Writers + Readers; ++i) {
+            auto p = std::make_unique<QProcess>();
+            const QStringList args =
+                i < Writers ? QStringList{"--home", home.dir.path(), "entry", "add", "expense", "--book", "家", "--amount",
+                                          QString::number(i + 1), "--account", "卡", "--category", "食品", "--member",
+                                          "妈妈"}
+                            : QStringList{"--home", home.dir.path(), i % 2 ? "check" : "log", "--book", "家"};
+            p->start(QStringLiteral(ORVALO_CLI), args);
+            processes.push_back(std::move(p));
+        }
+        income.save({"2024-02-10", "工资", "100", "卡", "爸爸", ""});
+        for (auto &p : processes) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            EXPECT_EQ(p->exitCode(), 0) << p->arguments().join(' ').toStdString() << ": "
+                                        << p->readAllStandardError().toStdString();
+        }
+    }
+    EXPECT_EQ(window.db().scalarInt("SELECT count(*) FROM OutTable"), Rounds * Writers);
+    EXPECT_EQ(window.RetAMoney("卡"), Money::fromYuan(Rounds * (100 - Writers * (Writers + 1) / 2)));
+    EXPECT_TRUE(LedgerCheck::run(window.db(), "家").ok());
+}
+
+TEST(Cli, AWaitThatRunsOutIsReportedInTheSystemsWords)
+{
+    CliHome home;
+    Database holder;
+    holder.open(home.database(), test::dbPassword());
+    holder.exec("BEGIN EXCLUSIVE");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVALO_BUSY_WAIT_MS", "200");
+    process.setProcessEnvironment(env);
+    for (const QStringList &args : {QStringList{"log", "--book", "家"},
+                                    QStringList{"entry", "add", "income", "--book", "家", "--amount", "1", "--account",
+                                                "卡", "--category", "工资", "--member", "爸爸"}}) {
+        process.start(QStringLiteral(ORVALO_CLI), QStringList{"--home", home.dir.path()} + args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+                  QStringLiteral("orvalo-cli: 账簿正被另一个程序使用，请稍后再试。\n"));
+    }
+    holder.exec("ROLLBACK");
 }

@@ -1,9 +1,13 @@
 #include "core/Database.h"
 #include "core/DbError.h"
 #include "core/Schema.h"
+#include "core/ValidationError.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace orvalo;
@@ -148,4 +152,160 @@ TEST(Database, RunningTotalsFollowEveryWriteIncludingBookRenames)
     for (const QString book : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
         EXPECT_EQ(Schema::bookTotals(db, book, "InTable"), scanned(book)) << book.toStdString();
     EXPECT_EQ(Schema::bookTotals(db, "丙", "InTable").first, 5);
+}
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+struct ScopedEnv
+{
+    ScopedEnv(const char *name, const QByteArray &value) : name(name) { qputenv(name, value); }
+    ~ScopedEnv() { qunsetenv(name); }
+    const char *name;
+};
+
+// Every money column of the schema, as table and column.
+QList<std::pair<QString, QString>> moneyColumns()
+{
+    QList<std::pair<QString, QString>> result;
+    for (const Schema::Table &table : Schema::tables())
+        for (const Schema::Column &column : table.columns)
+            if (QLatin1String(column.type).contains(QLatin1String("exact_")))
+                result.append({QLatin1String(table.name), QLatin1String(column.name)});
+    return result;
+}
+
+// The schema as sqlite_master holds it: every table, index and trigger with its SQL.
+QStringList schemaText(Database &db)
+{
+    QStringList rows;
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT type || ' ' || name || ': ' || coalesce(sql, '') FROM sqlite_master ORDER BY type, name"));
+    while (st.next())
+        rows << st.text(0);
+    return rows;
+}
+
+} // namespace
+
+TEST(Database, ABookHeldByAnotherConnectionIsWaitedForAndReportedInTheSystemsWords)
+{
+    TestFolder folder;
+    Database holder;
+    holder.open(folder.folder().databasePath(), test::dbPassword());
+    holder.exec(QStringLiteral("BEGIN EXCLUSIVE")); // not even readers get in
+    {
+        const ScopedEnv wait("ORVALO_BUSY_WAIT_MS", "50");
+        Database other;
+        try {
+            other.open(folder.folder().databasePath(), test::dbPassword());
+            ADD_FAILURE() << "opened a book another connection holds exclusively";
+        } catch (const DbError &e) {
+            EXPECT_STREQ(e.what(), BusyMessage);
+        }
+    }
+    holder.exec(QStringLiteral("COMMIT"));
+    Database other;
+    EXPECT_NO_THROW(other.open(folder.folder().databasePath(), test::dbPassword()));
+}
+
+TEST(Database, EveryMoneyColumnRefusesValuesThatAreNotExactIntegers)
+{
+    TestFolder folder;
+    Database &db = folder.db();
+    const auto columns = moneyColumns();
+    ASSERT_GE(columns.size(), 25);
+    for (const auto &[table, column] : columns) {
+        const std::string where = (table + QLatin1Char('.') + column).toStdString();
+        EXPECT_THROW(db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (0.5)").arg(table, column)), ValidationError)
+            << where;
+        // A sum past the 64-bit range becomes a floating-point value and is refused as out of range.
+        db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (9223372036854775807)").arg(table, column));
+        const qint64 row = db.lastInsertId();
+        try {
+            db.run(QStringLiteral("UPDATE %1 SET %2 = %2 + 1 WHERE rowid = ?").arg(table, column), row);
+            ADD_FAILURE() << where << " left the exact range";
+        } catch (const ValidationError &e) {
+            EXPECT_EQ(e.message, Money::outOfRangeMessage()) << where;
+        }
+        EXPECT_EQ(db.scalarText(QStringLiteral("SELECT typeof(%2) || %2 FROM %1 WHERE rowid = ?").arg(table, column), row),
+                  QStringLiteral("integer9223372036854775807"))
+            << where;
+    }
+}
+
+TEST(Database, AVersion1BookIsKeptThenUpgradedToTheSchemaOfANewBook)
+{
+    TestFolder folder(false);
+    QDir().mkpath(folder.path("Data"));
+    const QString path = folder.folder().databasePath();
+    test::createVersion1Database(path);
+    {
+        Database v1;
+        v1.open(path, test::dbPassword());
+        for (int i = 1; i <= 3; ++i)
+            v1.run("INSERT INTO InTable (BName, IDate, IMoney, Remark) VALUES ('家', '2024-02-10', ?, 'r')",
+                   Money::fromYuan(i));
+        v1.run("DELETE FROM InTable WHERE ID = 3"); // its ID must not come back
+        v1.run("INSERT INTO SAccount (AName, BName, AMoney) VALUES ('卡', '家', ?)", Money::fromYuan(3));
+        v1.run("INSERT INTO UTotals (theBook, theTable, theCount, theSum) VALUES ('家', 'InTable', 2, ?)",
+               Money::fromYuan(3));
+        v1.run("INSERT INTO SAccount (AName, BName, AMoney) VALUES ('旧', '家', 0.5)"); // slips past in version 1
+        v1.run("DELETE FROM SAccount WHERE AName = '旧'");
+    }
+
+    Database &db = folder.db(); // opening upgrades
+    EXPECT_EQ(db.userVersion(), Schema::Version);
+    EXPECT_EQ(Schema::shapeProblem(db), QString());
+    EXPECT_EQ(db.scalarText("SELECT group_concat(ID || ':' || IMoney || Remark) FROM InTable"),
+              QStringLiteral("1:10000r,2:20000r"));
+    db.run("INSERT INTO InTable (BName, IMoney) VALUES ('家', ?)", Money::fromYuan(4));
+    EXPECT_EQ(db.lastInsertId(), 4);
+    EXPECT_EQ(Schema::bookTotals(db, "家", "InTable"), std::pair(qint64(3), Money::fromYuan(7).units()));
+    EXPECT_THROW(db.run("UPDATE SAccount SET AMoney = 0.5"), ValidationError);
+
+    TestFolder fresh;
+    EXPECT_EQ(schemaText(db).join('\n').toStdString(), schemaText(fresh.db()).join('\n').toStdString());
+
+    // The file as it was before the upgrade is kept.
+    const QStringList kept = QDir(folder.folder().backupFolder()).entryList({"*-db.hbq"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    Database copy;
+    copy.open(QDir(folder.folder().backupFolder()).filePath(kept.first()), test::dbPassword());
+    EXPECT_EQ(copy.userVersion(), 1);
+    EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM InTable"), 2);
+}
+
+TEST(Database, ABookOfANewerVersionIsNotOpened)
+{
+    TestFolder folder;
+    folder.db().exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::Version + 1));
+    RunTimeValues values;
+    TfrmDM dm(values);
+    EXPECT_THROW(dm.openDatabase(folder.folder().databasePath()), DbError);
+    EXPECT_FALSE(dm.db().isOpen());
+}
+
+TEST(Database, TheBookFileIsPrivateAndPlainSqlForTheStandardShell)
+{
+    TestFolder folder;
+    const QString path = folder.folder().databasePath();
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFileDevice::Permissions());
+
+    folder.db().close();
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"), {path});
+    ASSERT_TRUE(shell.waitForStarted()) << "the sqlcipher shell is missing (tools/deps.sh installs it)";
+    shell.write(QStringLiteral("PRAGMA key = '%1';\n"
+                               "INSERT INTO SAccount (AName, BName, AMoney) VALUES ('卡', '家', 5);\n"
+                               "INSERT INTO InTable (BName, IMoney) VALUES ('家', 7);\n"
+                               "INSERT INTO InTable (BName, IMoney) VALUES ('家', 0.5);\n"
+                               "SELECT count(*) || '/' || sum(theSum) FROM UTotals;\n")
+                    .arg(test::dbPassword())
+                    .toUtf8());
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).trimmed(), QStringLiteral("1/7"));
+    EXPECT_TRUE(QString::fromUtf8(shell.readAllStandardError()).contains(QStringLiteral("exact_IMoney")));
 }

@@ -6,9 +6,11 @@
 #include "masterdata/logic/MasterRows.h"
 #include "masterdata/logic/NameListEditor.h"
 #include "core/Schema.h"
+#include "plans/logic/Reminders.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orvalo;
 
@@ -396,4 +398,52 @@ TEST_F(MasterData, SortOrdersAreStoredAndDefaultItemsReplacedAtOnce)
     EXPECT_EQ(count("SELECT count(*) FROM SMRX"), 1);
     EXPECT_EQ(db().scalarText("SELECT AName FROM SMRX"), "");
     EXPECT_EQ(folder.values().DefaultItems.AName, "");
+}
+
+TEST_F(MasterData, NamesAndRemarksAreHeldToTheirLengthsAndBlankNamesAreEmpty)
+{
+    const QString name20(20, QChar(0x540D)), name21(21, QChar(0x540D));
+    const QString remark50(50, QLatin1Char('r')), remark51(51, QLatin1Char('r'));
+    addAccount("现金", "0");
+    const qint64 account = *db().scalarInt("SELECT ID FROM SAccount");
+    QList<std::pair<std::function<void()>, QString>> cases = {
+        {[&] { FamilyMembers(dm()).create({name21, "", "", ""}); }, "姓名 长度不能大于20！"},
+        {[&] { FamilyMembers(dm()).create({"  ", "", "", ""}); }, "姓名不能为空！请重新录入！"},
+        {[&] { Accounts(dm()).create({"现金", "妈妈", name21, "", "1"}); }, "账户名称 长度不能大于20！"},
+        {[&] { Accounts(dm()).create({"现金", "妈妈", " ", "", "1"}); }, "账户名称不能为空！请重新录入！"},
+        {[&] { Accounts(dm()).create({"现金", "妈妈", "卡", remark51, "1"}); }, "备注 长度不能大于50！"},
+        {[&] { Accounts(dm()).modify(account, {"现金", "妈妈", name21, "", ""}); }, "账户名称 长度不能大于20！"},
+        {[&] { Accounts(dm()).modify(account, {"现金", "妈妈", "现金", remark51, ""}); }, "备注 长度不能大于50！"},
+        {[&] { Accounts(dm()).create({"现金", "妈妈", "卡", "", "12345678901"}); }, Money::tooLargeMessage()},
+        {[&] { Reminders(dm()).create({"收入", "妈妈", "1", remark51}); }, "提醒提示 长度不能大于50！"},
+    };
+    for (const NameList &list : NameList::all()) {
+        const NameList *l = &list;
+        cases.append({[this, l, name21] { NameListEditor(dm(), *l).create(name21, ""); },
+                      QString::fromUtf8(list.caption) + QStringLiteral(" 长度不能大于20！")});
+        cases.append({[this, l] { NameListEditor(dm(), *l).create(" \t", ""); }, QString::fromUtf8(list.emptyMessage)});
+    }
+    const QString before = db().scalarText("SELECT (SELECT count(*) FROM SFamily) || (SELECT group_concat(AName || Remark) "
+                                           "FROM SAccount) || (SELECT count(*) FROM InD) || (SELECT count(*) FROM PD)");
+    for (const auto &[operation, message] : cases)
+        EXPECT_EQ(refusal(operation), message);
+    EXPECT_EQ(db().scalarText("SELECT (SELECT count(*) FROM SFamily) || (SELECT group_concat(AName || Remark) "
+                              "FROM SAccount) || (SELECT count(*) FROM InD) || (SELECT count(*) FROM PD)"),
+              before);
+
+    FamilyMembers(dm()).create({name20, "", "", ""});
+    Accounts(dm()).create({"现金", "妈妈", name20, remark50, "9999999999.9999"});
+    for (const NameList &list : NameList::all())
+        NameListEditor(dm(), list).create(name20, "");
+    EXPECT_EQ(count("SELECT count(*) FROM SAccount"), 2);
+}
+
+TEST_F(MasterData, AnAdjustmentWhoseDifferenceLeavesTheExactRangeIsRefused)
+{
+    const qint64 id = addAccount("信用卡", "0");
+    db().run("UPDATE SAccount SET AMoney = ? WHERE ID = ?", std::numeric_limits<qint64>::min() + 1, id);
+    db().run("UPDATE UList SET theIn = ? WHERE AName = '信用卡'", std::numeric_limits<qint64>::min() + 1);
+    EXPECT_EQ(refusal([&] { Accounts(dm()).adjust(id, "9999999999"); }), Money::outOfRangeMessage());
+    EXPECT_EQ(count("SELECT count(*) FROM UList"), 1);
+    EXPECT_EQ(count("SELECT AMoney FROM SAccount"), std::numeric_limits<qint64>::min() + 1);
 }

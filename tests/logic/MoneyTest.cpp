@@ -1,6 +1,7 @@
 #include "core/Money.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orvalo;
 
@@ -75,4 +76,42 @@ TEST(Money, PercentRoundsHalfAwayFromZero)
     EXPECT_EQ(percentHundredths(Money::fromYuan(2), Money::fromYuan(3)), 6667);
     EXPECT_EQ(percentHundredths(Money::fromYuan(1), Money()), 0);
     EXPECT_EQ(formatHundredths(123456789), QStringLiteral("1,234,567.89"));
+}
+
+TEST(Money, TypedAmountsHoldAtMostTenIntegerDigitsAndFourDecimals)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<qint64> units;
+        bool tooLarge;
+    } cases[] = {
+        {"9999999999.9999", 99999999999999, false},
+        {"-9,999,999,999", -99999999990000, false},
+        {"0000000000012", 120000, false}, // leading zeros are no digits of the amount
+        {"12345678901", std::nullopt, true},
+        {"99,999,999,999", std::nullopt, true},
+        {"1.23456", std::nullopt, true},
+        {"99999999999999", std::nullopt, true}, // accepted before: sums of a few left the 64-bit range
+        {"12a", std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        bool tooLarge = !c.tooLarge;
+        const auto parsed = Money::parse(QString::fromUtf8(c.text), &tooLarge);
+        ASSERT_EQ(parsed.has_value(), c.units.has_value()) << c.text;
+        if (parsed)
+            EXPECT_EQ(parsed->units(), *c.units) << c.text;
+        EXPECT_EQ(tooLarge, c.tooLarge) << c.text;
+    }
+}
+
+TEST(Money, CheckedArithmeticRefusesResultsOutsideTheRange)
+{
+    const Money max = Money::fromUnits(std::numeric_limits<qint64>::max());
+    const Money min = Money::fromUnits(std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Money::checkedAdd(max, Money::fromUnits(-1)), Money::fromUnits(std::numeric_limits<qint64>::max() - 1));
+    EXPECT_EQ(Money::checkedAdd(max, Money::fromUnits(1)), std::nullopt);
+    EXPECT_EQ(Money::checkedAdd(min, Money::fromUnits(-1)), std::nullopt);
+    EXPECT_EQ(Money::checkedSubtract(Money(), min), std::nullopt);
+    EXPECT_EQ(Money::checkedSubtract(min, Money::fromUnits(-1)), Money::fromUnits(std::numeric_limits<qint64>::min() + 1));
 }

@@ -3,9 +3,11 @@
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
+#include "masterdata/logic/Accounts.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace orvalo;
@@ -301,4 +303,101 @@ TEST_F(PostingsTest, ListsFollowTheFilterAndTheEntryOrder)
         EXPECT_EQ(table.listedIds(folder.dm(), EntryFilter()), ids) << code;
     }
     EXPECT_EQ(Postings(folder.dm(), PostingKind::expense()).listing().totals(folder.dm(), EntryFilter()).second, Money());
+}
+
+TEST_F(PostingsTest, AResultOutsideTheExactRangeIsRefusedWithNothingWritten)
+{
+    const qint64 in = income.save({"2024-02-10", "工资", "1", "满", "爸爸", ""});
+    const qint64 low = income.save({"2024-02-10", "工资", "1", "空", "爸爸", ""});
+    const qint64 move = transfers.save({"2024-02-10", "满", "空", "1", "爸爸", ""});
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    folder.db().run("UPDATE SAccount SET AMoney = ? WHERE AName = '满'", max - 5);
+    folder.db().run("UPDATE SAccount SET AMoney = ? WHERE AName = '空'", std::numeric_limits<qint64>::min() + 5);
+    const QString range = QStringLiteral("amount:") + Money::outOfRangeMessage();
+    const struct
+    {
+        const char *what;
+        std::function<void()> operation;
+        QString refusal;
+    } cases[] = {
+        {"income onto a full account", [&] { income.save({"2024-02-10", "工资", "1", "满", "爸爸", ""}); }, range},
+        {"expense from an empty one", [&] { expense.save({"2024-02-10", "食品", "1", "空", "爸爸", ""}); }, range},
+        {"modify raising the amount", [&] { income.modify(in, {"2024-02-10", "工资", "2", "满", "爸爸", ""}); }, range},
+        {"deleting an income from the low one", [&] { income.remove(low); }, range},
+        {"transfer into the full one", [&] { transfers.save({"2024-02-10", "空", "满", "9", "爸爸", ""}); }, range},
+        {"reversing a transfer", [&] { transfers.remove(move); }, range},
+        {"eleven digits", [&] { income.save({"2024-02-10", "工资", "10000000000", "A", "爸爸", ""}); },
+         QStringLiteral("amount:") + Money::tooLargeMessage()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(refusal(c.operation), c.refusal) << c.what;
+
+    // The running totals are held to the same range, through the CHECK on their column.
+    folder.db().run("UPDATE UTotals SET theSum = ? WHERE theTable = 'InTable'", max);
+    EXPECT_EQ(refusal([&] { income.save({"2024-02-10", "工资", "1", "B", "爸爸", ""}); }), range);
+}
+
+TEST_F(PostingsTest, AReversalOnADeletedAccountBringsItBackSoTheBalanceKeepsToTheLog)
+{
+    struct Book
+    {
+        TestFolder folder;
+        Postings in{folder.dm(), PostingKind::income()};
+        Postings out{folder.dm(), PostingKind::expense()};
+        Transfers moves{folder.dm()};
+        qint64 inId = 0, outId = 0, moveId = 0;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(Book &)> operation;
+        const char *balance; // of the deleted account afterwards
+    } cases[] = {
+        {"delete income", [](Book &b) { b.in.remove(b.inId); }, "-100"},
+        {"delete expense", [](Book &b) { b.out.remove(b.outId); }, "40"},
+        {"modify income to another account",
+         [](Book &b) { b.in.modify(b.inId, {"2024-02-10", "工资", "100", "另", "爸爸", ""}); }, "-100"},
+        {"delete transfer", [](Book &b) { b.moves.remove(b.moveId); }, "60"},
+        {"modify transfer", [](Book &b) { b.moves.modify(b.moveId, {"2024-02-10", "另", "钱包", "60", "爸爸", ""}); },
+         "60"},
+    };
+    for (const auto &c : cases) {
+        Book b;
+        b.folder.values().CurrentBook = QStringLiteral("家");
+        b.inId = b.in.save({"2024-02-10", "工资", "100", "卡", "妈妈", ""});
+        b.outId = b.out.save({"2024-02-10", "食品", "40", "卡", "妈妈", ""});
+        b.moveId = b.moves.save({"2024-02-10", "卡", "钱包", "60", "妈妈", ""});
+        Accounts(b.folder.dm()).remove(*b.folder.db().scalarInt("SELECT ID FROM SAccount WHERE AName = '卡'"));
+        c.operation(b);
+
+        EXPECT_TRUE(LedgerCheck::run(b.folder.db(), "家").ok()) << c.what;
+        EXPECT_EQ(b.folder.db().scalarText("SELECT theType || '/' || FName || '/' || AMoney FROM SAccount WHERE AName = '卡'"),
+                  QStringLiteral("现金/妈妈/") + QString::number(Money::parse(c.balance)->units()))
+            << c.what;
+    }
+}
+
+TEST_F(PostingsTest, NamesAndRemarksAreHeldToTheirLengthsAndBlankNamesAreEmpty)
+{
+    const QString name20(20, QChar(0x540D)), name21(21, QChar(0x540D));
+    const QString remark255(255, QLatin1Char('r')), remark256(256, QLatin1Char('r'));
+    const struct
+    {
+        std::function<void()> operation;
+        QString refusal; // empty: accepted
+    } cases[] = {
+        {[&] { expense.save({"2024-02-10", name21, "1", "A", "M", ""}); }, "category:支出类别 长度不能大于20！"},
+        {[&] { expense.save({"2024-02-10", "食品", "1", name21, "M", ""}); }, "account:账户名称 长度不能大于20！"},
+        {[&] { expense.save({"2024-02-10", "食品", "1", "A", name21, ""}); }, "member:家庭成员 长度不能大于20！"},
+        {[&] { expense.save({"2024-02-10", "食品", "1", "A", "M", remark256}); }, "remark:备注 长度不能大于255！"},
+        {[&] { expense.save({"2024-02-10", "   ", "1", "A", "M", ""}); }, "category:请选择 支出类别！"},
+        {[&] { expense.save({"2024-02-10", "食品", "1", "A", " ", ""}); }, "member:请选择 家庭成员！"},
+        {[&] { transfers.save({"2024-02-10", name21, "B", "1", "M", ""}); }, "source:原账户 长度不能大于20！"},
+        {[&] { transfers.save({"2024-02-10", "A", name21, "1", "M", ""}); }, "destination:到账账户 长度不能大于20！"},
+        {[&] { transfers.save({"2024-02-10", "A", "B", "1", "M", remark256}); }, "remark:备注 长度不能大于255！"},
+        {[&] { expense.save({"2024-02-10", name20, "1", name20, name20, remark255}); }, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(refusal(c.operation), c.refusal) << c.refusal.toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM OutTable"), 1);
 }

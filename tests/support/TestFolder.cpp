@@ -2,7 +2,10 @@
 
 #include "BuildSettings.h"
 
+#include "core/Schema.h"
+
 #include <QDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace orvalo::test {
@@ -40,6 +43,23 @@ void TestFolder::addBook(const QString &name)
 {
     db().run(QStringLiteral("INSERT INTO SBook (BName, BPass, BDate, Remark) VALUES (?, '', ?, '')"), name,
              m_values.TodayText);
+}
+
+} // namespace orvalo::test
+
+namespace orvalo::test {
+
+void createVersion1Database(const QString &path)
+{
+    createPrivateFile(path);
+    Database db;
+    db.open(path, dbPassword());
+    static const QRegularExpression check(QStringLiteral(" CONSTRAINT exact_\\w+ CHECK \\(typeof\\(\\w+\\) = 'integer'\\)"));
+    for (const Schema::Table &table : Schema::tables())
+        db.exec(Schema::createTableSql(table, QLatin1String(table.name)).remove(check));
+    for (const char *kind : {"现金", "银行卡", "电子账户", "信用卡", "其它"})
+        db.run(QStringLiteral("INSERT INTO SAType (theName) VALUES (?)"), QString::fromUtf8(kind));
+    db.exec(QStringLiteral("PRAGMA user_version = 1"));
 }
 
 } // namespace orvalo::test

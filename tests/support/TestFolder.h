@@ -32,4 +32,8 @@ private:
 
 QString dbPassword();
 
+// A database as the first release made it (every table, money columns without their CHECK,
+// user_version 1), empty; the caller fills it.
+void createVersion1Database(const QString &path);
+
 } // namespace orvalo::test
