@@ -8,6 +8,9 @@
 #include "core/ui/TfrmNewBook.h"
 #include "core/ui/TfrmNewBook1.h"
 #include "core/ui/TfrmOpenBook.h"
+#include "debts/TfrmBorrow.h"
+#include "debts/TfrmDebt.h"
+#include "debts/TfrmTZ.h"
 #include "entries/TfrmChangeT.h"
 #include "entries/TfrmInTable.h"
 #include "entries/TfrmOutTable.h"
@@ -82,6 +85,9 @@ void bindWindowCommands(TfrmMain &main)
     entries(QStringLiteral("收入 &I"), [&ctx] { return new TfrmInTable(ctx); });
     entries(QStringLiteral("支出 &O"), [&ctx] { return new TfrmOutTable(ctx); });
     entries(QStringLiteral("账户转账 &A"), [&ctx] { return new TfrmChangeT(ctx); });
+    entries(QStringLiteral("债务 &B"), [&ctx] { return new TfrmBorrow(ctx); });
+    entries(QStringLiteral("债权 &D"), [&ctx] { return new TfrmDebt(ctx); });
+    entries(QStringLiteral("投资 &T"), [&ctx] { return new TfrmTZ(ctx); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });

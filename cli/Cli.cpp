@@ -14,6 +14,8 @@
 #include "core/ProgramFolder.h"
 #include "core/QuickCode.h"
 #include "core/TfrmDM.h"
+#include "debts/logic/OpenAmountRecords.h"
+#include "debts/logic/OpenAmounts.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -54,6 +56,23 @@ const char *const Usage =
     "  entry modify KIND ID --book B ...   the same options as add\n"
     "  entry delete KIND ID --book B\n"
     "  entry list KIND --book B  the postings, tab-separated, in ID order\n"
+    "  debt|credit|invest add --book B [--date D] --amount X --account A --member M\n"
+    "            (--counterparty P | --category C) [--remark R]             prints the new ID\n"
+    "  debt|credit|invest modify ID --book B ...   the same options as add\n"
+    "  debt|credit|invest delete ID --book B\n"
+    "  debt|credit|invest list --book B   ID, date, counterparty or category, open amount,\n"
+    "            account, member, repaid/collected total or profit total, remark\n"
+    "  debt repay ID | credit collect ID --book B [--amount X] [--account A] [--member M]\n"
+    "            [--date D] [--remark R]   the amount defaults to the whole open amount\n"
+    "  invest return ID --book B --principal P --profit S [--account A] [--member M] [--date D]\n"
+    "            [--remark R]\n"
+    "  debt|credit|invest records ID --book B   ID, date, amount (principal, profit), account,\n"
+    "            member, remark\n"
+    "  debt|credit|invest delete-record RID --book B\n"
+    "  debt|credit|invest increase|decrease ID --book B --amount X [--account A] [--member M]\n"
+    "            [--date D] [--remark R]\n"
+    "  debt|credit|invest changes ID --book B   ID, date, signed amount, account, member, remark\n"
+    "  credit writeoff ID --book B\n"
     "  log --book B              the fund-flow log, tab-separated, in ID order\n"
     "  check --book B            file check and every account whose balance differs from its log\n"
     "A value that begins with -- is given as --option=VALUE. Tab-separated fields escape\n"
@@ -129,6 +148,12 @@ QString escaped(QString field)
 }
 
 const QStringList BookOption = {QStringLiteral("book")};
+const QStringList OpenAmountOptions = {QStringLiteral("book"),    QStringLiteral("date"),     QStringLiteral("amount"),
+                                       QStringLiteral("account"), QStringLiteral("member"),   QStringLiteral("remark"),
+                                       QStringLiteral("counterparty"), QStringLiteral("category")};
+const QStringList RecordOptions = {QStringLiteral("book"),   QStringLiteral("date"),      QStringLiteral("amount"),
+                                   QStringLiteral("account"), QStringLiteral("member"),  QStringLiteral("remark"),
+                                   QStringLiteral("principal"), QStringLiteral("profit")};
 const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date"), QStringLiteral("amount"),
                                   QStringLiteral("account"), QStringLiteral("to-account"), QStringLiteral("category"),
                                   QStringLiteral("member"), QStringLiteral("remark")};
@@ -169,6 +194,8 @@ public:
             {nullptr, "check", &Cli::check},
         };
         const QString first = words.value(0);
+        if (const OpenAmountKind *kind = openAmountKind(first))
+            return openAmountCommand(*kind, words.value(1), words.mid(2));
         bool isGroup = false;
         for (const auto &c : commands) {
             if (!c.group && first == QLatin1String(c.name))
@@ -425,6 +452,193 @@ private:
         }
     }
 
+    static const OpenAmountKind *openAmountKind(const QString &word)
+    {
+        if (word == QLatin1String("debt"))
+            return &OpenAmountKind::debt();
+        if (word == QLatin1String("credit"))
+            return &OpenAmountKind::credit();
+        if (word == QLatin1String("invest"))
+            return &OpenAmountKind::investment();
+        return nullptr;
+    }
+
+    using OpenAmountHandler = void (Cli::*)(const OpenAmountKind &, const QStringList &);
+
+    void openAmountCommand(const OpenAmountKind &kind, const QString &action, const QStringList &args)
+    {
+        const bool investment = kind.id == OpenAmountKind::Investment;
+        const QString record = kind.id == OpenAmountKind::Debt ? QStringLiteral("repay")
+            : kind.id == OpenAmountKind::Credit               ? QStringLiteral("collect")
+                                                              : QStringLiteral("return");
+        const std::pair<QString, OpenAmountHandler> actions[] = {
+            {QStringLiteral("add"), &Cli::openAmountAdd},
+            {QStringLiteral("modify"), &Cli::openAmountModify},
+            {QStringLiteral("delete"), &Cli::openAmountDelete},
+            {QStringLiteral("list"), &Cli::openAmountList},
+            {record, investment ? &Cli::openAmountReturn : &Cli::openAmountRepay},
+            {QStringLiteral("records"), &Cli::openAmountRecords},
+            {QStringLiteral("delete-record"), &Cli::openAmountDeleteRecord},
+            {QStringLiteral("increase"), &Cli::openAmountIncrease},
+            {QStringLiteral("decrease"), &Cli::openAmountDecrease},
+            {QStringLiteral("changes"), &Cli::openAmountChanges},
+            {kind.id == OpenAmountKind::Credit ? QStringLiteral("writeoff") : QString(), &Cli::openAmountWriteOff},
+        };
+        for (const auto &[name, handler] : actions)
+            if (!name.isEmpty() && name == action)
+                return (this->*handler)(kind, args);
+        throw UsageError{QStringLiteral("unknown or missing action after ") + kind.word};
+    }
+
+    // The one ID a command takes, after the book named by --book was opened.
+    qint64 openWithId(const CommandLine &cl, const QString &what)
+    {
+        const qint64 id = parseId(cl.positional(1, what).first());
+        openBookOption(cl);
+        return id;
+    }
+
+    // What add and modify take from the options; the date defaults to today.
+    OpenAmountInput openAmountInput(const OpenAmountKind &kind, const CommandLine &cl) const
+    {
+        const bool investment = kind.id == OpenAmountKind::Investment;
+        if (cl.isSet(investment ? QStringLiteral("counterparty") : QStringLiteral("category")))
+            throw UsageError{investment ? QStringLiteral("an investment takes --category, not --counterparty")
+                                        : QStringLiteral("a debt or credit takes --counterparty, not --category")};
+        return {dateOption(cl), cl.value(investment ? QStringLiteral("category") : QStringLiteral("counterparty")),
+                cl.value(QStringLiteral("amount")), cl.value(QStringLiteral("account")),
+                cl.value(QStringLiteral("member")), cl.value(QStringLiteral("remark"))};
+    }
+
+    QString dateOption(const CommandLine &cl) const
+    {
+        const QString date = cl.isSet(QStringLiteral("date")) ? cl.value(QStringLiteral("date")) : m_values.TodayText;
+        parseDate(date);
+        return date;
+    }
+
+    void openAmountAdd(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, OpenAmountOptions);
+        cl.positional(0, QStringLiteral("add takes options only"));
+        const OpenAmountInput input = openAmountInput(kind, cl);
+        openBookOption(cl);
+        m_out << OpenAmounts(m_dm, kind).save(input) << "\n";
+    }
+
+    void openAmountModify(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, OpenAmountOptions);
+        const OpenAmountInput input = openAmountInput(kind, cl);
+        const qint64 id = openWithId(cl, QStringLiteral("modify needs an ID"));
+        OpenAmounts(m_dm, kind).modify(id, input);
+    }
+
+    void openAmountDelete(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const qint64 id = openWithId(cl, QStringLiteral("delete needs an ID"));
+        OpenAmounts(m_dm, kind).remove(id);
+    }
+
+    void openAmountList(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("list takes only --book"));
+        openBookOption(cl);
+        for (const OpenAmounts::Row &r : OpenAmounts(m_dm, kind).rows())
+            printRow({QString::number(r.id), r.date, r.name, r.amount.toPlain(), r.account, r.member,
+                      r.recordTotal.toPlain(), r.remark});
+    }
+
+    // A record's account, member, date and remark; account and member default to the row's.
+    RecordInput recordInput(const CommandLine &cl, const OpenAmounts::Row &row, const QString &amount) const
+    {
+        return {dateOption(cl), amount,
+                cl.isSet(QStringLiteral("account")) ? cl.value(QStringLiteral("account")) : row.account,
+                cl.isSet(QStringLiteral("member")) ? cl.value(QStringLiteral("member")) : row.member,
+                cl.value(QStringLiteral("remark"))};
+    }
+
+    void openAmountRepay(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, RecordOptions);
+        const qint64 id = openWithId(cl, QStringLiteral("needs an ID"));
+        const OpenAmounts::Row row = OpenAmounts(m_dm, kind).requireRow(id);
+        // As the dialog opens: the whole open amount.
+        const QString amount =
+            cl.isSet(QStringLiteral("amount")) ? cl.value(QStringLiteral("amount")) : row.amount.toPlain();
+        m_out << OpenAmountRecords(m_dm, kind).repay(id, recordInput(cl, row, amount)) << "\n";
+    }
+
+    void openAmountReturn(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, RecordOptions);
+        if (!cl.isSet(QStringLiteral("principal")) || !cl.isSet(QStringLiteral("profit")))
+            throw UsageError{QStringLiteral("invest return needs --principal and --profit")};
+        const qint64 id = openWithId(cl, QStringLiteral("return needs an ID"));
+        const OpenAmounts::Row row = OpenAmounts(m_dm, kind).requireRow(id);
+        const RecordInput r = recordInput(cl, row, QString());
+        m_out << OpenAmountRecords(m_dm, kind)
+                     .giveReturn(id, {r.date, cl.value(QStringLiteral("principal")), cl.value(QStringLiteral("profit")),
+                                      r.account, r.member, r.remark})
+              << "\n";
+    }
+
+    void openAmountRecords(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const qint64 id = openWithId(cl, QStringLiteral("records needs an ID"));
+        OpenAmounts(m_dm, kind).requireRow(id);
+        // In ID order, as every list of the tool.
+        QList<OpenAmountRecords::Record> records = OpenAmountRecords(m_dm, kind).records(id);
+        std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+        for (const OpenAmountRecords::Record &r : records) {
+            QStringList fields{QString::number(r.id), r.date, r.amount.toPlain()};
+            if (kind.id == OpenAmountKind::Investment)
+                fields << r.profit.toPlain();
+            printRow(fields + QStringList{r.account, r.member, r.remark});
+        }
+    }
+
+    void openAmountDeleteRecord(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const qint64 id = openWithId(cl, QStringLiteral("delete-record needs a record ID"));
+        OpenAmountRecords(m_dm, kind).remove(id);
+    }
+
+    void openAmountChange(const OpenAmountKind &kind, const QStringList &args, bool increase)
+    {
+        const CommandLine cl(args, RecordOptions);
+        const qint64 id = openWithId(cl, QStringLiteral("needs an ID"));
+        OpenAmounts rows(m_dm, kind);
+        const RecordInput input = recordInput(cl, rows.requireRow(id), cl.value(QStringLiteral("amount")));
+        m_out << (increase ? rows.increase(id, input) : rows.decrease(id, input)) << "\n";
+    }
+
+    void openAmountIncrease(const OpenAmountKind &kind, const QStringList &args) { openAmountChange(kind, args, true); }
+    void openAmountDecrease(const OpenAmountKind &kind, const QStringList &args) { openAmountChange(kind, args, false); }
+
+    void openAmountChanges(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const qint64 id = openWithId(cl, QStringLiteral("changes needs an ID"));
+        OpenAmounts rows(m_dm, kind);
+        rows.requireRow(id);
+        QList<OpenAmounts::Change> changes = rows.changes(id);
+        std::sort(changes.begin(), changes.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+        for (const OpenAmounts::Change &c : changes)
+            printRow({QString::number(c.id), c.date, c.amount.toPlain(), c.account, c.member, c.remark});
+    }
+
+    void openAmountWriteOff(const OpenAmountKind &kind, const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const qint64 id = openWithId(cl, QStringLiteral("writeoff needs an ID"));
+        OpenAmountRecords(m_dm, kind).writeOff(id);
+    }
+
     static void requireEntry(bool exists, qint64 id)
     {
         if (!exists)
@@ -455,10 +669,14 @@ private:
         printRow({QStringLiteral("quick_check"), result.quickCheck});
         for (const LedgerCheck::Drift &drift : result.drifts)
             printRow({drift.account, drift.balance.toPlain(), drift.logged.toPlain()});
+        for (const LedgerCheck::RecordDrift &drift : result.recordDrifts)
+            printRow({drift.table, QString::number(drift.id), drift.stored.toPlain(), drift.recorded.toPlain()});
         if (result.quickCheck != QLatin1String("ok"))
             throw CommandError{QStringLiteral("the database file does not pass quick_check")};
         if (!result.drifts.isEmpty())
             throw CommandError{QStringLiteral("%1 account(s) differ from their log").arg(result.drifts.size())};
+        if (!result.recordDrifts.isEmpty())
+            throw CommandError{QStringLiteral("%1 row(s) differ from the sum of their records").arg(result.recordDrifts.size())};
     }
 
     ProgramFolder m_folder;

@@ -20,10 +20,21 @@ struct LedgerCheck
         Money logged;
     };
 
+    // A debt, credit or investment whose kept total (repaid, collected, profit) differs from the
+    // sum of its records.
+    struct RecordDrift
+    {
+        QString table;
+        qint64 id = 0;
+        Money stored;
+        Money recorded;
+    };
+
     QString quickCheck; // "ok" when the file is sound
     QList<Drift> drifts;
+    QList<RecordDrift> recordDrifts;
 
-    bool ok() const { return quickCheck == QLatin1String("ok") && drifts.isEmpty(); }
+    bool ok() const { return quickCheck == QLatin1String("ok") && drifts.isEmpty() && recordDrifts.isEmpty(); }
 
     static LedgerCheck run(Database &db, const QString &book);
 };

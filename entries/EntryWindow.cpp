@@ -16,7 +16,7 @@ namespace orvalo {
 
 EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_listing(setup.listing),
-      m_filter(setup.thisMonth ? EntryFilter::thisMonth() : EntryFilter())
+      m_filter(setup.filter)
 {
     setWindowTitle(setup.caption);
     m_panel = new EntryPanel(ctx.dm, setup.group, setup.fields, this);
@@ -42,16 +42,24 @@ EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent
         connect(m_frame->button(button), &QPushButton::clicked, this, slot);
     connect(m_frame->button(ListFrame::Close), &QPushButton::clicked, this, &QWidget::close);
 
-    m_frame->addPopupItem(QStringLiteral("本月记账 &B"), [this] { setFilter(EntryFilter::thisMonth()); }, false);
-    m_frame->addPopupItem(QStringLiteral("历史记账 &L"), [this] { setFilter(EntryFilter::history()); }, false);
-    m_frame->addPopupItem(QStringLiteral("全部记账 &A"), [this] { setFilter(EntryFilter()); }, false);
-    m_frame->addPopupItem(QStringLiteral("全部删除 &D"), [this] { removeAll(); });
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_frame);
     // The frame has read the first page already.
     m_panel->showRow(*m_frame);
     showTotals();
+}
+
+void EntryWindow::addPeriodPopup()
+{
+    m_frame->addPopupItem(QStringLiteral("本月记账 &B"), [this] { setFilter(EntryFilter::thisMonth()); }, false);
+    m_frame->addPopupItem(QStringLiteral("历史记账 &L"), [this] { setFilter(EntryFilter::history()); }, false);
+    m_frame->addPopupItem(QStringLiteral("全部记账 &A"), [this] { setFilter(EntryFilter()); }, false);
+    m_frame->addPopupItem(QStringLiteral("全部删除 &D"), [this] { removeAll(); });
+}
+
+qint64 EntryWindow::currentId() const
+{
+    return m_frame->hasRow() ? m_frame->currentId() : 0;
 }
 
 void EntryWindow::setFilter(const EntryFilter &filter)
@@ -118,6 +126,8 @@ void EntryWindow::toBrowse()
 
 void EntryWindow::remove()
 {
+    if (!m_frame->hasRow() || !validated(this, [this] { checkErase(m_frame->currentId()); }))
+        return;
     if (m_frame->removeCurrent([this](qint64 id) { erase(id); }))
         showTotals();
 }

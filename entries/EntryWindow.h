@@ -11,7 +11,7 @@ namespace orvalo {
 class ListFrame;
 struct WindowContext;
 
-// What the income, expense and transfer windows share: the list with its filter and status
+// What the posting windows (income, expense, transfers, debts, credits, investments) share: the list with its filter and status
 // labels, the popup, the modes with the twin controls, new / modify / save / cancel / delete,
 // and the dashboard refresh on close. Subclasses call their engine.
 class EntryWindow : public QWidget
@@ -32,17 +32,22 @@ protected:
         QString caption, group;
         QList<EntryPanel::Field> fields;
         EntryTable listing;
-        bool thisMonth; // the book's switch: only this month's entries at opening
+        EntryFilter filter; // at opening, after the book's switches
     };
     EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent);
 
     // One engine call each; refusals throw ValidationError.
     virtual qint64 store(qint64 id, bool isNew) = 0;
     virtual void erase(qint64 id) = 0;
+    // Refuses, before the delete question, a row that may not be deleted.
+    virtual void checkErase(qint64 id) { Q_UNUSED(id); }
     virtual void eraseAll(const EntryFilter &filter) = 0;
     virtual void openQuery() = 0;
 
     void closeEvent(QCloseEvent *event) override;
+    // The popup's period items of the posting windows: this month, history, all, delete all.
+    void addPeriodPopup();
+    qint64 currentId() const;
 
     WindowContext &m_ctx;
 

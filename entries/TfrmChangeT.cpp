@@ -31,9 +31,10 @@ QList<EntryPanel::Field> fields()
 TfrmChangeT::TfrmChangeT(WindowContext &ctx, QWidget *parent)
     : EntryWindow(ctx,
                   {QStringLiteral("转账"), QStringLiteral("账户转帐"), fields(), Transfers(ctx.dm).listing(),
-                   ctx.values.DefaultItems.D_C},
+                   ctx.values.DefaultItems.D_C ? EntryFilter::thisMonth() : EntryFilter()},
                   parent)
 {
+    addPeriodPopup();
 }
 
 qint64 TfrmChangeT::store(qint64 id, bool isNew)

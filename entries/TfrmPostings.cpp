@@ -30,10 +30,11 @@ QList<EntryPanel::Field> fields(const PostingWindowKind &k)
 TfrmPostings::TfrmPostings(WindowContext &ctx, const PostingWindowKind &kind, QWidget *parent)
     : EntryWindow(ctx,
                   {kind.kind.word, kind.kind.word, fields(kind), Postings(ctx.dm, kind.kind).listing(),
-                   ctx.values.DefaultItems.*kind.thisMonth},
+                   ctx.values.DefaultItems.*kind.thisMonth ? EntryFilter::thisMonth() : EntryFilter()},
                   parent),
       m_kind(kind)
 {
+    addPeriodPopup();
     myTXWhenShown(ctx, kind.kind.word, this);
 }
 

@@ -1,15 +1,15 @@
 #include "plans/ReminderFields.h"
 
+#include "core/ui/AmountEdit.h"
+
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 namespace orvalo::ReminderFields {
 
 void makeAmountEdit(QLineEdit *edit)
 {
-    edit->setMaxLength(10);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+    orvalo::makeAmountEdit(edit);
 }
 
 void makeHintEdit(QLineEdit *edit)

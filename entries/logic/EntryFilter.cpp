@@ -27,6 +27,9 @@ QString EntryFilter::sql(const Columns &c) const
         where += QStringLiteral(" AND %1 = ?").arg(c.member);
     if (remark) // instr keeps % and _ in the typed text literal
         where += QStringLiteral(" AND instr(lower(Remark), lower(?)) > 0");
+    if (remaining)
+        where += QStringLiteral(" AND %1 %2 0").arg(c.money, *remaining == Remaining::Open ? QStringLiteral(">")
+                                                                                            : QStringLiteral("="));
     return where;
 }
 

@@ -32,8 +32,7 @@ Statement EntryTable::select(TfrmDM &dm, const QString &columns, const QString &
 // Unfiltered and history lists take their totals from the running totals instead of a scan.
 std::optional<std::pair<qint64, Money>> EntryTable::keptTotals(TfrmDM &dm, const EntryFilter &filter) const
 {
-    const bool plain = !filter.category && !filter.account && !filter.member && !filter.remark;
-    if (!plain || (filter.period != EntryFilter::Period::All && filter.period != EntryFilter::Period::History))
+    if (!filter.plain() || (filter.period != EntryFilter::Period::All && filter.period != EntryFilter::Period::History))
         return std::nullopt;
     const auto [count, sum] = Schema::bookTotals(dm.db(), dm.book(), table);
     std::pair<qint64, Money> result{count, Money::fromUnits(sum)};
