@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs, only those that are missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6multimedia6
-          libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev libgl-dev qt6-translations-l10n)
+          libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev libgl-dev qt6-translations-l10n
+          libxlsxwriter-dev libzip-dev)
 if [ "${1:-}" = "--run" ]; then
   # The desktop platform plugin and Chinese fonts, needed only to run the program.
   packages+=(qt6-qpa-plugins fonts-noto-cjk)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace orvalo {
+
+// A window's list as a workbook: everything the one writer needs, described as data. Row 1 holds
+// the merged title, row 2 the headers, rows from 3 the listed rows (a running number first), and
+// then the total row; borders run from the headers to the total row.
+struct ListExport
+{
+    struct Column
+    {
+        QString header;
+        double width = 10; // in characters
+    };
+
+    struct PageSetup
+    {
+        enum class Orientation { Unchanged, Portrait, Landscape };
+        Orientation orientation = Orientation::Unchanged;
+        // Margins in points; unset ones keep the spreadsheet's default.
+        std::optional<double> left, right, top, bottom;
+    };
+
+    QString book;         // the title starts with the book's name
+    QString titleSuffix;  // "-收入表"
+    // "yyyy-mm-dd" from and to, named in the title whether or not the date condition is on.
+    std::optional<std::pair<QString, QString>> dateRange;
+    QList<Column> columns; // column A (the running number) included
+    bool boldHeader = false;
+    // The listed rows' values without the running number, one row per call; false when done.
+    // Rows are pulled one at a time so that a long list never stands in memory whole.
+    std::function<bool(QStringList &row)> nextRow;
+    // The total row's cells by column index (0 is A, which holds "合计").
+    QList<std::pair<int, QString>> totals;
+    PageSetup page;
+
+    QString title() const;
+};
+
+// The page footer: "Orvalo", the web address and the page numbers, in the footer codes of a
+// spreadsheet (a literal & doubled).
+QString exportFooter(const QString &webAddress);
+
+} // namespace orvalo
