@@ -1,0 +1,196 @@
+#include "reports/logic/FundFlowLog.h"
+
+#include "core/AmountInput.h"
+#include "core/TextLimits.h"
+#include "core/TfrmDM.h"
+#include "core/ValidationError.h"
+
+namespace orvalo {
+
+namespace {
+
+const QString Table = QStringLiteral("UList");
+
+// The sort items and the columns they order by.
+const std::pair<const char *, const char *> SortColumns[] = {
+    {"日期", "theDate"}, {"收支类别", "theType"}, {"账户名称", "AName"}, {"本次余额", "AMoney"}, {"家庭成员", "FName"},
+};
+
+QString orderBy(bool sorted, const QString &item)
+{
+    if (!sorted)
+        return QStringLiteral(" ORDER BY ID");
+    for (const auto &[text, column] : SortColumns)
+        if (item == QString::fromUtf8(text)) {
+            const bool name = QLatin1String(column) == QLatin1String("AName") || QLatin1String(column) == QLatin1String("FName");
+            // ID keeps equal keys in the order they were logged, so pages stay stable.
+            return QStringLiteral(" ORDER BY %1%2, ID").arg(QLatin1String(column), name ? QStringLiteral(" COLLATE PINYIN") : QString());
+        }
+    return QStringLiteral(" ORDER BY ID");
+}
+
+Money sum(Money a, Money b)
+{
+    const auto result = Money::checkedAdd(a, b);
+    if (!result)
+        throw ValidationError(QStringLiteral("amount"), Money::outOfRangeMessage());
+    return *result;
+}
+
+} // namespace
+
+QString LogFilter::sql() const
+{
+    QString where;
+    if (dates)
+        where += QStringLiteral(" AND theDate >= ? AND theDate <= ?");
+    if (account)
+        where += QStringLiteral(" AND AName = ?");
+    if (member)
+        where += QStringLiteral(" AND FName = ?");
+    if (remark) // instr keeps % and _ in the typed text literal
+        where += QStringLiteral(" AND instr(lower(Remark), lower(?)) > 0");
+    if (type)
+        where += QStringLiteral(" AND theType = ?");
+    return where;
+}
+
+QStringList LogFilter::parameters() const
+{
+    QStringList values;
+    if (dates)
+        values << dates->first << dates->second;
+    for (const auto *value : {&account, &member, &remark, &type})
+        if (*value)
+            values << **value;
+    return values;
+}
+
+const QStringList &FundFlowLog::sortItems()
+{
+    static const QStringList items = [] {
+        QStringList texts;
+        for (const auto &[text, column] : SortColumns)
+            texts << QString::fromUtf8(text);
+        return texts;
+    }();
+    return items;
+}
+
+ListQuery FundFlowLog::listQuery(const LogFilter &filter, bool sorted, const QString &sortItem) const
+{
+    using Kind = ListQuery::Kind;
+    ListQuery q;
+    q.table = Table;
+    q.columns = {{QStringLiteral("theDate"), QStringLiteral("日期")},
+                 {QStringLiteral("theType"), QStringLiteral("收支类别")},
+                 {QStringLiteral("Remark"), QStringLiteral("摘要")},
+                 {QStringLiteral("theIn"), QStringLiteral("收入"), Kind::Money},
+                 {QStringLiteral("theOut"), QStringLiteral("支出"), Kind::Money},
+                 {QStringLiteral("AName"), QStringLiteral("账户名称"), Kind::Name},
+                 {QStringLiteral("AMoney"), QStringLiteral("本次余额"), Kind::Money},
+                 {QStringLiteral("FName"), QStringLiteral("家庭成员"), Kind::Name},
+                 {QStringLiteral("theE"), QStringLiteral("事件")},
+                 {QStringLiteral("ID"), QStringLiteral("ID"), Kind::Integer, true}};
+    q.where = QStringLiteral("BName = ?") + filter.sql();
+    q.parameters = QStringList{m_dm.book()} + filter.parameters();
+    q.orderBy = orderBy(sorted, sortItem);
+    return q;
+}
+
+FundFlowLog::Totals FundFlowLog::totals(const LogFilter &filter) const
+{
+    Statement st = m_dm.db().prepare(
+        QStringLiteral("SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName = ?") + filter.sql());
+    int i = 1;
+    st.bind(i++, m_dm.book());
+    for (const QString &p : filter.parameters())
+        st.bind(i++, p);
+    Totals t;
+    if (st.next()) {
+        t.count = st.integer(0);
+        if (!st.isNull(1))
+            t.in = st.money(1);
+        if (!st.isNull(2))
+            t.out = st.money(2);
+    }
+    return t;
+}
+
+void FundFlowLog::removeRow(qint64 id)
+{
+    Transaction tx(m_dm.db());
+    m_dm.db().run(QStringLiteral("DELETE FROM UList WHERE ID = ? AND BName = ?"), id, m_dm.book());
+    m_dm.db().touch(Table);
+    tx.commit();
+}
+
+int FundFlowLog::removeAll(const LogFilter &filter)
+{
+    Transaction tx(m_dm.db());
+    Statement st = m_dm.db().prepare(QStringLiteral("DELETE FROM UList WHERE BName = ?") + filter.sql());
+    int i = 1;
+    st.bind(i++, m_dm.book());
+    for (const QString &p : filter.parameters())
+        st.bind(i++, p);
+    st.run();
+    const int removed = int(m_dm.db().changes());
+    m_dm.db().touch(Table);
+    tx.commit();
+    return removed;
+}
+
+void FundFlowLog::edit(qint64 id, const LogEdit &e)
+{
+    TextLimits::requireAtMost(e.type, TextLimits::Name, QStringLiteral("type"), QStringLiteral("收支类别"));
+    TextLimits::requireAtMost(e.remark, TextLimits::Name, QStringLiteral("remark"), QStringLiteral("摘要"));
+    const Money in = readAmount(e.in, QStringLiteral("in"), QStringLiteral("收入 必须是数字！请重新录入！"));
+    const Money out = readAmount(e.out, QStringLiteral("out"), QStringLiteral("支出 必须是数字！请重新录入！"));
+    Transaction tx(m_dm.db());
+    if (!m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM UList WHERE ID = ? AND BName = ?"), id, m_dm.book()))
+        throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));
+    m_dm.db().run(QStringLiteral("UPDATE UList SET theDate = ?, theType = ?, Remark = ?, theIn = ?, theOut = ?, "
+                                 "AName = ?, FName = ? WHERE ID = ? AND BName = ?"),
+                  e.date, e.type, e.remark, in, out, e.account, e.member, id, m_dm.book());
+    m_dm.db().touch(Table);
+    tx.commit();
+}
+
+int FundFlowLog::recompute(const LogFilter &filter, bool sorted, const QString &sortItem, const QString &account)
+{
+    if (account.trimmed().isEmpty())
+        throw ValidationError(QStringLiteral("account"), QStringLiteral("请选择 账户名称！"));
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    // The listed rows in list order; only those of the chosen account take part.
+    Statement rows = db.prepare(QStringLiteral("SELECT ID, theIn, theOut, AMoney FROM UList WHERE BName = ?")
+                                + filter.sql() + QStringLiteral(" AND AName = ?") + orderBy(sorted, sortItem));
+    int i = 1;
+    rows.bind(i++, m_dm.book());
+    for (const QString &p : filter.parameters())
+        rows.bind(i++, p);
+    rows.bind(i++, account);
+    QList<std::pair<qint64, Money>> balances;
+    Money running;
+    while (rows.next()) {
+        const Money in = rows.money(1), out = rows.money(2);
+        Money balance = rows.money(3);
+        if (!in.isZero())
+            balance = sum(running, in);
+        if (!out.isZero())
+            balance = sum(running, -out);
+        running = balance;
+        balances.append({rows.integer(0), balance});
+    }
+    Statement update = db.prepare(QStringLiteral("UPDATE UList SET AMoney = ? WHERE ID = ?"));
+    for (const auto &[id, balance] : balances) {
+        update.bindAll(balance, id);
+        update.run();
+        update.reset();
+    }
+    db.touch(Table);
+    tx.commit();
+    return int(balances.size());
+}
+
+} // namespace orvalo
