@@ -23,6 +23,7 @@
 #include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
 #include "plans/TfrmSound.h"
+#include "reports/TfrmPage3.h"
 #include "plans/TfrmUWarn.h"
 
 namespace orvalo {
@@ -88,6 +89,9 @@ void bindWindowCommands(TfrmMain &main)
     entries(QStringLiteral("债务 &B"), [&ctx] { return new TfrmBorrow(ctx); });
     entries(QStringLiteral("债权 &D"), [&ctx] { return new TfrmDebt(ctx); });
     entries(QStringLiteral("投资 &T"), [&ctx] { return new TfrmTZ(ctx); });
+
+    // Reports.
+    main.bind(QStringLiteral("资金流动日志 &L"), [&ctx] { ctx.showChild(new TfrmPage3(ctx)); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });

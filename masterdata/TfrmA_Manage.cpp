@@ -1,5 +1,9 @@
 #include "masterdata/TfrmA_Manage.h"
 
+#include "reports/TfrmPage3.h"
+
+#include <QTableView>
+
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/PagedTableModel.h"
@@ -35,8 +39,13 @@ TfrmA_Manage::TfrmA_Manage(WindowContext &ctx, QWidget *parent) : QWidget(parent
     m_panel->attach(m_frame);
     connect(m_frame->button(ListFrame::Close), &QPushButton::clicked, this, &QWidget::close);
 
-    // The fund-flow log window comes later; its item waits for it.
-    m_frame->popup()->addAction(QStringLiteral("查看流动日志 &V"))->setEnabled(false);
+    // The log replaces this window, so the account is taken before it opens.
+    auto showLog = [this] {
+        if (m_frame->hasRow())
+            TfrmPage3::openForAccount(m_ctx, m_frame->text(QStringLiteral("AName")));
+    };
+    m_frame->addPopupItem(QStringLiteral("查看流动日志 &V"), showLog);
+    connect(m_frame->view(), &QAbstractItemView::doubleClicked, this, showLog);
     const QString table = QStringLiteral("SAccount");
     for (const auto &[caption, enabled] : {std::pair{"启用 &S", true}, {"停用 &E", false}})
         m_frame->addPopupItem(QString::fromUtf8(caption), [this, table, enabled = enabled] {

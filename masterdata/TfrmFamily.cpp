@@ -1,5 +1,9 @@
 #include "masterdata/TfrmFamily.h"
 
+#include "reports/TfrmPage3.h"
+
+#include <QTableView>
+
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/PagedTableModel.h"
@@ -33,8 +37,13 @@ TfrmFamily::TfrmFamily(WindowContext &ctx, QWidget *parent) : QWidget(parent), m
                       m_frame->text(QStringLiteral("FName")) + QStringLiteral(" 拼音码 修改"), [this] { Ref(); }, this);
         dialog.exec();
     });
-    // The fund-flow log window comes later; its item waits for it.
-    m_frame->popup()->addAction(QStringLiteral("查看流动记录 &V"))->setEnabled(false);
+    // The log replaces this window, so the member is taken before it opens.
+    auto showLog = [this] {
+        if (m_frame->hasRow())
+            TfrmPage3::openForMember(m_ctx, m_frame->text(QStringLiteral("FName")));
+    };
+    m_frame->addPopupItem(QStringLiteral("查看流动记录 &V"), showLog);
+    connect(m_frame->view(), &QAbstractItemView::doubleClicked, this, showLog);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_frame);
 }

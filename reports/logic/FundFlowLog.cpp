@@ -22,7 +22,9 @@ QString orderBy(bool sorted, const QString &item)
         return QStringLiteral(" ORDER BY ID");
     for (const auto &[text, column] : SortColumns)
         if (item == QString::fromUtf8(text)) {
-            const bool name = QLatin1String(column) == QLatin1String("AName") || QLatin1String(column) == QLatin1String("FName");
+            // Types are category names mostly; names sort by pinyin.
+            const bool name = QLatin1String(column) == QLatin1String("AName") || QLatin1String(column) == QLatin1String("FName")
+                || QLatin1String(column) == QLatin1String("theType");
             // ID keeps equal keys in the order they were logged, so pages stay stable.
             return QStringLiteral(" ORDER BY %1%2, ID").arg(QLatin1String(column), name ? QStringLiteral(" COLLATE PINYIN") : QString());
         }

@@ -19,6 +19,7 @@
 #include "masterdata/TfrmMRX.h"
 #include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
+#include "reports/TfrmPage3.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 
@@ -74,7 +75,9 @@ protected:
     test::TestFolder folder;
     test::UiHarness ui;
     int sums = 0;
-    WindowContext ctx{folder.dm(), folder.values(), folder.folder(), [this] { ++sums; }, [](QWidget *) {},
+    std::unique_ptr<QWidget> opened; // the last working window a command opened
+    WindowContext ctx{folder.dm(), folder.values(), folder.folder(), [this] { ++sums; },
+                      [this](QWidget *w) { opened.reset(w); },
                       [](bool) {}, [](const QString &) {}, [] {}};
 };
 
@@ -210,9 +213,13 @@ TEST_F(MasterDataWindows, AccountWindowValidatesInOrderCreatesAndGuardsDeletion)
     EXPECT_TRUE(folder.dm().ComAccount().isEmpty());
     popup(f, "启用 &S");
     EXPECT_EQ(f->text("theState"), "启用");
-    for (QAction *action : f->popup()->actions())
-        if (action->text() == "查看流动日志 &V")
-            EXPECT_FALSE(action->isEnabled());
+    // The fund-flow log opens for this account alone.
+    popup(f, "查看流动日志 &V");
+    auto *log = qobject_cast<TfrmPage3 *>(opened.get());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->filter().account, std::optional<QString>(f->text("AName")));
+    EXPECT_TRUE(log->tick("account")->isChecked());
+    EXPECT_EQ(log->frame()->model()->rowCount(), 1); // the opening balance
 }
 
 TEST_F(MasterDataWindows, AccountDialogsAdjustRenameAndThenTheZeroBalanceDeletes)

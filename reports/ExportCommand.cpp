@@ -1,0 +1,43 @@
+#include "reports/ExportCommand.h"
+
+#include "BuildSettings.h"
+#include "core/ui/Messages.h"
+#include "reports/logic/WorkbookWriter.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace orvalo {
+
+namespace {
+
+QString exportFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isWritable())
+        return documents;
+    return QDir::tempPath();
+}
+
+} // namespace
+
+bool exportAndOpen(QWidget *parent, const ListExport &list)
+{
+    try {
+        const QString path = WorkbookWriter::newFileName(
+            exportFolder(), list, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        WorkbookWriter::write(list, path, QString::fromUtf8(build::WebSite));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            throw ExportError(WorkbookWriter::failureMessage(), QStringLiteral("没有可以打开 ") + path + QStringLiteral(" 的程序"));
+        return true;
+    } catch (const ExportError &e) {
+        Messages::error(parent, e.message + QLatin1Char('\n') + e.reason);
+        return false;
+    }
+}
+
+} // namespace orvalo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/PagedQuery.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace orvalo {
+
+class Database;
+
+// The rows of a list query as an export pulls them: a page at a time, the named columns as text,
+// amounts as plain decimals.
+std::function<bool(QStringList &)> listRows(Database &db, const ListQuery &query, const QStringList &columns);
+
+} // namespace orvalo

@@ -1,0 +1,166 @@
+#include "core/TfrmDM.h"
+#include "core/ui/ListFrame.h"
+#include "core/ui/PagedTableModel.h"
+#include "core/ui/WindowContext.h"
+#include "entries/logic/Postings.h"
+#include "reports/TfrmPage3.h"
+#include "reports/TfrmPage3_M.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/UiHarness.h"
+#include "tests/support/XlsxReader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+
+namespace {
+
+class FundFlowLogWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.addBook("家");
+        folder.addBook("别家");
+        folder.values().TodayText = "2024-03-20";
+        for (const char *book : {"别家", "家"}) {
+            folder.values().CurrentBook = QString::fromUtf8(book);
+            Postings income(folder.dm(), PostingKind::income());
+            income.save({"2024-03-01", "工资", "100", "A", "爸爸", "一"});
+            income.save({"2024-03-02", "奖金", "50", "B", "妈妈", "二"});
+            Postings(folder.dm(), PostingKind::expense()).save({"2024-03-03", "餐饮", "30", "A", "爸爸", "三"});
+        }
+    }
+
+    QStringList labels(TfrmPage3 &w)
+    {
+        QStringList texts;
+        for (QLabel *l : w.statusLabels())
+            texts << l->text();
+        return texts;
+    }
+    QStringList items(TfrmPage3 &w)
+    {
+        QStringList names;
+        for (QAction *a : w.frame()->popup()->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return names;
+    }
+    qint64 count(const char *sql) { return *folder.db().scalarInt(QString::fromUtf8(sql)); }
+
+    test::TestFolder folder;
+    test::UiHarness ui;
+    WindowContext ctx{folder.dm(), folder.values(), folder.folder(), [] {}, [](QWidget *) {}, [](bool) {},
+                      [](const QString &) {}, [] {}};
+};
+
+} // namespace
+
+TEST_F(FundFlowLogWindow, OpensEmptyAndTheFirstQueryListsTotalsAndAttachesTheMenu)
+{
+    TfrmPage3 w(ctx);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "资金流动日志");
+    EXPECT_EQ(w.frame()->model()->rowCount(), 0);
+    EXPECT_FALSE(w.exportButton()->isEnabled());
+    EXPECT_TRUE(items(w).isEmpty());
+    EXPECT_EQ(w.fromDate()->date(), QDate(2024, 2, 20));
+    EXPECT_EQ(w.sortBox()->currentText(), "日期");
+
+    QTest::mouseClick(w.queryButton(), Qt::LeftButton);
+    EXPECT_EQ(w.frame()->model()->rowCount(), 3);
+    EXPECT_EQ(labels(w), (QStringList{"记录：3", "收入合计：150.00", "支出合计：30.00"}));
+    EXPECT_EQ(items(w), (QStringList{"删除当前选中日志 &D", "-", "删除所有日志 &A", "-", "修改日志 &M", "重新计算本次余额 &J"}));
+    EXPECT_TRUE(w.exportButton()->isEnabled());
+
+    // Using a control ticks its box; the filter changes only with the next query.
+    QTest::keyClicks(w.remarkEdit(), "nothing");
+    EXPECT_TRUE(w.tick("remark")->isChecked());
+    EXPECT_EQ(w.frame()->model()->rowCount(), 3);
+    QTest::mouseClick(w.queryButton(), Qt::LeftButton);
+    EXPECT_EQ(labels(w), (QStringList{"记录：0", "收入合计：", "支出合计："}));
+    // Nothing listed: the delete-all asks nothing and deletes nothing.
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "删除所有日志 &A"));
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+TEST_F(FundFlowLogWindow, RecomputeNeedsAnAccountAndTouchesOnlyItsRows)
+{
+    TfrmPage3 w(ctx);
+    w.show();
+    folder.db().run("UPDATE UList SET AMoney = 7");
+    w.query();
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "重新计算本次余额 &J"));
+    EXPECT_EQ(ui.texts(), QStringList{"请选择 账户名称！"});
+    w.box("account")->setCurrentIndex(w.box("account")->findText("A"));
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "重新计算本次余额 &J"));
+    EXPECT_EQ(folder.db().scalarText("SELECT group_concat(AMoney) FROM (SELECT AMoney FROM UList WHERE BName = '家' ORDER BY ID)"),
+              "1000000,7,700000"); // B keeps its row
+    EXPECT_EQ(folder.db().scalarText("SELECT group_concat(DISTINCT AMoney) FROM UList WHERE BName = '别家'"), "7");
+}
+
+TEST_F(FundFlowLogWindow, EditDeleteAndDeleteAllStayInTheOpenBooksLog)
+{
+    TfrmPage3 w(ctx);
+    w.show();
+    w.showAccount("A");
+    EXPECT_TRUE(w.tick("account")->isChecked());
+    EXPECT_EQ(w.frame()->model()->rowCount(), 2);
+    EXPECT_TRUE(items(w).isEmpty()); // opened for an account: the menu waits for a query
+
+    w.query();
+    ui.onModal([](QWidget *d) {
+        auto *edit = static_cast<TfrmPage3_M *>(d);
+        EXPECT_EQ(edit->windowTitle(), "修改日志");
+        EXPECT_EQ(edit->edit("in")->text(), "100.00");
+        edit->edit("in")->setText("1.2.3");
+        edit->save();
+        EXPECT_TRUE(edit->isVisible()); // not a number: nothing written
+        edit->edit("in")->setText("120");
+        edit->edit("remark")->setText("改过");
+        QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "修改日志 &M"));
+    EXPECT_EQ(ui.lastText(), "资金流动日志 修改成功！");
+    EXPECT_EQ(w.frame()->text("Remark"), "改过");
+    EXPECT_EQ(labels(w)[1], "收入合计：120.00");
+
+    ui.answer({true});
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "删除当前选中日志 &D"));
+    EXPECT_EQ(w.frame()->model()->rowCount(), 1);
+    w.tick("account")->setChecked(false);
+    w.query();
+    ui.answer({true});
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "删除所有日志 &A"));
+    EXPECT_EQ(count("SELECT count(*) FROM UList WHERE BName = '家'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM UList WHERE BName = '别家'"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM InTable WHERE BName = '家'"), 2); // the postings stay
+}
+
+TEST_F(FundFlowLogWindow, ExcelWritesTheListedRowsAndOpensTheWorkbook)
+{
+    TfrmPage3 w(ctx);
+    w.show();
+    w.sortTick()->setChecked(true);
+    w.sortBox()->setCurrentText("收支类别");
+    w.query();
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    ASSERT_EQ(ui.openedUrls.size(), 1) << ui.lastText().toStdString();
+    const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
+    EXPECT_EQ(s.cells.value("A1"), "家-资金流动日志（2024-02-20至2024-03-20）");
+    // Listed order (by type, pinyin): 餐饮, 工资, 奖金.
+    EXPECT_EQ(s.row(3, 9), (QStringList{"1", "2024-03-03", "餐饮", "三", "0.00", "30.00", "A", "70.00", "爸爸"}));
+    EXPECT_EQ(s.row(6, 9), (QStringList{"合计", "", "", "", "150.00", "30.00", "", "", ""}));
+    // A second export never replaces the first.
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    ASSERT_EQ(ui.openedUrls.size(), 2);
+    EXPECT_NE(ui.openedUrls[0], ui.openedUrls[1]);
+}
