@@ -2,6 +2,7 @@
 
 #include "core/TfrmDM.h"
 #include "core/ui/AmountEdit.h"
+#include "core/ui/DatePicker.h"
 #include "core/ui/LookupBox.h"
 
 #include <QComboBox>
@@ -14,9 +15,7 @@ namespace orvalo {
 RecordFields::RecordFields(TfrmDM &dm, QWidget *parent, QFormLayout *form, const QString &dateLabel,
                            const QList<Amount> &amountFields, const QString &accountName, const QString &memberName)
 {
-    date = new QDateEdit(dm.values().today(), parent);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date->setCalendarPopup(true);
+    date = makeDatePicker(dm.values().today(), parent);
     form->addRow(dateLabel, date);
     for (const Amount &a : amountFields) {
         auto *edit = new QLineEdit(a.preset, parent);

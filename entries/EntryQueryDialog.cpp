@@ -1,6 +1,7 @@
 #include "entries/EntryQueryDialog.h"
 
 #include "core/TfrmDM.h"
+#include "core/ui/DatePicker.h"
 #include "core/ui/LookupBox.h"
 
 #include <QCheckBox>
@@ -19,14 +20,6 @@ namespace orvalo {
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-
-QDateEdit *datePicker(const QDate &date, QWidget *parent)
-{
-    auto *picker = new QDateEdit(date, parent);
-    picker->setDisplayFormat(DateFormat);
-    picker->setCalendarPopup(true);
-    return picker;
-}
 
 } // namespace
 
@@ -48,8 +41,8 @@ EntryQueryDialog::EntryQueryDialog(TfrmDM &dm, const QString &caption, const QSt
     const QDate today = dm.values().today();
     QCheckBox *dateBox = addTick(QStringLiteral("date"), dateTick, 0);
     dateBox->setChecked(true);
-    m_from = datePicker(today.addMonths(-1), group);
-    m_to = datePicker(today, group);
+    m_from = makeDatePicker(today.addMonths(-1), group);
+    m_to = makeDatePicker(today, group);
     auto *range = new QHBoxLayout;
     range->addWidget(m_from);
     range->addWidget(new QLabel(QStringLiteral("至："), group));

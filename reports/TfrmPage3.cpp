@@ -1,6 +1,7 @@
 #include "reports/TfrmPage3.h"
 
 #include "core/TfrmDM.h"
+#include "core/ui/DatePicker.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/Messages.h"
 #include "core/ui/PagedTableModel.h"
@@ -31,14 +32,6 @@ namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
-QDateEdit *datePicker(const QDate &date, QWidget *parent)
-{
-    auto *picker = new QDateEdit(date, parent);
-    picker->setDisplayFormat(DateFormat);
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
 QString plainOrEmpty(const std::optional<Money> &sum)
 {
     return sum ? sum->toPlain() : QString();
@@ -60,8 +53,8 @@ TfrmPage3::TfrmPage3(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
 
     const QDate today = ctx.values.today();
     QCheckBox *dateTick = addTick(QStringLiteral("date"), QStringLiteral("日        期"), 0, 0);
-    m_from = datePicker(today.addMonths(-1), group);
-    m_to = datePicker(today, group);
+    m_from = makeDatePicker(today.addMonths(-1), group);
+    m_to = makeDatePicker(today, group);
     auto *range = new QHBoxLayout;
     range->addWidget(m_from);
     range->addWidget(new QLabel(QStringLiteral("至："), group));

@@ -2,6 +2,7 @@
 
 #include "core/TfrmDM.h"
 #include "core/ui/AmountEdit.h"
+#include "core/ui/DatePicker.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Validated.h"
@@ -24,9 +25,7 @@ TfrmPage3_M::TfrmPage3_M(TfrmDM &dm, qint64 id, const LogEdit &row, QWidget *par
     setWindowTitle(QStringLiteral("修改日志"));
     auto *group = new QGroupBox(QStringLiteral("日志修改"), this);
     auto *form = new QFormLayout(group);
-    m_date = new QDateEdit(QDate::fromString(row.date, QStringLiteral("yyyy-MM-dd")), group);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
+    m_date = makeDatePicker(QDate::fromString(row.date, QStringLiteral("yyyy-MM-dd")), group);
     form->addRow(QStringLiteral("日        期："), m_date);
     const std::tuple<const char *, const char *, QString> fields[] = {
         {"type", "收支类别：", row.type}, {"remark", "摘        要：", row.remark},
