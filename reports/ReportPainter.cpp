@@ -10,6 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace orvalo {
@@ -109,16 +110,21 @@ int ReportPainter::writePdf(ListReport report, const QString &path)
 
 void ReportPainter::preview(const std::function<ListReport()> &makeReport, QPrinter &printer, QWidget *parent)
 {
-    applyPage(makeReport().page, printer);
+    // The first report gives the page and the first painting; later repaints make their own.
+    std::optional<ListReport> first = makeReport();
+    applyPage(first->page, printer);
     QPrintPreviewDialog dialog(&printer, parent);
     // An error must not unwind through Qt's event loop: close the preview and pass it on after.
     std::exception_ptr failure;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
         try {
-            paint(makeReport(), *target);
+            ListReport report = first ? std::move(*first) : makeReport();
+            first.reset();
+            paint(std::move(report), *target);
         } catch (...) {
             failure = std::current_exception();
-            dialog.reject();
+            // Queued: the first painting comes while the dialog is shown, before its loop runs.
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
         }
     });
     dialog.exec();

@@ -135,17 +135,27 @@ TEST(ReportPainter, ThePreviewShowsThePagesOnTheChosenPrinterAndRepaintsFromFres
         auto *widget = dialog->findChild<QPrintPreviewWidget *>();
         ASSERT_TRUE(widget);
         previewPages = widget->pageCount();
-        // Turning the page repaints with rows read anew; a portrait page holds all 30 rows.
+        // Turning the page repaints with rows read anew (rows already read would give one empty
+        // page); a portrait page holds 35 rows.
         widget->setPortraitOrientation();
-        widget->updatePreview();
         QApplication::processEvents();
-        EXPECT_EQ(widget->pageCount(), 1);
+        EXPECT_EQ(widget->pageCount(), 2);
         orientation = printer.pageLayout().orientation();
         dialog->reject();
     });
-    ReportPainter::preview([&] { ++made; return logReport(30); }, printer, nullptr);
-    EXPECT_EQ(previewPages, 2); // landscape: 23 rows, then 7 and the footer
+    ReportPainter::preview([&] { ++made; return logReport(60); }, printer, nullptr);
+    EXPECT_EQ(previewPages, 3); // landscape: 23, 23, then 14 rows and the footer
     EXPECT_EQ(orientation, QPageLayout::Portrait);
-    EXPECT_GE(made, 3);
+    EXPECT_EQ(made, 2); // the first painting and the one after the turn
     EXPECT_EQ(ui.modalTitles.size(), 1);
+}
+
+TEST(ReportPainter, AnErrorWhileReadingRowsClosesThePreviewAndIsPassedOn)
+{
+    test::UiHarness ui;
+    QPrinter printer;
+    ListReport report = logReport(0);
+    report.nextRow = [](QList<ReportValue> &) -> bool { throw std::runtime_error("database gone"); };
+    EXPECT_THROW(ReportPainter::preview([&] { return report; }, printer, nullptr), std::runtime_error);
+    EXPECT_EQ(ui.modalTitles.size(), 0); // closed by the painter, not by the harness
 }
