@@ -1,0 +1,135 @@
+#include "reports/ReportPainter.h"
+
+#include "reports/logic/ReportPages.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace orvalo {
+
+namespace {
+
+// Text keeps this distance from the rules beside it.
+constexpr double TextGapMm = 0.5;
+constexpr double RuleWidthMm = 0.2;
+
+QFont fontOf(const ListReport::Font &f)
+{
+    QFont font(f.family, f.pointSize);
+    font.setBold(f.bold);
+    return font;
+}
+
+// The report's page as the device lays it out now: the user may have turned it or changed margins.
+ListReport::Page pageOf(const QPagedPaintDevice &device)
+{
+    const QPageLayout layout = device.pageLayout();
+    const QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    return {paper.width(), paper.height(), layout.orientation() == QPageLayout::Landscape,
+            margins.left(), margins.top(), margins.right(), margins.bottom()};
+}
+
+void paintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)
+{
+    const auto mm = [unitsPerMm](double v) { return v * unitsPerMm; };
+    QPen pen(Qt::black);
+    pen.setWidthF(mm(RuleWidthMm));
+    painter.setPen(pen);
+    for (const ReportItem &item : page.items) {
+        if (item.kind == ReportItem::Kind::Rule) {
+            painter.drawLine(QPointF(mm(item.x), mm(item.y)), QPointF(mm(item.x + item.width), mm(item.y + item.height)));
+            continue;
+        }
+        const QFont font = fontOf(item.font);
+        painter.setFont(font);
+        const QRectF box(mm(item.x + TextGapMm), mm(item.y), mm(item.width - 2 * TextGapMm), mm(item.height));
+        Qt::Alignment align = Qt::AlignVCenter;
+        align |= item.align == ListReport::Align::Left    ? Qt::AlignLeft
+                 : item.align == ListReport::Align::Right ? Qt::AlignRight
+                                                           : Qt::AlignHCenter;
+        const QString shown = item.cutToBox
+            ? QFontMetricsF(font, painter.device()).elidedText(item.text, Qt::ElideRight, box.width())
+            : item.text;
+        painter.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, shown);
+    }
+}
+
+} // namespace
+
+void ReportPainter::applyPage(const ListReport::Page &page, QPagedPaintDevice &device)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QSizeF(page.paperWidth, page.paperHeight), QPageSize::Millimeter),
+                                     page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(page.left, page.top, page.right, page.bottom), QPageLayout::Millimeter));
+}
+
+int ReportPainter::paint(ListReport report, QPagedPaintDevice &device)
+{
+    report.page = pageOf(device);
+    ReportPages pages(std::move(report));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw std::runtime_error("the report cannot be painted on this device");
+    // Painting starts at the printable area's top-left corner, in device units.
+    const double unitsPerMm = device.logicalDpiX() / 25.4;
+    ReportPage page;
+    int count = 0;
+    while (pages.next(page)) {
+        if (count > 0 && !device.newPage())
+            throw std::runtime_error("the device refused a new page");
+        paintPage(painter, page, unitsPerMm);
+        ++count;
+    }
+    painter.end();
+    return count;
+}
+
+int ReportPainter::writePdf(ListReport report, const QString &path)
+{
+    {
+        // QPdfWriter reports no error of its own; find out first whether the file can be written.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw std::runtime_error(probe.errorString().toStdString());
+    }
+    QPdfWriter writer(path);
+    writer.setTitle(report.title);
+    writer.setCreator(QStringLiteral("Orvalo"));
+    applyPage(report.page, writer);
+    return paint(std::move(report), writer);
+}
+
+void ReportPainter::preview(const std::function<ListReport()> &makeReport, QPrinter &printer, QWidget *parent)
+{
+    // The first report gives the page and the first painting; later repaints make their own.
+    std::optional<ListReport> first = makeReport();
+    applyPage(first->page, printer);
+    QPrintPreviewDialog dialog(&printer, parent);
+    // An error must not unwind through Qt's event loop: close the preview and pass it on after.
+    std::exception_ptr failure;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
+        try {
+            ListReport report = first ? std::move(*first) : makeReport();
+            first.reset();
+            paint(std::move(report), *target);
+        } catch (...) {
+            failure = std::current_exception();
+            // Queued: the first painting comes while the dialog is shown, before its loop runs.
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+    });
+    dialog.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace orvalo

@@ -1,0 +1,161 @@
+#include "reports/ReportPainter.h"
+#include "reports/logic/ReportLayout.h"
+#include "tests/support/UiHarness.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+
+namespace {
+
+// Fund-flow log rows numbered from 1: income i + 0.37 and expense 0.005 each.
+std::function<bool(QList<ReportValue> &)> logRows(int total)
+{
+    return [total, next = 0](QList<ReportValue> &row) mutable {
+        if (next >= total)
+            return false;
+        const qint64 i = ++next;
+        row = {i, QString("2024-01-%1").arg(i % 28 + 1, 2, 10, QChar('0')), QString("工资"), QString("摘要%1号").arg(i),
+               Money::fromUnits(i * Money::Scale + 3700), Money::fromUnits(50), QString("工行卡"),
+               Money::fromUnits(i * Money::Scale * 1000), QString("爸爸")};
+        return true;
+    };
+}
+
+ListReport logReport(int rows)
+{
+    return ReportLayout::of("TfrmPage3").describe("我家", QDateTime({2024, 2, 1}, {12, 30, 45}),
+                                                  "http://www.example.com/", logRows(rows));
+}
+
+// The text of each page of a PDF, read back by poppler's pdftotext.
+QStringList pdfPages(const QString &path)
+{
+    QProcess process;
+    process.start("pdftotext", {"-layout", "-enc", "UTF-8", path, "-"});
+    EXPECT_TRUE(process.waitForFinished(60000)) << "pdftotext did not finish (is poppler-utils installed?)";
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    // Qt's PDF writer names a glyph that a CJK font shares between a radical and an ideograph by
+    // the radical's code point, so the extracted text holds radicals where the page shows
+    // ideographs: compatibility normalisation maps the Kangxi radicals back; the one supplement
+    // radical among our texts (页) is mapped by hand.
+    text = text.normalized(QString::NormalizationForm_KC);
+    text.replace(QChar(0x2EDA), QChar(0x9875));
+    QStringList pages = text.split(QChar('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The words of a page's lines, single-spaced, so that column gaps do not matter.
+QStringList linesOf(const QString &page)
+{
+    QStringList lines;
+    for (const QString &line : page.split(QChar('\n'))) {
+        const QString simple = line.simplified();
+        if (!simple.isEmpty())
+            lines << simple;
+    }
+    return lines;
+}
+
+bool hasLine(const QStringList &lines, const QString &wanted)
+{
+    return lines.contains(wanted);
+}
+
+} // namespace
+
+TEST(ReportPainter, APdfOfSeveralPagesHasTitlesPageNumbersRowsPageSumsAndTheTotals)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.pdf");
+    // 300 rows at 23 a page: 13 full pages and a 14th with the last row and the final footer.
+    EXPECT_EQ(ReportPainter::writePdf(logReport(300), path), 14);
+    const QStringList pages = pdfPages(path);
+    ASSERT_EQ(pages.size(), 14);
+
+    for (int p = 0; p < pages.size(); ++p) {
+        const QStringList lines = linesOf(pages[p]);
+        ASSERT_FALSE(lines.isEmpty()) << p;
+        EXPECT_EQ(lines.first(), "我家资金流动日志") << p;
+        EXPECT_EQ(lines.value(1), QString("页数 %1 2024-02-01 12:30:45").arg(p + 1)) << p;
+        EXPECT_EQ(lines.value(2), "序号 日期 收支类别 摘要 收入 支出 账户名称 账户余额 家庭成员") << p;
+        EXPECT_TRUE(pages[p].contains("http://www.example.com/")) << p;
+    }
+
+    // Rows in order under their captions, amounts with separators; row 24 opens page 2.
+    const QStringList second = linesOf(pages[1]);
+    EXPECT_EQ(second.value(3), "24 2024-01-25 工资 摘要24号 24.37 0.01 工行卡 24,000.00 爸爸");
+    EXPECT_EQ(second.value(3 + 22), "46 2024-01-19 工资 摘要46号 46.37 0.01 工行卡 46,000.00 爸爸");
+    const QStringList first = linesOf(pages[0]);
+    EXPECT_EQ(first.value(3), "1 2024-01-02 工资 摘要1号 1.37 0.01 工行卡 1,000.00 爸爸");
+
+    // Each page's count and sums: rows 23p+1 .. 23p+23 give 23 × (23p + 12) + 23 × 0.37 income and
+    // 23 × 0.005 expense; the web address stands at the right of the same line.
+    for (int p = 0; p < 13; ++p) {
+        const qint64 hundredths = (23 * (23 * p + 12)) * 100 + 23 * 37;
+        const QString income = Money::fromUnits(hundredths * 100).toDisplay();
+        EXPECT_TRUE(hasLine(linesOf(pages[p]), QString("本页合计 23 %1 0.12 http://www.example.com/").arg(income)))
+            << p << " " << pages[p].toStdString();
+    }
+    const QStringList last = linesOf(pages[13]);
+    EXPECT_EQ(last.value(3), "300 2024-01-21 工资 摘要300号 300.37 0.01 工行卡 300,000.00 爸爸");
+    // 1 + … + 300 = 45150, plus 300 × 0.37; 300 × 0.005 is 1.50 although each row shows 0.01.
+    EXPECT_EQ(last.value(4), "合计 300 45,261.00 1.50");
+    EXPECT_TRUE(hasLine(last, "本页合计 1 300.37 0.01 http://www.example.com/")) << pages[13].toStdString();
+    // The final total appears once, on the last page only.
+    for (int p = 0; p < 13; ++p)
+        EXPECT_FALSE(pages[p].contains("合计 300")) << p;
+}
+
+TEST(ReportPainter, APdfThatCannotBeWrittenIsAnError)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(ReportPainter::writePdf(logReport(3), dir.filePath("missing/folder/log.pdf")), std::runtime_error);
+}
+
+TEST(ReportPainter, ThePreviewShowsThePagesOnTheChosenPrinterAndRepaintsFromFreshRows)
+{
+    test::UiHarness ui;
+    QPrinter printer;
+    int made = 0;
+    int previewPages = -1;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    ui.onModal([&](QWidget *open) {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(open);
+        ASSERT_TRUE(dialog);
+        auto *widget = dialog->findChild<QPrintPreviewWidget *>();
+        ASSERT_TRUE(widget);
+        previewPages = widget->pageCount();
+        // Turning the page repaints with rows read anew (rows already read would give one empty
+        // page); a portrait page holds 35 rows.
+        widget->setPortraitOrientation();
+        QApplication::processEvents();
+        EXPECT_EQ(widget->pageCount(), 2);
+        orientation = printer.pageLayout().orientation();
+        dialog->reject();
+    });
+    ReportPainter::preview([&] { ++made; return logReport(60); }, printer, nullptr);
+    EXPECT_EQ(previewPages, 3); // landscape: 23, 23, then 14 rows and the footer
+    EXPECT_EQ(orientation, QPageLayout::Portrait);
+    EXPECT_EQ(made, 2); // the first painting and the one after the turn
+    EXPECT_EQ(ui.modalTitles.size(), 1);
+}
+
+TEST(ReportPainter, AnErrorWhileReadingRowsClosesThePreviewAndIsPassedOn)
+{
+    test::UiHarness ui;
+    QPrinter printer;
+    ListReport report = logReport(0);
+    report.nextRow = [](QList<ReportValue> &) -> bool { throw std::runtime_error("database gone"); };
+    EXPECT_THROW(ReportPainter::preview([&] { return report; }, printer, nullptr), std::runtime_error);
+    EXPECT_EQ(ui.modalTitles.size(), 0); // closed by the painter, not by the harness
+}
