@@ -148,7 +148,8 @@ TfrmMain::TfrmMain(const ProgramFolder &folder, TfrmDM &dm, QWidget *parent)
     : QMainWindow(parent), m_folder(folder), m_dm(dm), m_values(dm.values()),
       m_context{dm, dm.values(), folder, [this] { mySum(); }, [this](QWidget *w) { showChild(w); },
                 [this](bool visible) { m_dm.myShow(visible); },
-                [this](const QString &caption) { setWindowTitle(caption); }, [] { QApplication::exit(0); }}
+                [this](const QString &caption) { setWindowTitle(caption); }, [] { QApplication::exit(0); },
+                [this] { return printer(); }}
 {
     setWindowTitle(QStringLiteral("Orvalo记账软件"));
     m_mdi = new QMdiArea(this);

@@ -7,10 +7,16 @@
 #include "core/ui/PagedTableModel.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
+#include "BuildSettings.h"
 #include "reports/ExportCommand.h"
+#include "reports/ReportPainter.h"
 #include "reports/TfrmPage3_M.h"
 #include "reports/logic/ExportLayout.h"
 #include "reports/logic/ListRows.h"
+#include "reports/logic/ReportLayout.h"
+
+#include <QDateTime>
+#include <QPrinter>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,6 +107,7 @@ TfrmPage3::TfrmPage3(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
     grid->setColumnStretch(3, 1);
     connect(m_queryButton, &QPushButton::clicked, this, &TfrmPage3::query);
     connect(m_exportButton, &QPushButton::clicked, this, &TfrmPage3::exportList);
+    connect(m_printButton, &QPushButton::clicked, this, &TfrmPage3::print);
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
 
     // Nothing is listed until the first query.
@@ -123,7 +130,7 @@ TfrmPage3::TfrmPage3(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
     layout->addWidget(m_frame, 1);
     layout->addLayout(status);
     m_exportButton->setEnabled(false);
-    m_printButton->setEnabled(false); // printing comes with the report painter
+    m_printButton->setEnabled(false);
     m_labels[0]->setText(QStringLiteral("记录：0"));
     m_labels[1]->setText(QStringLiteral("收入合计："));
     m_labels[2]->setText(QStringLiteral("支出合计："));
@@ -206,6 +213,7 @@ void TfrmPage3::load()
         m_labels[2]->setText(QStringLiteral("支出合计：") + plainOrEmpty(t.out));
         m_loaded = true;
         m_exportButton->setEnabled(true);
+        m_printButton->setEnabled(true);
     });
 }
 
@@ -279,6 +287,29 @@ void TfrmPage3::exportList()
                                        listRows(m_ctx.dm.db(), m_frame->model()->query(), columns),
                                        {plainOrEmpty(t.in), plainOrEmpty(t.out)});
     exportAndOpen(this, e);
+}
+
+void TfrmPage3::print()
+{
+    if (!m_loaded)
+        return;
+    // The rows of the last query, in the order the sort controls give now.
+    const ListQuery query = FundFlowLog(m_ctx.dm).listQuery(m_filter, m_sortTick->isChecked(), m_sort->currentText());
+    const ReportLayout &layout = ReportLayout::of(QStringLiteral("TfrmPage3"));
+    QStringList fields;
+    for (const ListReport::Column &column : layout.columns)
+        fields << column.field;
+    const auto makeReport = [this, query, fields, &layout] {
+        return layout.describe(m_ctx.values.CurrentBook, QDateTime::currentDateTime(), QString::fromUtf8(build::WebSite),
+                               reportRows(m_ctx.dm.db(), query, fields));
+    };
+    QPrinter fallback(QPrinter::HighResolution);
+    QPrinter *printer = m_ctx.printer ? m_ctx.printer() : &fallback;
+    try {
+        ReportPainter::preview(makeReport, *printer, this);
+    } catch (const std::exception &e) {
+        Messages::error(this, QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace orvalo

@@ -34,6 +34,7 @@ public:
 
     void query();          // 查询
     void exportList();     // Excel
+    void print();          // 打印: the preview of the listed rows
     void removeCurrent();  // 删除当前选中日志
     void removeAll();      // 删除所有日志
     void editCurrent();    // 修改日志

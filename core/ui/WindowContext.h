@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace orvalo {
@@ -23,6 +24,7 @@ struct WindowContext
     std::function<void(bool)> myShow;          // show or hide the book-dependent menus
     std::function<void(const QString &)> setCaption;
     std::function<void()> quit;                // end the program
+    std::function<QPrinter *()> printer = {};  // the printer chosen in 打印设置; none: a default one
 };
 
 } // namespace orvalo

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -163,4 +165,23 @@ TEST_F(FundFlowLogWindow, ExcelWritesTheListedRowsAndOpensTheWorkbook)
     QTest::mouseClick(w.exportButton(), Qt::LeftButton);
     ASSERT_EQ(ui.openedUrls.size(), 2);
     EXPECT_NE(ui.openedUrls[0], ui.openedUrls[1]);
+}
+
+TEST_F(FundFlowLogWindow, PrintShowsThePreviewOfTheLastQuery)
+{
+    TfrmPage3 w(ctx);
+    w.show();
+    EXPECT_FALSE(w.printButton()->isEnabled());
+    w.query();
+    ASSERT_TRUE(w.printButton()->isEnabled());
+    int pages = 0;
+    ui.onModal([&](QWidget *open) {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(open);
+        ASSERT_NE(dialog, nullptr);
+        pages = dialog->findChild<QPrintPreviewWidget *>()->pageCount();
+        dialog->reject();
+    });
+    QTest::mouseClick(w.printButton(), Qt::LeftButton);
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
 }
