@@ -65,6 +65,7 @@ TfrmPage3::TfrmPage3(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
     range->addWidget(m_from);
     range->addWidget(new QLabel(QStringLiteral("至："), group));
     range->addWidget(m_to);
+    range->addStretch();
     grid->addLayout(range, 0, 1);
     for (QDateEdit *picker : {m_from, m_to})
         connect(picker, &QDateEdit::dateChanged, dateTick, [dateTick] { dateTick->setChecked(true); });
