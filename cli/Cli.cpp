@@ -74,7 +74,8 @@ const char *const Usage =
     "  debt|credit|invest changes ID --book B   ID, date, signed amount, account, member, remark\n"
     "  credit writeoff ID --book B\n"
     "  log --book B              the fund-flow log, tab-separated, in ID order\n"
-    "  check --book B            file check and every account whose balance differs from its log\n"
+    "  check --book B            file check, every account whose balance differs from its log, and\n"
+    "            every debt, credit or investment whose kept total differs from its records\n"
     "A value that begins with -- is given as --option=VALUE. Tab-separated fields escape\n"
     "tab, newline, carriage return and backslash as \\t, \\n, \\r and \\\\.\n"
     "A command that opens a book reads its password from ORVALO_PASSWORD.\n";
@@ -151,9 +152,12 @@ const QStringList BookOption = {QStringLiteral("book")};
 const QStringList OpenAmountOptions = {QStringLiteral("book"),    QStringLiteral("date"),     QStringLiteral("amount"),
                                        QStringLiteral("account"), QStringLiteral("member"),   QStringLiteral("remark"),
                                        QStringLiteral("counterparty"), QStringLiteral("category")};
-const QStringList RecordOptions = {QStringLiteral("book"),   QStringLiteral("date"),      QStringLiteral("amount"),
-                                   QStringLiteral("account"), QStringLiteral("member"),  QStringLiteral("remark"),
-                                   QStringLiteral("principal"), QStringLiteral("profit")};
+// Repayments, collections and amount changes take an amount; returns a principal and a profit.
+const QStringList RecordOptions = {QStringLiteral("book"),    QStringLiteral("date"),   QStringLiteral("amount"),
+                                   QStringLiteral("account"), QStringLiteral("member"), QStringLiteral("remark")};
+const QStringList ReturnOptions = {QStringLiteral("book"),    QStringLiteral("date"),   QStringLiteral("principal"),
+                                   QStringLiteral("profit"),  QStringLiteral("account"), QStringLiteral("member"),
+                                   QStringLiteral("remark")};
 const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date"), QStringLiteral("amount"),
                                   QStringLiteral("account"), QStringLiteral("to-account"), QStringLiteral("category"),
                                   QStringLiteral("member"), QStringLiteral("remark")};
@@ -195,7 +199,7 @@ public:
         };
         const QString first = words.value(0);
         if (const OpenAmountKind *kind = openAmountKind(first))
-            return openAmountCommand(*kind, words.value(1), words.mid(2));
+            return openAmountCommand(*kind, first, words.value(1), words.mid(2));
         bool isGroup = false;
         for (const auto &c : commands) {
             if (!c.group && first == QLatin1String(c.name))
@@ -465,7 +469,8 @@ private:
 
     using OpenAmountHandler = void (Cli::*)(const OpenAmountKind &, const QStringList &);
 
-    void openAmountCommand(const OpenAmountKind &kind, const QString &action, const QStringList &args)
+    void openAmountCommand(const OpenAmountKind &kind, const QString &word, const QString &action,
+                           const QStringList &args)
     {
         const bool investment = kind.id == OpenAmountKind::Investment;
         const QString record = kind.id == OpenAmountKind::Debt ? QStringLiteral("repay")
@@ -487,7 +492,7 @@ private:
         for (const auto &[name, handler] : actions)
             if (!name.isEmpty() && name == action)
                 return (this->*handler)(kind, args);
-        throw UsageError{QStringLiteral("unknown or missing action after ") + kind.word};
+        throw UsageError{QStringLiteral("unknown or missing action after ") + word};
     }
 
     // The one ID a command takes, after the book named by --book was opened.
@@ -573,7 +578,7 @@ private:
 
     void openAmountReturn(const OpenAmountKind &kind, const QStringList &args)
     {
-        const CommandLine cl(args, RecordOptions);
+        const CommandLine cl(args, ReturnOptions);
         if (!cl.isSet(QStringLiteral("principal")) || !cl.isSet(QStringLiteral("profit")))
             throw UsageError{QStringLiteral("invest return needs --principal and --profit")};
         const qint64 id = openWithId(cl, QStringLiteral("return needs an ID"));

@@ -6,6 +6,7 @@
 #include "core/Schema.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -472,4 +473,391 @@ TEST(Cli, AWaitThatRunsOutIsReportedInTheSystemsWords)
                   QStringLiteral("orvalo-cli: 账簿正被另一个程序使用，请稍后再试。\n"));
     }
     holder.exec("ROLLBACK");
+}
+
+namespace {
+
+// The three kinds of rows with an open amount, as the tool names them, and what differs between them.
+struct OpenSide
+{
+    const char *word;       // debt / credit / invest
+    const char *nameOption; // how the counterparty or category is given
+    const char *otherOption;
+    const char *record;     // repay / collect / return
+    int sign;               // +1: a new row raises its account
+    const char *name1, *name2;
+    const char *table, *recordTable;
+    const char *rowType; // the log type of the row itself; none: its category
+    const char *settled, *blocked, *over;
+    const char *increaseType, *decreaseType;
+    bool trimsDecreaseRemark;
+};
+
+const OpenSide OpenSides[] = {
+    {"debt", "--counterparty", "--category", "repay", +1, "老王", "小李", "Borrow", "BorrowR", "债务",
+     "该债务已还清，不能再还债！", "该债务有 已还金额，不能删除；如要删除，请先删除 还债记录。",
+     "还债金额 不能大于债务金额！", "增加债务", "减少债务", false},
+    {"credit", "--counterparty", "--category", "collect", -1, "老王", "小李", "Debt", "DebtR", "债权",
+     "该债权已收清，不能再收债！", "该债权有 已收金额，不能删除；如要删除，请先删除 收债记录。",
+     "收债金额 不能大于债权金额！", "增加债权", "减少债权", false},
+    {"invest", "--category", "--counterparty", "return", -1, "基金", "股票", "TTable", "TTableR", nullptr,
+     "该投资已全部收回，不能再收益！", "该 投资 已有收益记录，不能删除！", "", "增加投资", "减少投资", true},
+};
+
+// The debt and credit sides: repayments and collections.
+const OpenSide *const RecordSides[] = {&OpenSides[0], &OpenSides[1]};
+
+// A home for one side: commands run on the book 家 and must succeed unless the test says otherwise.
+struct OpenAmountHome : CliHome
+{
+    // Records take only names the book knows: the member 爸爸 and the accounts A and B exist.
+    explicit OpenAmountHome(const OpenSide &side) : side(side)
+    {
+        RunTimeValues values;
+        TfrmDM dm(values);
+        dm.openDatabase(database());
+        Books(dm).enter("家", "");
+        dm.NewFamily("爸爸");
+        dm.NewAccount("A", "爸爸");
+        dm.NewAccount("B", "爸爸");
+    }
+
+    // "WORD ARGS... --book 家"
+    CliRun on(const QStringList &args) const
+    {
+        return run(QStringList{side.word} + args + QStringList{"--book", "家"});
+    }
+    QString ok(const QStringList &args) const
+    {
+        const CliRun r = on(args);
+        EXPECT_EQ(r.exitCode, 0) << side.word << ' ' << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        return r.out;
+    }
+    QStringList list() const { return lines(ok({"list"})); }
+    QStringList log() const { return lines(run({"log", "--book", "家"}).out); }
+    // A row of the kind with the default member 爸爸.
+    QString add(const QString &date, const QString &name, const QString &amount, const QString &account) const
+    {
+        return ok({"add", "--date", date, side.nameOption, name, "--amount", amount, "--account", account, "--member",
+                   "爸爸"})
+            .trimmed();
+    }
+    // "A=1.00 B=-2.00": every account's balance, in ID order.
+    QString balances() const
+    {
+        Database db;
+        db.open(database(), test::dbPassword());
+        Statement st = db.prepare("SELECT AName, AMoney FROM SAccount ORDER BY ID");
+        QStringList parts;
+        while (st.next())
+            parts << st.text(0) + '=' + st.money(1).toPlain();
+        return parts.join(' ');
+    }
+    // A plain amount with the side's sign.
+    QString s(const QString &amount) const
+    {
+        if (side.sign > 0 || amount == QLatin1String("0.00"))
+            return amount;
+        return amount.startsWith('-') ? amount.mid(1) : '-' + amount;
+    }
+
+    const OpenSide &side;
+};
+
+QString today()
+{
+    return QDate::currentDate().toString("yyyy-MM-dd");
+}
+
+} // namespace
+
+TEST(Cli, DebtsCreditsAndInvestmentsAreAddedModifiedListedAndDeleted)
+{
+    for (const OpenSide &side : OpenSides) {
+        SCOPED_TRACE(side.word);
+        OpenAmountHome home(side);
+        const QString n1 = QString::fromUtf8(side.name1), n2 = QString::fromUtf8(side.name2);
+        EXPECT_EQ(home.ok({"add", "--date", "2024-03-10", side.nameOption, n1, "--amount", "1,000.5", "--account", "A",
+                           "--member", "爸爸", "--remark", "a\tb\\c"}),
+                  "1\n");
+        // Dated earlier: the list is in ID order, not date order.
+        EXPECT_EQ(home.ok({"add", "--date", "2024-03-01", side.nameOption, n2, "--amount", "200", "--account", "B",
+                           "--member", "妈妈"}),
+                  "2\n");
+        EXPECT_EQ(home.list(), (QStringList{"1\t2024-03-10\t" + n1 + "\t1000.50\tA\t爸爸\t0.00\ta\\tb\\\\c",
+                                            "2\t2024-03-01\t" + n2 + "\t200.00\tB\t妈妈\t0.00\t"}));
+        EXPECT_EQ(home.balances(), "A=" + home.s("1000.50") + " B=" + home.s("200.00"));
+
+        EXPECT_EQ(home.ok({"modify", "1", "--date", "2024-03-11", side.nameOption, n1, "--amount", "800", "--account",
+                           "B", "--member", "爸爸", "--remark", "改"}),
+                  QString());
+        EXPECT_EQ(home.list().value(0), "1\t2024-03-11\t" + n1 + "\t800.00\tB\t爸爸\t0.00\t改");
+        EXPECT_EQ(home.balances(), "A=0.00 B=" + home.s("1000.00"));
+
+        EXPECT_EQ(home.ok({"delete", "2"}), QString());
+        EXPECT_EQ(home.list().size(), 1);
+        EXPECT_EQ(home.balances(), "A=0.00 B=" + home.s("800.00"));
+        const CliRun gone = home.on({"delete", "2"});
+        EXPECT_EQ(gone.exitCode, 1);
+        EXPECT_EQ(gone.err, QStringLiteral("orvalo-cli: 该记录已不存在！\n"));
+
+        // Row 1: new, restore, modify; row 2: new, delete. An investment logs its category as the type.
+        QStringList events;
+        for (const QString &line : home.log()) {
+            const QStringList f = line.split('\t');
+            EXPECT_EQ(f[10], QString::fromUtf8(side.table));
+            EXPECT_EQ(f[2], side.rowType ? QString::fromUtf8(side.rowType) : f[11] == "1" ? n1 : n2);
+            events << f[11] + f[12];
+        }
+        EXPECT_EQ(events, (QStringList{"1新增", "2新增", "1恢复", "1修改", "2删除"}));
+
+        // The other kind's name option is bad usage and writes nothing.
+        const CliRun wrong = home.on({"add", side.otherOption, n1, "--amount", "1", "--account", "A", "--member", "爸爸"});
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_TRUE(wrong.err.startsWith("orvalo-cli: ")) << wrong.err.toStdString();
+        EXPECT_EQ(home.list().size(), 1);
+        EXPECT_EQ(home.run({"check", "--book", "家"}).out, QStringLiteral("quick_check\tok\n"));
+    }
+}
+
+TEST(Cli, RepaymentsAndCollectionsSettleTheRowAndAreUndoneByDeletingThem)
+{
+    for (const OpenSide *side : RecordSides) {
+        SCOPED_TRACE(side->word);
+        OpenAmountHome home(*side);
+        const QString record = QString::fromUtf8(side->record);
+        ASSERT_EQ(home.add("2024-03-01", "老王", "1000", "A"), "1");
+
+        // Part of it into another account, then (dated later) the rest by default into the row's own.
+        EXPECT_EQ(home.ok({record, "1", "--amount", "300", "--account", "B", "--date", "2024-03-05", "--remark", "先"}),
+                  "1\n");
+        EXPECT_EQ(home.list().value(0), "1\t2024-03-01\t老王\t700.00\tA\t爸爸\t300.00\t");
+        EXPECT_EQ(home.ok({record, "1", "--date", "2024-03-20"}), "2\n");
+        EXPECT_EQ(home.list().value(0), "1\t2024-03-01\t老王\t0.00\tA\t爸爸\t1000.00\t");
+        EXPECT_EQ(home.balances(), "A=" + home.s("300.00") + " B=" + home.s("-300.00"));
+        EXPECT_EQ(lines(home.ok({"records", "1"})),
+                  (QStringList{"1\t2024-03-05\t300.00\tB\t爸爸\t先", "2\t2024-03-20\t700.00\tA\t爸爸\t"}));
+
+        // A settled row takes no more, and the refusal writes nothing.
+        const int logged = home.log().size();
+        const CliRun settled = home.on({record, "1"});
+        EXPECT_EQ(settled.exitCode, 1);
+        EXPECT_EQ(settled.err, "orvalo-cli: " + QString::fromUtf8(side->settled) + "\n");
+        EXPECT_EQ(home.on({record, "1", "--amount", "1"}).exitCode, 1);
+        const CliRun blocked = home.on({"delete", "1"});
+        EXPECT_EQ(blocked.exitCode, 1);
+        EXPECT_EQ(blocked.err, "orvalo-cli: " + QString::fromUtf8(side->blocked) + "\n");
+        EXPECT_EQ(home.log().size(), logged);
+
+        // Deleting a record gives its amount back to the row and moves its money back, logged today.
+        const QString before = today();
+        EXPECT_EQ(home.ok({"delete-record", "1"}), QString());
+        EXPECT_EQ(home.list().value(0), "1\t2024-03-01\t老王\t300.00\tA\t爸爸\t700.00\t");
+        const QStringList undo = home.log().last().split('\t');
+        EXPECT_TRUE(undo[1] == before || undo[1] == today()) << undo[1].toStdString();
+        EXPECT_EQ(undo.mid(2, 2), (QStringList{side->sign > 0 ? "还债" : "收债", side->sign > 0 ? "还债 删除" : "收债 删除"}));
+        EXPECT_EQ(undo.mid(10), (QStringList{side->recordTable, "1", "删除"}));
+        EXPECT_EQ(home.on({"delete-record", "1"}).exitCode, 1);
+        EXPECT_EQ(lines(home.ok({"records", "1"})).size(), 1);
+
+        const CliRun over = home.on({record, "1", "--amount", "300.01"});
+        EXPECT_EQ(over.exitCode, 1);
+        EXPECT_EQ(over.err, "orvalo-cli: " + QString::fromUtf8(side->over) + "\n");
+
+        // Without records the row can go; its open amount leaves its account, and nothing is left over.
+        EXPECT_EQ(home.ok({"delete-record", "2"}), QString());
+        EXPECT_EQ(home.ok({"delete", "1"}), QString());
+        EXPECT_EQ(home.list(), QStringList());
+        EXPECT_EQ(home.balances(), "A=0.00 B=0.00");
+        EXPECT_EQ(home.run({"check", "--book", "家"}).exitCode, 0);
+    }
+}
+
+TEST(Cli, InvestmentReturnsBookTheirProfitAsIncomeOrExpenseAndAreUndone)
+{
+    OpenAmountHome home(OpenSides[2]);
+    ASSERT_EQ(home.add("2024-03-01", "基金", "1000", "A"), "1");
+    EXPECT_EQ(home.ok({"return", "1", "--principal", "0", "--profit", "120", "--date", "2024-03-05"}), "1\n");
+    EXPECT_EQ(home.ok({"return", "1", "--principal", "500", "--profit", "-50", "--account", "B", "--date", "2024-03-01"}),
+              "2\n");
+    EXPECT_EQ(home.ok({"return", "1", "--principal", "0", "--profit", "0", "--date", "2024-03-02"}), "3\n");
+    EXPECT_EQ(lines(home.ok({"records", "1"})),
+              (QStringList{"1\t2024-03-05\t0.00\t120.00\tA\t爸爸\t", "2\t2024-03-01\t500.00\t-50.00\tB\t爸爸\t",
+                           "3\t2024-03-02\t0.00\t0.00\tA\t爸爸\t"}));
+    EXPECT_EQ(home.list(), QStringList{"1\t2024-03-01\t基金\t500.00\tA\t爸爸\t70.00\t"});
+    EXPECT_EQ(home.balances(), "A=-880.00 B=450.00");
+    EXPECT_EQ(home.run({"entry", "list", "income", "--book", "家"}).out,
+              QStringLiteral("1\t2024-03-05\t基金\t120.00\tA\t爸爸\t投资收益\n"));
+    EXPECT_EQ(home.run({"entry", "list", "expense", "--book", "家"}).out,
+              QStringLiteral("1\t2024-03-01\t基金\t50.00\tB\t爸爸\t投资亏损\n"));
+    // One log row per amount that is not zero; the return of nothing logs nothing.
+    QStringList returns;
+    for (const QString &line : home.log())
+        if (line.section('\t', 10, 10) == QLatin1String("TTableR"))
+            returns << line.section('\t', 2, 2) + ' ' + line.section('\t', 4, 5) + ' ' + line.section('\t', 11, 11);
+    EXPECT_EQ(returns, (QStringList{"收益 120.00\t0.00 1", "收回本金 500.00\t0.00 2", "收益 -50.00\t0.00 2"}));
+
+    // Deleting the profit of 120 books it back as an expense dated today and logs the move.
+    const QString before = today();
+    EXPECT_EQ(home.ok({"delete-record", "1"}), QString());
+    const QStringList expenses = lines(home.run({"entry", "list", "expense", "--book", "家"}).out);
+    ASSERT_EQ(expenses.size(), 2);
+    EXPECT_EQ(expenses[1].section('\t', 2), QStringLiteral("基金\t120.00\tA\t爸爸\t删除投资记录"));
+    EXPECT_TRUE(QStringList({before, today()}).contains(expenses[1].section('\t', 1, 1)));
+    EXPECT_EQ(home.log().last().section('\t', 2), "收益\t删除投资记录\t0.00\t120.00\tA\t-1000.00\t爸爸\t家\tTTableR\t1\t删除");
+    EXPECT_EQ(home.list().value(0), "1\t2024-03-01\t基金\t500.00\tA\t爸爸\t-50.00\t");
+
+    const CliRun blocked = home.on({"delete", "1"});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_EQ(blocked.err, QStringLiteral("orvalo-cli: 该 投资 已有收益记录，不能删除！\n"));
+    const CliRun negative = home.on({"return", "1", "--principal=-1", "--profit", "0"});
+    EXPECT_EQ(negative.exitCode, 1);
+    EXPECT_EQ(negative.err, QStringLiteral("orvalo-cli: 收回本金 不能小于零！\n"));
+
+    // The rest of the principal closes the investment; a closed one takes no return.
+    EXPECT_EQ(home.ok({"return", "1", "--principal", "500", "--profit", "0", "--date", "2024-03-06"}), "4\n");
+    const CliRun closed = home.on({"return", "1", "--principal", "0", "--profit", "1"});
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_EQ(closed.err, QStringLiteral("orvalo-cli: 该投资已全部收回，不能再收益！\n"));
+    EXPECT_EQ(home.balances(), "A=-500.00 B=450.00");
+    EXPECT_EQ(home.run({"check", "--book", "家"}).exitCode, 0);
+}
+
+TEST(Cli, AmountChangesAreSignedListedInIdOrderAndMoveTheirOwnMoney)
+{
+    for (const OpenSide &side : OpenSides) {
+        SCOPED_TRACE(side.word);
+        OpenAmountHome home(side);
+        ASSERT_EQ(home.add("2024-03-01", QString::fromUtf8(side.name1), "1000", "A"), "1");
+        EXPECT_EQ(home.ok({"increase", "1", "--amount", "200", "--account", "B", "--date", "2024-03-01", "--remark", " 多 "}),
+                  "1\n");
+        EXPECT_EQ(home.ok({"decrease", "1", "--amount", "50", "--date", "2024-03-09", "--remark", " 少 "}), "2\n");
+        // More than is open is accepted and leaves a negative open amount.
+        EXPECT_EQ(home.ok({"decrease", "1", "--amount", "2000", "--date", "2024-03-05"}), "3\n");
+        const QString trimmed = side.trimsDecreaseRemark ? "少" : " 少 ";
+        EXPECT_EQ(lines(home.ok({"changes", "1"})),
+                  (QStringList{"1\t2024-03-01\t200.00\tB\t爸爸\t 多 ", "2\t2024-03-09\t-50.00\tA\t爸爸\t" + trimmed,
+                               "3\t2024-03-05\t-2000.00\tA\t爸爸\t"}));
+        EXPECT_EQ(home.list().value(0).section('\t', 3, 3), QStringLiteral("-850.00"));
+        EXPECT_EQ(home.balances(), "A=" + home.s("-1050.00") + " B=" + home.s("200.00"));
+        QStringList types;
+        for (const QString &line : home.log().mid(1))
+            types << line.section('\t', 2, 2);
+        EXPECT_EQ(types, (QStringList{side.increaseType, side.decreaseType, side.decreaseType}));
+
+        const struct
+        {
+            QStringList args;
+            const char *err;
+        } refused[] = {
+            {{"increase", "1", "--amount=-5"}, "金额 必须是数字！请重新录入！"},
+            {{"decrease", "1", "--amount", "abc"}, "金额 必须是数字！请重新录入！"},
+            {{"increase", "1"}, "金额 不能为空！请录入 金额！"},
+            {{"increase", "9", "--amount", "5"}, "该记录已不存在！"},
+            {{"changes", "9"}, "该记录已不存在！"},
+        };
+        for (const auto &r : refused) {
+            const CliRun run = home.on(r.args);
+            EXPECT_EQ(run.exitCode, 1) << r.args.join(' ').toStdString();
+            EXPECT_EQ(run.err, "orvalo-cli: " + QString::fromUtf8(r.err) + "\n");
+        }
+        EXPECT_EQ(lines(home.ok({"changes", "1"})).size(), 3);
+        EXPECT_EQ(home.run({"check", "--book", "家"}).exitCode, 0);
+    }
+}
+
+TEST(Cli, AWrittenOffCreditIsSettledWithoutMovingMoney)
+{
+    OpenAmountHome home(OpenSides[1]);
+    ASSERT_EQ(home.add("2024-03-01", "老王", "500", "A"), "1");
+    EXPECT_EQ(home.ok({"collect", "1", "--amount", "200", "--account", "B", "--date", "2024-03-02"}), "1\n");
+    const QStringList log = home.log();
+    EXPECT_EQ(home.ok({"writeoff", "1"}), QString());
+    EXPECT_EQ(home.list(), QStringList{"1\t2024-03-01\t老王\t0.00\tA\t爸爸\t200.00\t"});
+    EXPECT_EQ(home.balances(), "A=-500.00 B=200.00");
+    EXPECT_EQ(home.log(), log);
+    const CliRun settled = home.on({"collect", "1"});
+    EXPECT_EQ(settled.exitCode, 1);
+    EXPECT_EQ(settled.err, QStringLiteral("orvalo-cli: 该债权已收清，不能再收债！\n"));
+    EXPECT_EQ(home.on({"writeoff", "2"}).exitCode, 1);
+    EXPECT_EQ(home.run({"check", "--book", "家"}).exitCode, 0);
+}
+
+TEST(Cli, DebtCreditAndInvestCommandsTellBadUsageFromRefusals)
+{
+    OpenAmountHome home(OpenSides[0]);
+    ASSERT_EQ(home.add("2024-03-01", "老王", "100", "A"), "1");
+    ASSERT_EQ(home.run({"invest", "add", "--book", "家", "--category", "基金", "--amount", "100", "--account", "A",
+                        "--member", "爸爸"})
+                  .exitCode,
+              0);
+    const QStringList book = {"--book", "家"};
+    const struct
+    {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{"debt"}, 2},
+        {QStringList{"debt", "lend"} + book, 2},
+        {QStringList{"debt", "writeoff", "1"} + book, 2},
+        {QStringList{"invest", "writeoff", "1"} + book, 2},
+        {QStringList{"debt", "return", "1"} + book, 2},
+        {QStringList{"invest", "repay", "1"} + book, 2},
+        {QStringList{"debt", "repay"} + book, 2},
+        {QStringList{"debt", "repay", "abc"} + book, 2},
+        {QStringList{"debt", "repay", "1", "2"} + book, 2},
+        {{"debt", "repay", "1"}, 2},
+        {QStringList{"debt", "repay", "1", "--date", "2024-02-30"} + book, 2},
+        {QStringList{"debt", "repay", "1", "--principal", "5"} + book, 2},
+        {QStringList{"debt", "increase", "1", "--amount", "5", "--profit", "1"} + book, 2},
+        {QStringList{"invest", "return", "1", "--principal", "1"} + book, 2},
+        {QStringList{"invest", "return", "1", "--principal", "1", "--profit", "0", "--amount", "1"} + book, 2},
+        {QStringList{"debt", "add", "extra", "--counterparty", "老王", "--amount", "1", "--account", "A", "--member", "爸爸"} + book, 2},
+        {QStringList{"debt", "add", "--category", "工资", "--amount", "1", "--account", "A", "--member", "爸爸"} + book, 2},
+        {QStringList{"debt", "list", "--date", "2024-03-01"} + book, 2},
+        {QStringList{"debt", "records", "1", "--amount", "1"} + book, 2},
+        {QStringList{"credit", "writeoff", "1", "--remark", "x"} + book, 2},
+        {QStringList{"debt", "repay", "2"} + book, 1},
+        {QStringList{"debt", "records", "2"} + book, 1},
+        {QStringList{"debt", "delete-record", "1"} + book, 1},
+        {QStringList{"debt", "add", "--amount", "1", "--account", "A", "--member", "爸爸"} + book, 1},
+        {QStringList{"debt", "repay", "1", "--account", "没有"} + book, 1},
+        {{"debt", "list", "--book", "别家"}, 1},
+        {QStringList{"invest", "modify", "1", "--category", "", "--amount", "1", "--account", "A", "--member", "爸爸"} + book, 1},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = home.run(c.args);
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("orvalo-cli: ")) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString()) << c.args.join(' ').toStdString();
+    }
+    // The message names the command as it was typed.
+    EXPECT_TRUE(home.run({"credit", "repay", "1"}).err.startsWith("orvalo-cli: unknown or missing action after credit\n"));
+    // Nothing of the above was written.
+    EXPECT_EQ(home.list(), QStringList{"1\t2024-03-01\t老王\t100.00\tA\t爸爸\t0.00\t"});
+    EXPECT_EQ(home.log().size(), 2);
+}
+
+TEST(Cli, CheckNamesARowWhoseRecordTotalWasChangedBehindItsRecords)
+{
+    for (const OpenSide &side : OpenSides) {
+        SCOPED_TRACE(side.word);
+        OpenAmountHome home(side);
+        ASSERT_EQ(home.add("2024-03-01", QString::fromUtf8(side.name1), "100", "A"), "1");
+        ASSERT_EQ(home.add("2024-03-01", QString::fromUtf8(side.name2), "100", "A"), "2");
+        const QStringList record = side.word == QLatin1String("invest")
+            ? QStringList{side.record, "2", "--principal", "10", "--profit", "3"}
+            : QStringList{side.record, "2", "--amount", "3"};
+        ASSERT_EQ(home.ok(record), "1\n");
+        EXPECT_EQ(home.run({"check", "--book", "家"}).exitCode, 0);
+        {
+            Database db;
+            db.open(home.database(), test::dbPassword());
+            db.run(QStringLiteral("UPDATE %1 SET RMoney = RMoney + 10000 WHERE ID = 2").arg(side.table));
+        }
+        const CliRun r = home.run({"check", "--book", "家"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "quick_check\tok\n" + QString::fromUtf8(side.table) + "\t2\t4.00\t3.00\n");
+        EXPECT_EQ(r.err, QStringLiteral("orvalo-cli: 1 row(s) differ from the sum of their records\n"));
+    }
 }

@@ -1,6 +1,8 @@
-// A child process posting, modifying and deleting at random is killed at random moments; after each
-// kill the book must be sound, hold every acknowledged operation, nothing half done, and every balance
-// must equal its log. ORVALO_CRASH_KILLS sets the number of kills (tools/crash.sh runs a long series).
+// A child process posting, modifying and deleting at random, and working on debts, credits and
+// investments, is killed at random moments; after each kill the book must be sound, hold every
+// acknowledged operation, nothing half done, every balance must equal its log and every kept record
+// total the sum of its records. ORVALO_CRASH_KILLS sets the number of kills (tools/crash.sh runs a
+// long series).
 
 #include "core/Books.h"
 #include "core/LedgerCheck.h"
@@ -21,31 +23,74 @@ using test::TestFolder;
 
 namespace {
 
-const QString Tables[] = {QStringLiteral("InTable"), QStringLiteral("OutTable"), QStringLiteral("ChangeT")};
-
-// What the worker's acknowledgements say the book holds: per table, ID to amount (nullopt: deleted).
-using Expected = std::map<QString, std::map<qint64, std::optional<qint64>>>;
-
-struct Pending
+// Every table the worker writes, how much each row holds, and how each row moves its accounts as
+// its own log rows must say (empty: the table's rows are not logged one by one).
+struct Table
 {
-    QString action, table;
-    qint64 id = 0;
-    qint64 amount = 0;
+    const char *name;
+    const char *amount;
+    const char *account, *destination;
+    const char *net; // the row's move of its account; a transfer moves the destination the other way
+    const char *logged;
 };
 
-// Reads the worker's lines into the expectation; returns the operation begun and not acknowledged.
-std::optional<Pending> readProtocol(const QByteArray &output, Expected &expected, int &acknowledged)
+const Table Tables[] = {
+    // Profits of returns are booked as income and expenses without log rows of their own.
+    {"InTable", "IMoney", "AName", "''", "IMoney", "Remark = 'r'"},
+    {"OutTable", "OMoney", "AName", "''", "-OMoney", "Remark = 'r'"},
+    {"ChangeT", "CMoney", "OldN", "NewN", "-CMoney", "1"},
+    // A row's own log rows follow its modifications, not its records or changes.
+    {"Borrow", "BMoney", "AName", "''", "0", "0"},
+    {"Debt", "DMoney", "AName", "''", "0", "0"},
+    {"TTable", "TMoney", "AName", "''", "0", "0"},
+    {"BorrowR", "RMoney", "AName", "''", "-RMoney", "1"},
+    {"DebtR", "RMoney", "AName", "''", "RMoney", "1"},
+    {"TTableR", "RMoney", "AName", "''", "RMoney + SMoney", "1"},
+    {"BList", "theMoney", "AName", "''", "theMoney", "1"},
+    {"DList", "theMoney", "AName", "''", "-theMoney", "1"},
+    {"TList", "theMoney", "AName", "''", "-theMoney", "1"},
+};
+
+// Per table, ID to amount: what the acknowledged operations say the book holds.
+using State = std::map<QString, std::map<qint64, qint64>>;
+
+struct Effect
 {
-    std::optional<Pending> pending;
+    QString table;
+    qint64 id = 0;
+    std::optional<qint64> units; // nullopt: deleted
+};
+
+State applied(State state, const QList<Effect> &effects)
+{
+    for (const Effect &e : effects) {
+        if (e.units)
+            state[e.table][e.id] = *e.units;
+        else
+            state[e.table].erase(e.id);
+    }
+    return state;
+}
+
+// Reads the worker's lines into the expectation; returns the effects of the operation begun and
+// not acknowledged.
+std::optional<QList<Effect>> readProtocol(const QByteArray &output, State &expected, int &acknowledged)
+{
+    std::optional<QList<Effect>> pending;
     for (const QByteArray &line : output.split('\n')) {
         const QStringList f = QString::fromUtf8(line).split(' ');
-        if (f.size() != 5)
+        if (f.size() < 3 || (f[0] != QLatin1String("begin") && f[0] != QLatin1String("ok")))
             continue;
-        const Pending op{f[1], f[2], f[3].toLongLong(), f[4].toLongLong()};
+        QList<Effect> effects;
+        for (const QString &text : f.mid(2)) {
+            const QStringList e = text.split(':');
+            effects << Effect{e.value(0), e.value(1).toLongLong(),
+                              e.value(2) == QLatin1String("-") ? std::nullopt : std::optional(e.value(2).toLongLong())};
+        }
         if (f[0] == QLatin1String("begin")) {
-            pending = op;
-        } else if (f[0] == QLatin1String("ok")) {
-            expected[op.table][op.id] = op.action == QLatin1String("delete") ? std::nullopt : std::optional(op.amount);
+            pending = effects;
+        } else {
+            expected = applied(expected, effects);
             pending.reset();
             ++acknowledged;
         }
@@ -55,25 +100,57 @@ std::optional<Pending> readProtocol(const QByteArray &output, Expected &expected
 
 struct Row
 {
-    qint64 amount;
+    qint64 amount, net;
     QString account, destination;
+    bool logged;
 };
 
-std::map<qint64, Row> rowsOf(Database &db, const QString &table)
+std::map<qint64, Row> rowsOf(Database &db, const Table &table)
 {
-    const QString sql = table == QLatin1String("ChangeT")
-        ? QStringLiteral("SELECT ID, CMoney, OldN, NewN FROM ChangeT WHERE BName = '家'")
-        : QStringLiteral("SELECT ID, %1, AName, '' FROM %2 WHERE BName = '家'")
-              .arg(table == QLatin1String("InTable") ? "IMoney" : "OMoney", table);
     std::map<qint64, Row> rows;
-    Statement st = db.prepare(sql);
+    Statement st = db.prepare(QStringLiteral("SELECT ID, %2, %3, %4, %5, %6 FROM %1 WHERE BName = '家'")
+                                  .arg(QLatin1String(table.name), QLatin1String(table.amount), QLatin1String(table.account),
+                                       QLatin1String(table.destination), QLatin1String(table.net),
+                                       QLatin1String(table.logged)));
     while (st.next())
-        rows[st.integer(0)] = {st.integer(1), st.text(2), st.text(3)};
+        rows[st.integer(0)] = {st.integer(1), st.integer(4), st.text(2), st.text(3), st.integer(5) != 0};
     return rows;
 }
 
-// Every failure found in the book after a kill, as text (empty when sound).
-QStringList problems(Database &db, const Expected &expected, const std::optional<Pending> &pending)
+State stateOf(Database &db)
+{
+    State state;
+    for (const Table &table : Tables)
+        for (const auto &[id, row] : rowsOf(db, table))
+            state[QLatin1String(table.name)][id] = row.amount;
+    return state;
+}
+
+// The differences between what the book holds and what it should, as text.
+QStringList differences(const State &actual, const State &expected)
+{
+    QStringList found;
+    for (const Table &table : Tables) {
+        const QString name = QLatin1String(table.name);
+        const auto a = actual.count(name) ? actual.at(name) : std::map<qint64, qint64>();
+        const auto e = expected.count(name) ? expected.at(name) : std::map<qint64, qint64>();
+        for (const auto &[id, amount] : e)
+            if (!a.count(id) || a.at(id) != amount)
+                found << QStringLiteral("%1 %2 holds %3, expected %4")
+                             .arg(name)
+                             .arg(id)
+                             .arg(a.count(id) ? QString::number(a.at(id)) : "nothing")
+                             .arg(amount);
+        for (const auto &[id, amount] : a)
+            if (!e.count(id))
+                found << QStringLiteral("%1 %2 (%3) was never begun").arg(name).arg(id).arg(amount);
+    }
+    return found;
+}
+
+// Every failure found in the book after a kill, as text (empty when sound); sets whether the
+// pending operation is in the book.
+QStringList problems(Database &db, const State &expected, const std::optional<QList<Effect>> &pending, bool &done)
 {
     QStringList found;
     const QString integrity = db.scalarText("PRAGMA integrity_check");
@@ -83,64 +160,62 @@ QStringList problems(Database &db, const Expected &expected, const std::optional
     for (const auto &drift : ledger.drifts)
         found << QStringLiteral("balance of %1 is %2, its log says %3")
                      .arg(drift.account, drift.balance.toPlain(), drift.logged.toPlain());
+    for (const auto &drift : ledger.recordDrifts)
+        found << QStringLiteral("%1 %2 keeps %3, its records sum to %4")
+                     .arg(drift.table)
+                     .arg(drift.id)
+                     .arg(drift.stored.toPlain(), drift.recorded.toPlain());
+    if (!ledger.ok() && found.isEmpty())
+        found << QStringLiteral("the ledger check fails");
 
-    for (const QString &table : Tables) {
-        const std::map<qint64, Row> rows = rowsOf(db, table);
-        const bool pendingHere = pending && pending->table == table;
-        // Acknowledged operations are there; the one in flight is there entirely or not at all.
-        const auto expectedRows = expected.count(table) ? expected.at(table) : std::map<qint64, std::optional<qint64>>();
-        for (const auto &[id, amount] : expectedRows) {
-            const auto row = rows.find(id);
-            const std::optional<qint64> actual = row == rows.end() ? std::nullopt : std::optional(row->second.amount);
-            bool allowed = actual == amount;
-            if (pendingHere && pending->id == id)
-                allowed = allowed
-                    || actual == (pending->action == QLatin1String("delete") ? std::nullopt : std::optional(pending->amount));
-            if (!allowed)
-                found << QStringLiteral("%1 %2 holds %3, acknowledged %4")
-                             .arg(table)
-                             .arg(id)
-                             .arg(actual ? QString::number(*actual) : "nothing", amount ? QString::number(*amount) : "deleted");
-        }
-        int unknown = 0;
-        for (const auto &[id, row] : rows) {
-            if (expectedRows.count(id))
-                continue;
-            ++unknown;
-            if (!(pendingHere && pending->action == QLatin1String("add") && row.amount == pending->amount && unknown == 1))
-                found << QStringLiteral("%1 %2 was never begun").arg(table).arg(id);
-        }
+    // Acknowledged operations are there; the one in flight is there entirely or not at all.
+    const State actual = stateOf(db);
+    const QStringList before = differences(actual, expected);
+    done = false;
+    if (!before.isEmpty()) {
+        const QStringList after = pending ? differences(actual, applied(expected, *pending)) : before;
+        done = after.isEmpty();
+        if (!done)
+            found << before;
+    }
 
-        // Each row's log rows net to its effect on each account; a deleted row's to nothing.
+    for (const Table &table : Tables) {
+        if (QLatin1String(table.logged) == QLatin1String("0"))
+            continue;
+        const QString name = QLatin1String(table.name);
+        // Each logged row's log rows net to its effect on each account; a deleted row's to nothing.
         std::map<std::pair<qint64, QString>, qint64> logged;
         Statement st = db.prepare("SELECT theID, AName, sum(theIn) - sum(theOut) FROM UList "
                                   "WHERE BName = '家' AND theT = ? GROUP BY theID, AName");
-        st.bind(1, table);
+        st.bind(1, name);
         while (st.next())
             logged[{st.integer(0), st.text(1)}] = st.integer(2);
         std::map<std::pair<qint64, QString>, qint64> effect;
-        for (const auto &[id, row] : rows) {
-            if (table == QLatin1String("ChangeT")) {
-                effect[{id, row.account}] -= row.amount;
-                effect[{id, row.destination}] += row.amount;
-            } else {
-                effect[{id, row.account}] += table == QLatin1String("InTable") ? row.amount : -row.amount;
-            }
+        for (const auto &[id, row] : rowsOf(db, table)) {
+            if (!row.logged)
+                continue;
+            effect[{id, row.account}] += row.net;
+            if (!row.destination.isEmpty())
+                effect[{id, row.destination}] -= row.net;
         }
         for (const auto &[key, net] : logged)
             if (net != (effect.count(key) ? effect.at(key) : 0))
-                found << QStringLiteral("%1 %2 on %3: log nets %4").arg(table).arg(key.first).arg(key.second).arg(net);
+                found << QStringLiteral("%1 %2 on %3: log nets %4").arg(name).arg(key.first).arg(key.second).arg(net);
+        // A return of nothing moves nothing and logs nothing.
         for (const auto &[key, net] : effect)
-            if (!logged.count(key))
-                found << QStringLiteral("%1 %2 on %3 has no log rows").arg(table).arg(key.first).arg(key.second);
+            if (!logged.count(key) && net != 0)
+                found << QStringLiteral("%1 %2 on %3 has no log rows").arg(name).arg(key.first).arg(key.second);
+    }
 
-        const auto [count, sum] = Schema::bookTotals(db, "家", table);
+    for (const char *table : {"InTable", "OutTable", "ChangeT"}) {
+        const auto [count, sum] = Schema::bookTotals(db, "家", QLatin1String(table));
+        const auto rows = actual.count(QLatin1String(table)) ? actual.at(QLatin1String(table)) : std::map<qint64, qint64>();
         qint64 scannedSum = 0;
-        for (const auto &[id, row] : rows)
-            scannedSum += row.amount;
+        for (const auto &[id, amount] : rows)
+            scannedSum += amount;
         if (count != qint64(rows.size()) || sum != scannedSum)
             found << QStringLiteral("running totals of %1 are %2/%3, the rows %4/%5")
-                         .arg(table)
+                         .arg(QLatin1String(table))
                          .arg(count)
                          .arg(sum)
                          .arg(rows.size())
@@ -164,8 +239,13 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
 
     TestFolder folder;
     folder.addBook("家");
+    // Records and amount changes take only names the book knows.
+    folder.values().CurrentBook = "家";
+    folder.dm().NewFamily("妈妈");
+    for (const char *account : {"甲", "乙", "丙"})
+        folder.dm().NewAccount(account, "妈妈");
     folder.db().close();
-    Expected expected;
+    State expected;
     int acknowledged = 0;
     QElapsedTimer clock;
     clock.start();
@@ -182,33 +262,35 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
         worker.kill();
         ASSERT_TRUE(worker.waitForFinished(60000));
         output += worker.readAllStandardOutput();
-        ASSERT_EQ(worker.exitStatus(), QProcess::CrashExit) << "the worker stopped by itself: "
+        ASSERT_EQ(worker.exitStatus(), QProcess::CrashExit) << "the worker stopped by itself (exit code "
+                                                            << worker.exitCode() << "): "
                                                             << worker.readAllStandardError().toStdString();
 
-        const std::optional<Pending> pending = readProtocol(output, expected, acknowledged);
+        const std::optional<QList<Effect>> pending = readProtocol(output, expected, acknowledged);
         Database db;
         db.open(folder.folder().databasePath(), test::dbPassword()); // a hot journal is rolled back here
-        const QStringList found = problems(db, expected, pending);
+        bool done = false;
+        const QStringList found = problems(db, expected, pending, done);
         ASSERT_TRUE(found.isEmpty()) << "after kill " << kill << ":\n" << found.join('\n').toStdString();
         // What the pending operation did (or not) is what the book now holds.
-        if (pending) {
-            const auto rows = rowsOf(db, pending->table);
-            if (pending->action == QLatin1String("add")) {
-                for (const auto &[id, row] : rows)
-                    if (!expected[pending->table].count(id))
-                        expected[pending->table][id] = row.amount;
-            } else {
-                const auto row = rows.find(pending->id);
-                expected[pending->table][pending->id] =
-                    row == rows.end() ? std::nullopt : std::optional(row->second.amount);
-            }
-        }
+        if (done)
+            expected = applied(expected, *pending);
     }
-    // The checks themselves catch a book that lost half an operation.
+    // The checks themselves catch a book that lost half an operation, or gained a record of nothing
+    // that no total or balance shows.
     Database db;
     db.open(folder.folder().databasePath(), test::dbPassword());
+    bool done = false;
+    EXPECT_TRUE(problems(db, expected, std::nullopt, done).isEmpty());
+    db.exec("BEGIN");
     db.run("DELETE FROM UList WHERE ID = (SELECT max(ID) FROM UList)");
-    EXPECT_FALSE(problems(db, expected, std::nullopt).isEmpty());
+    EXPECT_FALSE(problems(db, expected, std::nullopt, done).isEmpty());
+    db.exec("ROLLBACK");
+    db.exec("BEGIN");
+    db.run("INSERT INTO DebtR (DID, RDate, RMoney, AName, FName, Remark, BName) "
+           "VALUES (1, '2024-02-10', 0, '甲', '妈妈', 'r', '家')");
+    EXPECT_FALSE(problems(db, expected, std::nullopt, done).isEmpty());
+    db.exec("ROLLBACK");
 
     std::cout << "[ crash    ] " << total << " kills, " << acknowledged << " acknowledged operations in "
               << clock.elapsed() / 1000.0 << " s\n";
