@@ -23,7 +23,16 @@
 #include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
 #include "plans/TfrmSound.h"
+#include "reports/TfrmBR_Q.h"
+#include "reports/TfrmDR_Q.h"
+#include "reports/TfrmP_A.h"
+#include "reports/TfrmP_B.h"
+#include "reports/TfrmP_D.h"
+#include "reports/TfrmP_In.h"
+#include "reports/TfrmP_Out.h"
 #include "reports/TfrmPage3.h"
+#include "reports/TfrmTR_Q.h"
+#include "reports/TfrmTZ_Qu.h"
 #include "plans/TfrmUWarn.h"
 
 namespace orvalo {
@@ -92,6 +101,15 @@ void bindWindowCommands(TfrmMain &main)
 
     // Reports.
     main.bind(QStringLiteral("资金流动日志 &L"), [&ctx] { ctx.showChild(new TfrmPage3(ctx)); });
+    main.bind(QStringLiteral("收入查询 &I"), [&ctx] { ctx.showChild(new TfrmP_In(ctx)); });
+    main.bind(QStringLiteral("支出查询 &O"), [&ctx] { ctx.showChild(new TfrmP_Out(ctx)); });
+    main.bind(QStringLiteral("转账查询 &A"), [&ctx] { ctx.showChild(new TfrmP_A(ctx)); });
+    main.bind(QStringLiteral("债务查询 &B"), [&ctx] { ctx.showChild(new TfrmP_B(ctx)); });
+    main.bind(QStringLiteral("债权查询 &D"), [&ctx] { ctx.showChild(new TfrmP_D(ctx)); });
+    main.bind(QStringLiteral("投资查询 &T"), [&ctx] { ctx.showChild(new TfrmTZ_Qu(ctx)); });
+    main.bind(QStringLiteral("还债记录查询 &H"), [&ctx] { ctx.showChild(new TfrmBR_Q(ctx)); });
+    main.bind(QStringLiteral("收债记录查询 &S"), [&ctx] { ctx.showChild(new TfrmDR_Q(ctx)); });
+    main.bind(QStringLiteral("收益记录查询 &Y"), [&ctx] { ctx.showChild(new TfrmTR_Q(ctx)); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });

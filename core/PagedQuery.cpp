@@ -13,10 +13,26 @@ int ListQuery::columnIndex(const QString &sql) const
     return -1;
 }
 
+QString ListQuery::from() const
+{
+    return join ? QStringLiteral("%1 JOIN %2 ON %3").arg(table, join->table, join->on) : table;
+}
+
 PagedQuery::PagedQuery(Database &db, ListQuery query) : m_db(&db), m_query(std::move(query))
 {
-    for (const auto &column : m_query.columns)
-        Schema::requireColumn(m_query.table, column.sql);
+    // Only the schema's own tables and columns reach the SQL text.
+    if (m_query.join)
+        Schema::requireColumn(m_query.join->table, QString());
+    for (const auto &column : m_query.columns) {
+        const QString table = column.sql.section(QLatin1Char('.'), 0, -2);
+        const QString name = column.sql.section(QLatin1Char('.'), -1);
+        if (!table.isEmpty() && table != m_query.table && !(m_query.join && table == m_query.join->table))
+            Schema::requireColumn(QString(), column.sql); // not one of the query's tables: refused
+        if (!table.isEmpty())
+            Schema::requireColumn(table, name);
+        else if (!(m_query.join && Schema::hasColumn(m_query.join->table, name)))
+            Schema::requireColumn(m_query.table, name);
+    }
 }
 
 void PagedQuery::sortBy(int column, bool descending)
@@ -31,16 +47,17 @@ QString PagedQuery::order() const
         return m_query.orderBy;
     // ID breaks ties so paging stays stable.
     const ListQuery::Column &column = m_query.columns[m_sortColumn];
-    return QStringLiteral(" ORDER BY %1%2%3, ID")
+    return QStringLiteral(" ORDER BY %1%2%3, %4")
         .arg(column.sql, column.kind == ListQuery::Kind::Name ? QStringLiteral(" COLLATE PINYIN") : QString(),
-             m_descending ? QStringLiteral(" DESC") : QString());
+             m_descending ? QStringLiteral(" DESC") : QString(),
+             m_query.join ? m_query.table + QStringLiteral(".ID") : QStringLiteral("ID"));
 }
 
 int PagedQuery::count()
 {
     if (m_query.count)
         return m_query.count();
-    Statement st = m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_query.table, m_query.where));
+    Statement st = m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_query.from(), m_query.where));
     int i = 1;
     for (const QString &p : m_query.parameters)
         st.bind(i++, p);
@@ -53,7 +70,7 @@ QList<QVariantList> PagedQuery::page(int offset, int limit)
     for (const auto &column : m_query.columns)
         names << column.sql;
     Statement st = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ? OFFSET ?")
-                                    .arg(names.join(QStringLiteral(", ")), m_query.table, m_query.where, order()));
+                                    .arg(names.join(QStringLiteral(", ")), m_query.from(), m_query.where, order()));
     int i = 1;
     for (const QString &p : m_query.parameters)
         st.bind(i++, p);

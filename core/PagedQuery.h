@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,13 @@ struct ListQuery
     };
 
     QString table;
+    // A parent joined to the table: its name and the fixed join condition. Columns, conditions and
+    // orderings then name their table ("BorrowR.AName") where both have the column.
+    struct Join
+    {
+        QString table, on;
+    };
+    std::optional<Join> join;
     QList<Column> columns;
     QString where;          // fixed condition with ? placeholders
     QStringList parameters; // bound in order
@@ -34,6 +42,8 @@ struct ListQuery
     std::function<int()> count; // a cheaper way to the row count, when the owner knows one
 
     int columnIndex(const QString &sql) const;
+    // "table" or "table JOIN parent ON ..." for a FROM clause.
+    QString from() const;
 };
 
 // Runs a ListQuery: the row count, and one page of rows at a time.

@@ -1,8 +1,7 @@
 #include "entries/EntryQueryDialog.h"
 
 #include "core/TfrmDM.h"
-#include "core/ui/DatePicker.h"
-#include "core/ui/LookupBox.h"
+#include "core/ui/ConditionGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,46 +29,11 @@ EntryQueryDialog::EntryQueryDialog(TfrmDM &dm, const QString &caption, const QSt
 {
     setWindowTitle(caption);
     auto *group = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto *grid = new QGridLayout(group);
-    auto addTick = [&](const QString &key, const QString &text, int row) {
-        auto *box = new QCheckBox(text, group);
-        m_ticks.insert(key, box);
-        grid->addWidget(box, row, 0);
-        return box;
-    };
-
-    const QDate today = dm.values().today();
-    QCheckBox *dateBox = addTick(QStringLiteral("date"), dateTick, 0);
-    dateBox->setChecked(true);
-    m_from = makeDatePicker(today.addMonths(-1), group);
-    m_to = makeDatePicker(today, group);
-    auto *range = new QHBoxLayout;
-    range->addWidget(m_from);
-    range->addWidget(new QLabel(QStringLiteral("至："), group));
-    range->addWidget(m_to);
-    grid->addLayout(range, 0, 1);
-    for (QDateEdit *picker : {m_from, m_to})
-        connect(picker, &QDateEdit::dateChanged, dateBox, [dateBox] { dateBox->setChecked(true); });
-
-    int row = 1;
-    for (const NameCondition &c : names) {
-        QCheckBox *ticked = addTick(c.key, c.tick, row);
-        auto *box = new QComboBox(group);
-        if (c.nameColumn.isEmpty()) {
-            box->addItems(dm.names(c.names));
-            box->setCurrentIndex(-1);
-        } else {
-            makeLookupBox(box, dm, dm.names(c.names), c.nameColumn, c.table);
-            connect(box->lineEdit(), &QLineEdit::textEdited, ticked, [ticked] { ticked->setChecked(true); });
-        }
-        connect(box, &QComboBox::activated, ticked, [ticked] { ticked->setChecked(true); });
-        m_boxes.insert(c.key, box);
-        grid->addWidget(box, row++, 1);
-    }
-    QCheckBox *remarkBox = addTick(QStringLiteral("remark"), QStringLiteral("备        注"), row);
-    m_remark = new QLineEdit(group);
-    connect(m_remark, &QLineEdit::textEdited, remarkBox, [remarkBox] { remarkBox->setChecked(true); });
-    grid->addWidget(m_remark, row, 1);
+    m_conditions = std::make_unique<ConditionGrid>(group);
+    m_conditions->addDateRange(dateTick, dm.values().today());
+    for (const NameCondition &c : names)
+        m_conditions->addNames(c.key, c.tick, dm, c.names, c.nameColumn, c.table);
+    m_conditions->addText(QStringLiteral("remark"), QStringLiteral("备        注"));
 
     m_query = new QPushButton(QStringLiteral("查询"), this);
     m_query->setDefault(true);
@@ -88,22 +52,49 @@ EntryQueryDialog::EntryQueryDialog(TfrmDM &dm, const QString &caption, const QSt
     layout->addLayout(buttons);
 }
 
+EntryQueryDialog::~EntryQueryDialog() = default;
+
+QCheckBox *EntryQueryDialog::tick(const QString &key) const
+{
+    return m_conditions->tick(key);
+}
+
+QComboBox *EntryQueryDialog::box(const QString &key) const
+{
+    return m_conditions->box(key);
+}
+
+QDateEdit *EntryQueryDialog::fromDate() const
+{
+    return m_conditions->from();
+}
+
+QDateEdit *EntryQueryDialog::toDate() const
+{
+    return m_conditions->to();
+}
+
+QLineEdit *EntryQueryDialog::remarkEdit() const
+{
+    return m_conditions->text(QStringLiteral("remark"));
+}
+
 EntryFilter EntryQueryDialog::filter() const
 {
     EntryFilter f;
-    auto ticked = [this](const QString &key) { return m_ticks.contains(key) && m_ticks.value(key)->isChecked(); };
+    auto ticked = [this](const QString &key) { return tick(key) && tick(key)->isChecked(); };
     if (ticked(QStringLiteral("date"))) {
         f.period = EntryFilter::Period::Between;
-        f.from = m_from->date().toString(DateFormat);
-        f.to = m_to->date().toString(DateFormat);
+        f.from = fromDate()->date().toString(DateFormat);
+        f.to = toDate()->date().toString(DateFormat);
     }
     const std::pair<const char *, std::optional<QString> EntryFilter::*> names[] = {
         {"category", &EntryFilter::category}, {"account", &EntryFilter::account}, {"member", &EntryFilter::member}};
     for (const auto &[key, slot] : names)
         if (ticked(QLatin1String(key)))
-            f.*slot = m_boxes.value(QLatin1String(key))->currentText();
+            f.*slot = box(QLatin1String(key))->currentText();
     if (ticked(QStringLiteral("remark")))
-        f.remark = m_remark->text();
+        f.remark = remarkEdit()->text();
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +16,7 @@ class QPushButton;
 
 namespace orvalo {
 
+class ConditionGrid;
 class TfrmDM;
 
 // The query dialog of a posting window: a date range, name lists and the remark, each with a
@@ -36,22 +38,21 @@ public:
                      const QList<NameCondition> &names, std::function<void(const EntryFilter &)> apply,
                      QWidget *parent = nullptr);
 
+    ~EntryQueryDialog() override;
+
     // The filter of the ticked conditions.
     EntryFilter filter() const;
 
-    QDateEdit *fromDate() const { return m_from; }
-    QDateEdit *toDate() const { return m_to; }
-    QCheckBox *tick(const QString &key) const { return m_ticks.value(key); }
-    QComboBox *box(const QString &key) const { return m_boxes.value(key); }
-    QLineEdit *remarkEdit() const { return m_remark; }
+    QDateEdit *fromDate() const;
+    QDateEdit *toDate() const;
+    QCheckBox *tick(const QString &key) const;
+    QComboBox *box(const QString &key) const;
+    QLineEdit *remarkEdit() const;
     QPushButton *queryButton() const { return m_query; }
     QPushButton *closeButton() const { return m_close; }
 
 private:
-    QDateEdit *m_from, *m_to;
-    QHash<QString, QCheckBox *> m_ticks;
-    QHash<QString, QComboBox *> m_boxes;
-    QLineEdit *m_remark;
+    std::unique_ptr<ConditionGrid> m_conditions;
     QPushButton *m_query, *m_close;
 };
 

@@ -7,16 +7,12 @@
 #include "core/ui/PagedTableModel.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
-#include "BuildSettings.h"
 #include "reports/ExportCommand.h"
-#include "reports/ReportPainter.h"
+#include "reports/PrintCommand.h"
 #include "reports/TfrmPage3_M.h"
 #include "reports/logic/ExportLayout.h"
 #include "reports/logic/ListRows.h"
-#include "reports/logic/ReportLayout.h"
 
-#include <QDateTime>
-#include <QPrinter>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -292,25 +288,10 @@ void TfrmPage3::exportList()
 
 void TfrmPage3::print()
 {
-    if (!m_loaded)
-        return;
     // The rows of the last query, in the order the sort controls give now.
-    const ListQuery query = FundFlowLog(m_ctx.dm).listQuery(m_filter, m_sortTick->isChecked(), m_sort->currentText());
-    const ReportLayout &layout = ReportLayout::of(QStringLiteral("TfrmPage3"));
-    QStringList fields;
-    for (const ListReport::Column &column : layout.columns)
-        fields << column.field;
-    const auto makeReport = [this, query, fields, &layout] {
-        return layout.describe(m_ctx.values.CurrentBook, QDateTime::currentDateTime(), QString::fromUtf8(build::WebSite),
-                               reportRows(m_ctx.dm.db(), query, fields));
-    };
-    QPrinter fallback(QPrinter::HighResolution);
-    QPrinter *printer = m_ctx.printer ? m_ctx.printer() : &fallback;
-    try {
-        ReportPainter::preview(makeReport, *printer, this);
-    } catch (const std::exception &e) {
-        Messages::error(this, QString::fromUtf8(e.what()));
-    }
+    if (m_loaded)
+        printList(m_ctx, this, QStringLiteral("TfrmPage3"),
+                  FundFlowLog(m_ctx.dm).listQuery(m_filter, m_sortTick->isChecked(), m_sort->currentText()));
 }
 
 } // namespace orvalo

@@ -1,0 +1,36 @@
+#include "reports/PrintCommand.h"
+
+#include "BuildSettings.h"
+#include "core/TfrmDM.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WindowContext.h"
+#include "reports/ReportPainter.h"
+#include "reports/logic/ListRows.h"
+#include "reports/logic/ReportLayout.h"
+
+#include <QDateTime>
+#include <QPrinter>
+
+namespace orvalo {
+
+void printList(WindowContext &ctx, QWidget *parent, const QString &window, const ListQuery &query)
+{
+    const ReportLayout &layout = ReportLayout::of(window);
+    QStringList fields;
+    for (const ListReport::Column &column : layout.columns)
+        fields << column.field;
+    // Made anew for every repaint of the preview: rows can be read only once.
+    const auto makeReport = [&ctx, query, fields, &layout] {
+        return layout.describe(ctx.values.CurrentBook, QDateTime::currentDateTime(), QString::fromUtf8(build::WebSite),
+                               reportRows(ctx.dm.db(), query, fields));
+    };
+    QPrinter fallback(QPrinter::HighResolution);
+    QPrinter *printer = ctx.printer ? ctx.printer() : &fallback;
+    try {
+        ReportPainter::preview(makeReport, *printer, parent);
+    } catch (const std::exception &e) {
+        Messages::error(parent, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace orvalo

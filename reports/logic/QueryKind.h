@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/LookupKind.h"
+#include "core/PagedQuery.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace orvalo {
+
+// What differs between the query-and-print windows: table, conditions, columns, sort items,
+// totals and the records shown under a row.
+struct QueryKind
+{
+    struct Condition
+    {
+        QString key;    // "name", "account", "member"
+        QString tick;   // "收入类别"
+        QString column; // IName
+        LookupKind names;
+        QString completionTable = {}; // typing completes from it; empty: a lookup box to pick from
+        QString completionColumn = {};
+    };
+    struct Total
+    {
+        QString column; // IMoney
+        QString label;  // "合计金额："
+    };
+    struct SortItem
+    {
+        QString text;   // "金额"
+        QString column; // IMoney
+    };
+    struct Detail
+    {
+        QString table, key; // BorrowR, BID
+        QList<ListQuery::Column> columns;
+    };
+
+    QString window, caption;
+    QString table;
+    QString dateTick, dateColumn;
+    QList<Condition> conditions; // between the date and the remark, in order
+    QList<ListQuery::Column> columns;
+    QList<SortItem> sortItems;   // none: always the fixed order
+    QString fixedOrder;          // " ORDER BY CDate DESC, ID DESC"
+    QList<Total> totals;
+    std::optional<Detail> detail;
+    bool printable = true;
+    QString bookColumn = QStringLiteral("BName"); // qualified where a join names two
+    QString keyColumn = QStringLiteral("ID");
+    std::optional<ListQuery::Join> join; // a record table's parent
+
+    static const QList<QueryKind> &all();
+    static const QueryKind &of(const QString &window);
+};
+
+// A query window's current filter ("LabWhere"): the conditions of the last 查询, as values.
+struct QueryFilter
+{
+    std::optional<std::pair<QString, QString>> dates; // both ends included
+    QList<std::pair<QString, QString>> equal;         // column, value
+    std::optional<QString> remark;                    // contained, literally
+
+    QString sql(const QueryKind &kind) const;
+    QStringList parameters() const;
+};
+
+} // namespace orvalo

@@ -1,0 +1,74 @@
+#include "reports/logic/QueryLists.h"
+
+#include "core/TfrmDM.h"
+
+namespace orvalo {
+
+QString QueryLists::order(const QString &sortItem, bool descending) const
+{
+    if (m_kind.sortItems.isEmpty())
+        return m_kind.fixedOrder;
+    for (const QueryKind::SortItem &item : m_kind.sortItems) {
+        if (item.text != sortItem)
+            continue;
+        bool name = false;
+        for (const ListQuery::Column &c : m_kind.columns)
+            name = name || (c.sql == item.column && c.kind == ListQuery::Kind::Name);
+        const QString direction = descending ? QStringLiteral(" DESC") : QString();
+        // ID keeps equal keys in a stable order, so pages never overlap.
+        return QStringLiteral(" ORDER BY %1%2%3, %4%3")
+            .arg(item.column, name ? QStringLiteral(" COLLATE PINYIN") : QString(), direction, m_kind.keyColumn);
+    }
+    return QStringLiteral(" ORDER BY ") + m_kind.keyColumn;
+}
+
+ListQuery QueryLists::list(const QueryFilter &filter, const QString &sortItem, bool descending) const
+{
+    ListQuery q;
+    q.table = m_kind.table;
+    q.join = m_kind.join;
+    q.columns = m_kind.columns;
+    q.where = m_kind.bookColumn + QStringLiteral(" = ?") + filter.sql(m_kind);
+    q.parameters = QStringList{m_dm.book()} + filter.parameters();
+    q.orderBy = order(sortItem, descending);
+    return q;
+}
+
+QueryLists::Totals QueryLists::totals(const QueryFilter &filter) const
+{
+    QStringList sums;
+    for (const QueryKind::Total &t : m_kind.totals)
+        sums << QStringLiteral("sum(%1)").arg(t.column);
+    ListQuery from;
+    from.table = m_kind.table;
+    from.join = m_kind.join;
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT count(*), %1 FROM %2 WHERE %3 = ?")
+                                         .arg(sums.join(QStringLiteral(", ")), from.from(), m_kind.bookColumn)
+                                     + filter.sql(m_kind));
+    int i = 1;
+    st.bind(i++, m_dm.book());
+    for (const QString &p : filter.parameters())
+        st.bind(i++, p);
+    Totals t;
+    if (st.next()) {
+        t.count = st.integer(0);
+        for (int c = 0; c < m_kind.totals.size(); ++c)
+            t.sums << (st.isNull(c + 1) ? std::nullopt : std::optional(st.money(c + 1)));
+    }
+    return t;
+}
+
+ListQuery QueryLists::detail(qint64 id) const
+{
+    ListQuery q;
+    if (!m_kind.detail)
+        return q;
+    q.table = m_kind.detail->table;
+    q.columns = m_kind.detail->columns;
+    q.where = QStringLiteral("%1 = ?").arg(m_kind.detail->key);
+    q.parameters = {QString::number(id)};
+    q.orderBy = QStringLiteral(" ORDER BY RDate DESC, ID DESC");
+    return q;
+}
+
+} // namespace orvalo
