@@ -1,6 +1,7 @@
 // The windows as a household meets them: a shown, maximised main window driven by real key and
 // mouse events through the event loop.
 #include "account/AccountApp.h"
+#include "account/DashboardView.h"
 #include "account/TfrmMain.h"
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
@@ -241,4 +242,15 @@ TEST_F(DailyUse, QtsOwnTextsAreChineseAndMenusWithNothingToRunAreDisabled)
     EXPECT_FALSE(main->menu("导入【&D】")->menuAction()->isEnabled());
     EXPECT_TRUE(main->menu("基础设置【&B】")->menuAction()->isEnabled());
     EXPECT_TRUE(main->menu("记账【&W】")->menuAction()->isEnabled());
+}
+
+TEST_F(DailyUse, TheDebtPictureOpensTheDebtQuery)
+{
+    QLabel *picture = main->dashboard()->picture("债务________________________");
+    ASSERT_NE(picture, nullptr);
+    QTest::mouseClick(picture, Qt::LeftButton);
+    QTest::qWait(20);
+    const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.first()->widget()->windowTitle(), "债务查询");
 }
