@@ -18,6 +18,16 @@ QString ListQuery::from() const
     return join ? QStringLiteral("%1 JOIN %2 ON %3").arg(table, join->table, join->on) : table;
 }
 
+QString ListQuery::orderOn(const QString &column, bool descending) const
+{
+    const int c = columnIndex(column);
+    const bool name = c >= 0 && columns[c].kind == Kind::Name;
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    return QStringLiteral(" ORDER BY %1%2%3, %4%3")
+        .arg(column, name ? QStringLiteral(" COLLATE PINYIN") : QString(), direction,
+             join ? table + QStringLiteral(".ID") : QStringLiteral("ID"));
+}
+
 PagedQuery::PagedQuery(Database &db, ListQuery query) : m_db(&db), m_query(std::move(query))
 {
     // Only the schema's own tables and columns reach the SQL text.
@@ -45,12 +55,7 @@ QString PagedQuery::order() const
 {
     if (m_sortColumn < 0)
         return m_query.orderBy;
-    // ID breaks ties so paging stays stable.
-    const ListQuery::Column &column = m_query.columns[m_sortColumn];
-    return QStringLiteral(" ORDER BY %1%2%3, %4")
-        .arg(column.sql, column.kind == ListQuery::Kind::Name ? QStringLiteral(" COLLATE PINYIN") : QString(),
-             m_descending ? QStringLiteral(" DESC") : QString(),
-             m_query.join ? m_query.table + QStringLiteral(".ID") : QStringLiteral("ID"));
+    return m_query.orderOn(m_query.columns[m_sortColumn].sql, m_descending);
 }
 
 int PagedQuery::count()

@@ -44,6 +44,9 @@ struct ListQuery
     int columnIndex(const QString &sql) const;
     // "table" or "table JOIN parent ON ..." for a FROM clause.
     QString from() const;
+    // " ORDER BY" one of the columns (names by pinyin), the row's key breaking ties so pages
+    // never overlap.
+    QString orderOn(const QString &column, bool descending) const;
 };
 
 // Runs a ListQuery: the row count, and one page of rows at a time.

@@ -19,9 +19,10 @@ TfrmReturnDialog::TfrmReturnDialog(TfrmDM &dm, const OpenAmounts::Row &row, QWid
     setWindowTitle(QStringLiteral("收益"));
     auto *group = new QGroupBox(QStringLiteral("收益"), this);
     auto *form = new QFormLayout(group);
-    form->addRow(QStringLiteral("投资类别："), new QLineEdit(row.name, group));
-    static_cast<QLineEdit *>(form->itemAt(0, QFormLayout::FieldRole)->widget())->setReadOnly(true);
-    form->itemAt(0, QFormLayout::FieldRole)->widget()->setFocusPolicy(Qt::ClickFocus);
+    auto *category = new QLineEdit(row.name, group); // shown, not changed
+    category->setReadOnly(true);
+    category->setFocusPolicy(Qt::ClickFocus);
+    form->addRow(QStringLiteral("投资类别："), category);
     m_fields = std::make_unique<RecordFields>(
         dm, group, form, QStringLiteral("日        期："),
         QList<RecordFields::Amount>{{QStringLiteral("principal"), QStringLiteral("收回本金："), QStringLiteral("0")},

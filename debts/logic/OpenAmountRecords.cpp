@@ -18,19 +18,20 @@ const QString Profit = QStringLiteral("收益");
 
 } // namespace
 
-void OpenAmountRecords::requireOpen(qint64 id)
+OpenAmounts::Row OpenAmountRecords::requireOpen(qint64 id)
 {
     // A settled row takes no record: the windows do not offer one, scripts are told.
-    if (OpenAmounts(m_dm, m_kind).requireRow(id).amount.isZero())
+    const OpenAmounts::Row row = OpenAmounts(m_dm, m_kind).requireRow(id);
+    if (row.amount.isZero())
         throw ValidationError(QStringLiteral("row"), m_kind.settled);
+    return row;
 }
 
 qint64 OpenAmountRecords::repay(qint64 id, const RecordInput &raw)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
-    requireOpen(id);
-    const Money open = OpenAmounts(m_dm, m_kind).requireRow(id).amount;
+    const Money open = requireOpen(id).amount;
     const QString label = m_kind.recordWord + QStringLiteral("金额");
     RecordInput input = raw;
     if (input.amount.trimmed().isEmpty())
@@ -68,8 +69,7 @@ qint64 OpenAmountRecords::giveReturn(qint64 id, const ReturnInput &raw)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
-    requireOpen(id);
-    const QString category = OpenAmounts(m_dm, m_kind).requireRow(id).name;
+    const QString category = requireOpen(id).name;
     if (raw.principal.trimmed().isEmpty())
         throw ValidationError(QStringLiteral("principal"), QStringLiteral("收回本金 不能为空！"));
     const Money principal =

@@ -4,6 +4,7 @@
 #include "core/PagedQuery.h"
 #include "debts/logic/OpenAmountInput.h"
 #include "debts/logic/OpenAmountKind.h"
+#include "debts/logic/OpenAmounts.h"
 
 #include <QList>
 
@@ -45,7 +46,8 @@ public:
     ListQuery recordsQuery(qint64 id) const;
 
 private:
-    void requireOpen(qint64 id);
+    // The stored row, refused when it is settled.
+    OpenAmounts::Row requireOpen(qint64 id);
     void bookProfitEntry(const QString &date, const QString &category, Money profit, const QString &account,
                          const QString &member, const QString &remark, bool asIncome);
 

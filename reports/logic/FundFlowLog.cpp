@@ -16,21 +16,6 @@ const std::pair<const char *, const char *> SortColumns[] = {
     {"日期", "theDate"}, {"收支类别", "theType"}, {"账户名称", "AName"}, {"本次余额", "AMoney"}, {"家庭成员", "FName"},
 };
 
-QString orderBy(bool sorted, const QString &item)
-{
-    if (!sorted)
-        return QStringLiteral(" ORDER BY ID");
-    for (const auto &[text, column] : SortColumns)
-        if (item == QString::fromUtf8(text)) {
-            // Types are category names mostly; names sort by pinyin.
-            const bool name = QLatin1String(column) == QLatin1String("AName") || QLatin1String(column) == QLatin1String("FName")
-                || QLatin1String(column) == QLatin1String("theType");
-            // ID keeps equal keys in the order they were logged, so pages stay stable.
-            return QStringLiteral(" ORDER BY %1%2, ID").arg(QLatin1String(column), name ? QStringLiteral(" COLLATE PINYIN") : QString());
-        }
-    return QStringLiteral(" ORDER BY ID");
-}
-
 Money sum(Money a, Money b)
 {
     const auto result = Money::checkedAdd(a, b);
@@ -85,7 +70,8 @@ ListQuery FundFlowLog::listQuery(const LogFilter &filter, bool sorted, const QSt
     ListQuery q;
     q.table = Table;
     q.columns = {{QStringLiteral("theDate"), QStringLiteral("日期")},
-                 {QStringLiteral("theType"), QStringLiteral("收支类别")},
+                 // Types are category names mostly, so they sort as names.
+                 {QStringLiteral("theType"), QStringLiteral("收支类别"), Kind::Name},
                  {QStringLiteral("Remark"), QStringLiteral("摘要")},
                  {QStringLiteral("theIn"), QStringLiteral("收入"), Kind::Money},
                  {QStringLiteral("theOut"), QStringLiteral("支出"), Kind::Money},
@@ -96,7 +82,10 @@ ListQuery FundFlowLog::listQuery(const LogFilter &filter, bool sorted, const QSt
                  {QStringLiteral("ID"), QStringLiteral("ID"), Kind::Integer, true}};
     q.where = QStringLiteral("BName = ?") + filter.sql();
     q.parameters = QStringList{m_dm.book()} + filter.parameters();
-    q.orderBy = orderBy(sorted, sortItem);
+    q.orderBy = QStringLiteral(" ORDER BY ID");
+    for (const auto &[text, column] : SortColumns)
+        if (sorted && sortItem == QString::fromUtf8(text))
+            q.orderBy = q.orderOn(QLatin1String(column), false);
     return q;
 }
 
@@ -166,7 +155,8 @@ int FundFlowLog::recompute(const LogFilter &filter, bool sorted, const QString &
     Transaction tx(db);
     // The listed rows in list order; only those of the chosen account take part.
     Statement rows = db.prepare(QStringLiteral("SELECT ID, theIn, theOut, AMoney FROM UList WHERE BName = ?")
-                                + filter.sql() + QStringLiteral(" AND AName = ?") + orderBy(sorted, sortItem));
+                                + filter.sql() + QStringLiteral(" AND AName = ?")
+                                + listQuery(filter, sorted, sortItem).orderBy);
     int i = 1;
     rows.bind(i++, m_dm.book());
     for (const QString &p : filter.parameters())

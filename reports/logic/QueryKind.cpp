@@ -113,8 +113,6 @@ QueryKind records(const char *window, const char *caption, const char *records, 
                 std::nullopt};
     k.join = ListQuery::Join{QLatin1String(parent), QStringLiteral("%1.%3 = %2.ID").arg(r, QLatin1String(parent), QLatin1String(key))};
     k.printable = false;
-    k.bookColumn = own("BName");
-    k.keyColumn = own("ID");
     return k;
 }
 
@@ -135,10 +133,7 @@ QString QueryFilter::sql(const QueryKind &kind) const
         where += QStringLiteral(" AND %1 = ?").arg(column);
     }
     if (remark) { // instr keeps %, _ and quotes in the typed text literal
-        const QString column = kind.bookColumn.contains(QLatin1Char('.'))
-            ? kind.bookColumn.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".Remark")
-            : QStringLiteral("Remark");
-        where += QStringLiteral(" AND instr(lower(%1), lower(?)) > 0").arg(column);
+        where += QStringLiteral(" AND instr(lower(%1), lower(?)) > 0").arg(kind.own(QStringLiteral("Remark")));
     }
     return where;
 }

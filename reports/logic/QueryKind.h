@@ -48,9 +48,10 @@ struct QueryKind
     QList<Total> totals;
     std::optional<Detail> detail;
     bool printable = true;
-    QString bookColumn = QStringLiteral("BName"); // qualified where a join names two
-    QString keyColumn = QStringLiteral("ID");
     std::optional<ListQuery::Join> join; // a record table's parent
+
+    // A column of the kind's own table, named with its table where a join names two.
+    QString own(const QString &column) const { return join ? table + QLatin1Char('.') + column : column; }
 
     static const QList<QueryKind> &all();
     static const QueryKind &of(const QString &window);

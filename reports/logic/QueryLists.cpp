@@ -4,33 +4,22 @@
 
 namespace orvalo {
 
-QString QueryLists::order(const QString &sortItem, bool descending) const
-{
-    if (m_kind.sortItems.isEmpty())
-        return m_kind.fixedOrder;
-    for (const QueryKind::SortItem &item : m_kind.sortItems) {
-        if (item.text != sortItem)
-            continue;
-        bool name = false;
-        for (const ListQuery::Column &c : m_kind.columns)
-            name = name || (c.sql == item.column && c.kind == ListQuery::Kind::Name);
-        const QString direction = descending ? QStringLiteral(" DESC") : QString();
-        // ID keeps equal keys in a stable order, so pages never overlap.
-        return QStringLiteral(" ORDER BY %1%2%3, %4%3")
-            .arg(item.column, name ? QStringLiteral(" COLLATE PINYIN") : QString(), direction, m_kind.keyColumn);
-    }
-    return QStringLiteral(" ORDER BY ") + m_kind.keyColumn;
-}
-
 ListQuery QueryLists::list(const QueryFilter &filter, const QString &sortItem, bool descending) const
 {
     ListQuery q;
     q.table = m_kind.table;
     q.join = m_kind.join;
     q.columns = m_kind.columns;
-    q.where = m_kind.bookColumn + QStringLiteral(" = ?") + filter.sql(m_kind);
+    q.where = m_kind.own(QStringLiteral("BName")) + QStringLiteral(" = ?") + filter.sql(m_kind);
     q.parameters = QStringList{m_dm.book()} + filter.parameters();
-    q.orderBy = order(sortItem, descending);
+    q.orderBy = m_kind.fixedOrder;
+    if (!m_kind.sortItems.isEmpty()) {
+        // A text that is none of the items orders by the rows' own order.
+        q.orderBy = QStringLiteral(" ORDER BY ") + m_kind.own(QStringLiteral("ID"));
+        for (const QueryKind::SortItem &item : m_kind.sortItems)
+            if (item.text == sortItem)
+                q.orderBy = q.orderOn(item.column, descending);
+    }
     return q;
 }
 
@@ -43,7 +32,7 @@ QueryLists::Totals QueryLists::totals(const QueryFilter &filter) const
     from.table = m_kind.table;
     from.join = m_kind.join;
     Statement st = m_dm.db().prepare(QStringLiteral("SELECT count(*), %1 FROM %2 WHERE %3 = ?")
-                                         .arg(sums.join(QStringLiteral(", ")), from.from(), m_kind.bookColumn)
+                                         .arg(sums.join(QStringLiteral(", ")), from.from(), m_kind.own(QStringLiteral("BName")))
                                      + filter.sql(m_kind));
     int i = 1;
     st.bind(i++, m_dm.book());

@@ -29,8 +29,6 @@ public:
     ListQuery detail(qint64 id) const;
 
 private:
-    QString order(const QString &sortItem, bool descending) const;
-
     TfrmDM &m_dm;
     const QueryKind &m_kind;
 };
