@@ -162,18 +162,6 @@ TfrmMain::TfrmMain(const ProgramFolder &folder, TfrmDM &dm, QWidget *parent)
     buildMenus();
     buildStatusBar();
     connect(&m_dm, &TfrmDM::bookMenusVisible, this, &TfrmMain::onBookMenusVisible);
-    // The debt, credit and investment pictures run their query commands, once those exist.
-    static const QHash<QString, QString> queries = {
-        {QStringLiteral("债务________________________"), QStringLiteral("债务查询 &B")},
-        {QStringLiteral("债权________________________"), QStringLiteral("债权查询 &D")},
-        {QStringLiteral("投资________________________"), QStringLiteral("投资查询 &T")},
-    };
-    for (auto it = queries.cbegin(); it != queries.cend(); ++it)
-        m_dashboard->setPictureEnabled(it.key(), command(it.value())->isEnabled());
-    connect(m_dashboard, &DashboardView::pictureClicked, this, [this](const QString &caption) {
-        if (QAction *action = command(queries.value(caption)); action && action->isEnabled())
-            action->trigger();
-    });
 }
 
 TfrmMain::~TfrmMain()
@@ -253,6 +241,7 @@ void TfrmMain::buildMenus()
     });
     bind(QStringLiteral("主界面"), [] {});
     bindWindowCommands(*this);
+    bindDashboardPictures(*this);
     for (QAction *top : menuBar()->actions())
         disableIfEmpty(top->menu());
 }

@@ -1,7 +1,9 @@
 #include "account/WindowCommands.h"
 
+#include "account/DashboardView.h"
 #include "account/TfrmMain.h"
 #include "core/Books.h"
+#include "core/ui/Messages.h"
 #include "core/ui/TfrmB_Manage.h"
 #include "core/ui/TfrmBackup.h"
 #include "core/ui/TfrmChangePass.h"
@@ -23,6 +25,7 @@
 #include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
 #include "plans/TfrmSound.h"
+#include "reports/TfrmA_Q.h"
 #include "reports/TfrmBR_Q.h"
 #include "reports/TfrmDR_Q.h"
 #include "reports/TfrmP_A.h"
@@ -110,10 +113,43 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("还债记录查询 &H"), [&ctx] { ctx.showChild(new TfrmBR_Q(ctx)); });
     main.bind(QStringLiteral("收债记录查询 &S"), [&ctx] { ctx.showChild(new TfrmDR_Q(ctx)); });
     main.bind(QStringLiteral("收益记录查询 &Y"), [&ctx] { ctx.showChild(new TfrmTR_Q(ctx)); });
+    main.bind(QStringLiteral("账户查询 &X"), [&ctx] { ctx.showChild(new TfrmA_Q(ctx)); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });
     main.bind(QStringLiteral("提醒声音设置 &S"), [&main, &ctx] { runModal<TfrmSound>(main, ctx); });
+}
+
+void bindDashboardPictures(TfrmMain &main)
+{
+    WindowContext &ctx = main.context();
+    // The debt, credit and investment pictures run their query commands; an account kind's picture
+    // opens the account query on that kind, when a book is open.
+    static const QHash<QString, QString> queries = {
+        {QStringLiteral("债务________________________"), QStringLiteral("债务查询 &B")},
+        {QStringLiteral("债权________________________"), QStringLiteral("债权查询 &D")},
+        {QStringLiteral("投资________________________"), QStringLiteral("投资查询 &T")},
+    };
+    static const QHash<QString, QString> accountKinds = {
+        {QStringLiteral("现金________________________"), QStringLiteral("现金")},
+        {QStringLiteral("银行卡______________________"), QStringLiteral("银行卡")},
+        {QStringLiteral("电子账户____________________"), QStringLiteral("电子账户")},
+        {QStringLiteral("其它________________________"), QStringLiteral("其它")},
+        {QStringLiteral("信用卡______________________"), QStringLiteral("信用卡")},
+    };
+    for (auto it = queries.cbegin(); it != queries.cend(); ++it)
+        main.dashboard()->setPictureEnabled(it.key(), main.command(it.value())->isEnabled());
+    for (auto it = accountKinds.cbegin(); it != accountKinds.cend(); ++it)
+        main.dashboard()->setPictureEnabled(it.key(), true);
+    QObject::connect(main.dashboard(), &DashboardView::pictureClicked, &main, [&main, &ctx](const QString &caption) {
+        if (ctx.values.CurrentBook.isEmpty())
+            return;
+        if (accountKinds.contains(caption)) {
+            guarded(&main, [&] { ctx.showChild(new TfrmA_Q(ctx, accountKinds.value(caption))); });
+        } else if (QAction *action = main.command(queries.value(caption)); action && action->isEnabled()) {
+            action->trigger();
+        }
+    });
 }
 
 } // namespace orvalo

@@ -16,6 +16,9 @@
 #include "core/TfrmDM.h"
 #include "debts/logic/OpenAmountRecords.h"
 #include "debts/logic/OpenAmounts.h"
+#include "reports/ReportPainter.h"
+#include "reports/logic/ListRequest.h"
+#include "reports/logic/WorkbookWriter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -74,6 +77,15 @@ const char *const Usage =
     "  debt|credit|invest changes ID --book B   ID, date, signed amount, account, member, remark\n"
     "  credit writeoff ID --book B\n"
     "  log --book B              the fund-flow log, tab-separated, in ID order\n"
+    "  export KIND --book B [conditions] --out FILE.xlsx   a window's list as its workbook; KIND is\n"
+    "            log, income, expense, transfer, debt, credit, invest, repayments, collections,\n"
+    "            returns or accounts\n"
+    "  print KIND --book B [conditions] --out FILE.pdf   a window's printed list; KIND is log, income,\n"
+    "            expense, transfer, debt, credit or invest\n"
+    "            conditions: --from D --to D, --account A, --member M, --remark TEXT, --type T (log),\n"
+    "            --category C (income, expense, invest, returns), --counterparty P (debt, credit,\n"
+    "            repayments, collections), --kind K (accounts), --sort ITEM (the window's item text),\n"
+    "            --desc (not for log or transfer)\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records\n"
     "A value that begins with -- is given as --option=VALUE. Tab-separated fields escape\n"
@@ -158,6 +170,10 @@ const QStringList RecordOptions = {QStringLiteral("book"),    QStringLiteral("da
 const QStringList ReturnOptions = {QStringLiteral("book"),    QStringLiteral("date"),   QStringLiteral("principal"),
                                    QStringLiteral("profit"),  QStringLiteral("account"), QStringLiteral("member"),
                                    QStringLiteral("remark")};
+const QStringList ListOptions = {QStringLiteral("book"),    QStringLiteral("from"),         QStringLiteral("to"),
+                                 QStringLiteral("account"), QStringLiteral("member"),       QStringLiteral("remark"),
+                                 QStringLiteral("type"),    QStringLiteral("category"),     QStringLiteral("counterparty"),
+                                 QStringLiteral("kind"),    QStringLiteral("sort"),         QStringLiteral("out")};
 const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date"), QStringLiteral("amount"),
                                   QStringLiteral("account"), QStringLiteral("to-account"), QStringLiteral("category"),
                                   QStringLiteral("member"), QStringLiteral("remark")};
@@ -196,6 +212,8 @@ public:
             {"entry", "list", &Cli::entryList},
             {nullptr, "log", &Cli::log},
             {nullptr, "check", &Cli::check},
+            {nullptr, "export", &Cli::exportList},
+            {nullptr, "print", &Cli::printList},
         };
         const QString first = words.value(0);
         if (const OpenAmountKind *kind = openAmountKind(first))
@@ -682,6 +700,62 @@ private:
             throw CommandError{QStringLiteral("%1 account(s) differ from their log").arg(result.drifts.size())};
         if (!result.recordDrifts.isEmpty())
             throw CommandError{QStringLiteral("%1 row(s) differ from the sum of their records").arg(result.recordDrifts.size())};
+    }
+
+    // The list of export or print: the book, its conditions and the file to write, which must not
+    // exist yet.
+    std::pair<ListRequest, QString> listRequest(const QStringList &args, const QString &command)
+    {
+        const CommandLine cl(args, ListOptions, {QStringLiteral("desc")});
+        const QString kind = cl.positional(1, command + QStringLiteral(" needs one KIND")).first();
+        const QString out = cl.value(QStringLiteral("out"));
+        if (out.isEmpty())
+            throw UsageError{QStringLiteral("--out is required")};
+        ListRequest::Options options;
+        if (cl.isSet(QStringLiteral("from")) != cl.isSet(QStringLiteral("to")))
+            throw UsageError{QStringLiteral("--from and --to go together")};
+        if (cl.isSet(QStringLiteral("from")))
+            options.dates = {parseDate(cl.value(QStringLiteral("from"))).toString(QStringLiteral("yyyy-MM-dd")),
+                             parseDate(cl.value(QStringLiteral("to"))).toString(QStringLiteral("yyyy-MM-dd"))};
+        for (const char *name : {"account", "member", "remark", "type", "category", "counterparty", "kind"})
+            if (cl.isSet(QLatin1String(name)))
+                options.conditions.insert(QLatin1String(name), cl.value(QLatin1String(name)));
+        options.sortItem = cl.value(QStringLiteral("sort"));
+        options.descending = cl.isSet(QStringLiteral("desc"));
+        if (!ListRequest::kinds().contains(kind))
+            throw UsageError{QStringLiteral("unknown KIND: ") + kind};
+        if (QFileInfo::exists(out))
+            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        openBookOption(cl);
+        try {
+            return {ListRequest(m_dm, kind, std::move(options)), out};
+        } catch (const std::invalid_argument &e) {
+            throw UsageError{QString::fromUtf8(e.what())};
+        }
+    }
+
+    void exportList(const QStringList &args)
+    {
+        const auto [request, out] = listRequest(args, QStringLiteral("export"));
+        try {
+            WorkbookWriter::write(request.workbook(QDate::currentDate()), out, QString::fromUtf8(build::WebSite));
+        } catch (const ExportError &e) {
+            throw CommandError{e.message + QLatin1Char('\n') + e.reason};
+        }
+        m_out << out << "\n";
+    }
+
+    void printList(const QStringList &args)
+    {
+        const auto [request, out] = listRequest(args, QStringLiteral("print"));
+        if (!request.printable())
+            throw UsageError{request.window() + QStringLiteral(" has no print")};
+        try {
+            ReportPainter::writePdf(request.report(QDateTime::currentDateTime(), QString::fromUtf8(build::WebSite)), out);
+        } catch (const std::runtime_error &e) {
+            throw CommandError{QStringLiteral("cannot write ") + out + QStringLiteral(": ") + QString::fromUtf8(e.what())};
+        }
+        m_out << out << "\n";
     }
 
     ProgramFolder m_folder;

@@ -1,6 +1,8 @@
 #include "cli/Cli.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <QStringDecoder>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,20 @@ bool isUtf8(const char *bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(bytes, qsizetype(std::strlen(bytes))));
     return !decoder.hasError();
+}
+
+// Painting a report needs fonts, hence a GUI application; it never shows a window.
+bool paints(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--home") == 0) {
+            ++i;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--", 2) != 0)
+            return std::strcmp(argv[i], "print") == 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -30,12 +46,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "orvalo-cli: ORVALO_PASSWORD is not valid UTF-8\n");
         return 2;
     }
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (paints(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
-    QStringList args = app.arguments();
+    QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return orvalo::runCli(args, QCoreApplication::applicationDirPath(), out, err);
 }

@@ -56,4 +56,10 @@ qint64 percentHundredths(Money a, Money b);
 // Formats hundredths ("4000" -> "40.00") with thousands separators.
 QString formatHundredths(qint64 hundredths);
 
+// A sum as a plain decimal; nothing for the empty sum over no rows.
+inline QString plainOrEmpty(const std::optional<Money> &sum)
+{
+    return sum ? sum->toPlain() : QString();
+}
+
 } // namespace orvalo

@@ -5,7 +5,6 @@
 #include "core/ui/Messages.h"
 #include "core/ui/WindowContext.h"
 #include "reports/ReportPainter.h"
-#include "reports/logic/ListRows.h"
 #include "reports/logic/ReportLayout.h"
 
 #include <QDateTime>
@@ -16,13 +15,10 @@ namespace orvalo {
 void printList(WindowContext &ctx, QWidget *parent, const QString &window, const ListQuery &query)
 {
     const ReportLayout &layout = ReportLayout::of(window);
-    QStringList fields;
-    for (const ListReport::Column &column : layout.columns)
-        fields << column.field;
     // Made anew for every repaint of the preview: rows can be read only once.
-    const auto makeReport = [&ctx, query, fields, &layout] {
+    const auto makeReport = [&ctx, query, &layout] {
         return layout.describe(ctx.values.CurrentBook, QDateTime::currentDateTime(), QString::fromUtf8(build::WebSite),
-                               reportRows(ctx.dm.db(), query, fields));
+                               ctx.dm.db(), query);
     };
     QPrinter fallback(QPrinter::HighResolution);
     QPrinter *printer = ctx.printer ? ctx.printer() : &fallback;

@@ -10,8 +10,6 @@
 #include "reports/ExportCommand.h"
 #include "reports/PrintCommand.h"
 #include "reports/TfrmPage3_M.h"
-#include "reports/logic/ExportLayout.h"
-#include "reports/logic/ListRows.h"
 
 
 #include <QCheckBox>
@@ -33,11 +31,6 @@ namespace orvalo {
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-
-QString plainOrEmpty(const std::optional<Money> &sum)
-{
-    return sum ? sum->toPlain() : QString();
-}
 
 } // namespace
 
@@ -273,17 +266,11 @@ void TfrmPage3::exportList()
 {
     if (!m_loaded)
         return;
-    const FundFlowLog log(m_ctx.dm);
-    const FundFlowLog::Totals t = log.totals(m_filter);
-    const QStringList columns = {QStringLiteral("theDate"), QStringLiteral("theType"), QStringLiteral("Remark"),
-                                 QStringLiteral("theIn"),   QStringLiteral("theOut"),  QStringLiteral("AName"),
-                                 QStringLiteral("AMoney"),  QStringLiteral("FName")};
-    const ListExport e = ExportLayout::of(QStringLiteral("TfrmPage3"))
-                             .describe(m_ctx.values.CurrentBook,
-                                       {m_from->date().toString(DateFormat), m_to->date().toString(DateFormat)},
-                                       listRows(m_ctx.dm.db(), m_frame->model()->query(), columns),
-                                       {plainOrEmpty(t.in), plainOrEmpty(t.out)});
-    exportAndOpen(this, e);
+    guarded(this, [&] {
+        exportAndOpen(this, FundFlowLog(m_ctx.dm).workbook(
+                                m_frame->model()->query(), m_filter,
+                                {m_from->date().toString(DateFormat), m_to->date().toString(DateFormat)}));
+    });
 }
 
 void TfrmPage3::print()

@@ -8,8 +8,6 @@
 #include "core/ui/WindowContext.h"
 #include "reports/ExportCommand.h"
 #include "reports/PrintCommand.h"
-#include "reports/logic/ExportLayout.h"
-#include "reports/logic/ListRows.h"
 #include "reports/logic/QueryLists.h"
 
 #include <QCheckBox>
@@ -30,11 +28,6 @@ namespace orvalo {
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
-
-QString plainOrEmpty(const std::optional<Money> &sum)
-{
-    return sum ? sum->toPlain() : QString();
-}
 
 // A query that lists nothing, for the lists before the first query.
 ListQuery nothing(ListQuery q)
@@ -78,9 +71,14 @@ TfrmQueryList::TfrmQueryList(WindowContext &ctx, const QueryKind &kind, QWidget 
     setWindowTitle(kind.caption);
     auto *group = new QGroupBox(QStringLiteral("查询条件"), this);
     m_conditions = std::make_unique<ConditionGrid>(group);
-    m_conditions->addDateRange(kind.dateTick, ctx.values.today());
-    for (const QueryKind::Condition &c : kind.conditions)
-        m_conditions->addNames(c.key, c.tick, ctx.dm, c.names, c.completionColumn, c.completionTable);
+    if (!kind.dateTick.isEmpty())
+        m_conditions->addDateRange(kind.dateTick, ctx.values.today());
+    for (const QueryKind::Condition &c : kind.conditions) {
+        if (c.choices.isEmpty())
+            m_conditions->addNames(c.key, c.tick, ctx.dm, c.names, c.completionColumn, c.completionTable);
+        else
+            m_conditions->addChoices(c.key, c.tick, c.choices);
+    }
     m_conditions->addText(QStringLiteral("remark"), QStringLiteral("备        注"));
 
     auto *top = new QHBoxLayout;
@@ -135,7 +133,7 @@ TfrmQueryList::TfrmQueryList(WindowContext &ctx, const QueryKind &kind, QWidget 
         layout->addWidget(m_frame, 1);
     }
     auto *status = new QHBoxLayout;
-    m_labels << new QLabel(QStringLiteral("笔数："), this);
+    m_labels << new QLabel(kind.countLabel, this);
     for (const QueryKind::Total &t : kind.totals)
         m_labels << new QLabel(t.label, this);
     for (QLabel *label : std::as_const(m_labels))
@@ -147,7 +145,7 @@ TfrmQueryList::TfrmQueryList(WindowContext &ctx, const QueryKind &kind, QWidget 
 QueryFilter TfrmQueryList::conditions() const
 {
     QueryFilter f;
-    if (tick(QStringLiteral("date"))->isChecked())
+    if (fromDate() && tick(QStringLiteral("date"))->isChecked())
         f.dates = {fromDate()->date().toString(DateFormat), toDate()->date().toString(DateFormat)};
     for (const QueryKind::Condition &c : m_kind.conditions)
         if (tick(c.key)->isChecked())
@@ -169,18 +167,24 @@ bool TfrmQueryList::descending() const
 
 void TfrmQueryList::query()
 {
-    const QueryFilter filter = conditions();
-    guarded(this, [&] {
-        const QueryLists lists(m_ctx.dm, m_kind);
-        m_frame->setQuery(lists.list(filter, sortItem(), descending()));
-        const QueryLists::Totals t = lists.totals(filter);
-        m_labels[0]->setText(QStringLiteral("笔数：") + QString::number(t.count));
-        for (int i = 0; i < m_kind.totals.size(); ++i)
-            m_labels[i + 1]->setText(m_kind.totals[i].label + plainOrEmpty(t.sums.value(i)));
-        m_filter = filter;
+    if (refresh()) {
         m_queried = true;
         m_exportButton->setEnabled(true);
         m_printButton->setEnabled(m_kind.printable);
+    }
+}
+
+bool TfrmQueryList::refresh()
+{
+    const QueryFilter filter = conditions();
+    return guarded(this, [&] {
+        const QueryLists lists(m_ctx.dm, m_kind);
+        m_frame->setQuery(lists.list(filter, sortItem(), descending()));
+        const QueryLists::Totals t = lists.totals(filter);
+        m_labels[0]->setText(m_kind.countLabel + QString::number(t.count));
+        for (int i = 0; i < m_kind.totals.size(); ++i)
+            m_labels[i + 1]->setText(m_kind.totals[i].label + m_kind.totals[i].text(t.sums.value(i)));
+        m_filter = filter;
     });
 }
 
@@ -195,20 +199,13 @@ void TfrmQueryList::exportList()
 {
     if (!m_queried)
         return;
-    const QueryLists lists(m_ctx.dm, m_kind);
-    const QueryLists::Totals t = lists.totals(m_filter);
-    QStringList totals{QString::number(t.count)};
-    for (const std::optional<Money> &sum : t.sums)
-        totals << plainOrEmpty(sum);
-    // The listed columns as the list shows them, without the hidden book and key.
-    QStringList columns;
-    for (const ListQuery::Column &c : m_frame->model()->query().columns)
-        if (!c.hidden)
-            columns << c.sql;
-    exportAndOpen(this, ExportLayout::of(m_kind.window)
-                            .describe(m_ctx.values.CurrentBook,
-                                      {fromDate()->date().toString(DateFormat), toDate()->date().toString(DateFormat)},
-                                      listRows(m_ctx.dm.db(), m_frame->model()->query(), columns), totals));
+    // The title names the pickers' dates whether or not the date box is ticked.
+    std::pair<QString, QString> dates;
+    if (fromDate())
+        dates = {fromDate()->date().toString(DateFormat), toDate()->date().toString(DateFormat)};
+    guarded(this, [&] {
+        exportAndOpen(this, QueryLists(m_ctx.dm, m_kind).workbook(m_frame->model()->query(), m_filter, dates));
+    });
 }
 
 void TfrmQueryList::print()

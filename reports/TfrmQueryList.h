@@ -20,7 +20,7 @@ struct WindowContext;
 
 // A query-and-print window: conditions, sort, the list with its totals, the records under the
 // chosen row, export and print. One class for them all; TfrmP_In, TfrmP_Out, TfrmP_A, TfrmP_B,
-// TfrmP_D, TfrmTZ_Qu and the record queries TfrmBR_Q, TfrmDR_Q, TfrmTR_Q name its configurations.
+// TfrmP_D, TfrmTZ_Qu, the record queries TfrmBR_Q, TfrmDR_Q, TfrmTR_Q and TfrmA_Q name its configurations.
 class TfrmQueryList : public QWidget
 {
     Q_OBJECT
@@ -47,6 +47,10 @@ public:
     QPushButton *exportButton() const { return m_exportButton; }
     QPushButton *printButton() const { return m_printButton; }
     QList<QLabel *> totalLabels() const { return m_labels; }
+
+protected:
+    // Lists the rows and totals of the conditions as they stand; Excel and print stay as they are.
+    bool refresh();
 
 private:
     QueryFilter conditions() const;

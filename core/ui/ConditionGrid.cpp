@@ -61,6 +61,19 @@ QComboBox *ConditionGrid::addNames(const QString &key, const QString &tick, Tfrm
     return box;
 }
 
+QComboBox *ConditionGrid::addChoices(const QString &key, const QString &tick, const QStringList &choices)
+{
+    QCheckBox *ticked = addTick(key, tick);
+    auto *box = new QComboBox(m_group);
+    box->setEditable(true);
+    box->addItems(choices);
+    QObject::connect(box, &QComboBox::activated, ticked, [ticked] { ticked->setChecked(true); });
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, ticked, [ticked] { ticked->setChecked(true); });
+    m_boxes.insert(key, box);
+    m_grid->addWidget(box, m_row++, 1);
+    return box;
+}
+
 QLineEdit *ConditionGrid::addText(const QString &key, const QString &tick)
 {
     QCheckBox *ticked = addTick(key, tick);

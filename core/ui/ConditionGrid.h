@@ -29,6 +29,8 @@ public:
     // A list of names; with a completion table, typing offers names by name or quick code.
     QComboBox *addNames(const QString &key, const QString &tick, TfrmDM &dm, LookupKind names,
                         const QString &completionColumn = {}, const QString &completionTable = {});
+    // An editable list of fixed texts, the first one shown.
+    QComboBox *addChoices(const QString &key, const QString &tick, const QStringList &choices);
     QLineEdit *addText(const QString &key, const QString &tick);
 
     QGridLayout *layout() const { return m_grid; }

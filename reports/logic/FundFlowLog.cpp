@@ -4,6 +4,8 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "reports/logic/ExportLayout.h"
+#include "reports/logic/ListRows.h"
 
 namespace orvalo {
 
@@ -51,6 +53,17 @@ QStringList LogFilter::parameters() const
         if (*value)
             values << **value;
     return values;
+}
+
+ListExport FundFlowLog::workbook(const ListQuery &listed, const LogFilter &filter,
+                                 const std::pair<QString, QString> &dateRange) const
+{
+    const Totals t = totals(filter);
+    const QStringList columns = {QStringLiteral("theDate"), QStringLiteral("theType"), QStringLiteral("Remark"),
+                                 QStringLiteral("theIn"),   QStringLiteral("theOut"),  QStringLiteral("AName"),
+                                 QStringLiteral("AMoney"),  QStringLiteral("FName")};
+    return ExportLayout::of(QStringLiteral("TfrmPage3"))
+        .describe(m_dm.book(), dateRange, listRows(m_dm.db(), listed, columns), {plainOrEmpty(t.in), plainOrEmpty(t.out)});
 }
 
 const QStringList &FundFlowLog::sortItems()

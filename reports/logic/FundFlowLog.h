@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/PagedQuery.h"
+#include "reports/logic/ListExport.h"
 
 #include <QStringList>
 #include <optional>
@@ -48,6 +49,10 @@ public:
         std::optional<Money> in, out; // empty over no rows
     };
     Totals totals(const LogFilter &filter) const;
+
+    // The workbook of the listed rows with the filter's income and expense totals.
+    ListExport workbook(const ListQuery &listed, const LogFilter &filter,
+                        const std::pair<QString, QString> &dateRange) const;
 
     void removeRow(qint64 id);
     // Deletes every row of the open book under the filter (the whole log when it is empty).

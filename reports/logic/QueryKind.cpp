@@ -116,7 +116,37 @@ QueryKind records(const char *window, const char *caption, const char *records, 
     return k;
 }
 
+// The enabled accounts of the book, by kind, member and name.
+QueryKind accounts()
+{
+    QueryKind k{"TfrmA_Q",
+                "账户查询",
+                "SAccount",
+                {},
+                {},
+                {{"kind", "账户分类", "theType", LookupKind::AccountKinds, {}, {}, {"现金", "银行卡", "信用卡", "电子账户", "其它"}},
+                 member(),
+                 account()},
+                {Book, {"theType", "账户分类"}, {"FName", "家庭成员", Kind::Name}, {"AName", "账户名称", Kind::Name},
+                 {"AMoney", "账户余额", Kind::Money}, {"Remark", "备注"}, Key},
+                {},
+                " ORDER BY theType, FName COLLATE PINYIN, AName COLLATE PINYIN, ID",
+                {{"AMoney", "账户余额：", true}},
+                std::nullopt};
+    k.printable = false;
+    k.fixedWhere = QStringLiteral(" AND theState = '启用'");
+    k.countLabel = QStringLiteral("账户记录：");
+    return k;
+}
+
 } // namespace
+
+QString QueryKind::Total::text(const std::optional<Money> &sum) const
+{
+    if (display)
+        return sum.value_or(Money()).toDisplay();
+    return plainOrEmpty(sum);
+}
 
 QString QueryFilter::sql(const QueryKind &kind) const
 {
@@ -201,6 +231,7 @@ const QList<QueryKind> &QueryKind::all()
                 LookupKind::Contacts, "RMoney", "收债金额", "帐户名称"),
         records("TfrmTR_Q", "收益记录查询", "TTableR", "TTable", "TID", "投资类别", "投资类别", "TName",
                 LookupKind::InvestmentCategories, "SMoney", "收益金额", "帐户名称"),
+        accounts(),
     };
     return kinds;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LookupKind.h"
+#include "core/Money.h"
 #include "core/PagedQuery.h"
 
 #include <QList>
@@ -21,11 +22,15 @@ struct QueryKind
         LookupKind names;
         QString completionTable = {}; // typing completes from it; empty: a lookup box to pick from
         QString completionColumn = {};
+        QStringList choices = {};     // a fixed, editable list instead of names from the book
     };
     struct Total
     {
         QString column; // IMoney
         QString label;  // "合计金额："
+        bool display = false; // "1,234.50" and 0.00 over no rows, instead of a plain decimal or nothing
+
+        QString text(const std::optional<Money> &sum) const;
     };
     struct SortItem
     {
@@ -40,7 +45,7 @@ struct QueryKind
 
     QString window, caption;
     QString table;
-    QString dateTick, dateColumn;
+    QString dateTick, dateColumn; // no tick: no date condition
     QList<Condition> conditions; // between the date and the remark, in order
     QList<ListQuery::Column> columns;
     QList<SortItem> sortItems;   // none: always the fixed order
@@ -49,6 +54,8 @@ struct QueryKind
     std::optional<Detail> detail;
     bool printable = true;
     std::optional<ListQuery::Join> join; // a record table's parent
+    QString fixedWhere;                  // always applied: " AND theState = '启用'"
+    QString countLabel = QStringLiteral("笔数：");
 
     // A column of the kind's own table, named with its table where a join names two.
     QString own(const QString &column) const { return join ? table + QLatin1Char('.') + column : column; }

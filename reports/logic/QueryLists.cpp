@@ -1,8 +1,15 @@
 #include "reports/logic/QueryLists.h"
 
 #include "core/TfrmDM.h"
+#include "reports/logic/ExportLayout.h"
+#include "reports/logic/ListRows.h"
 
 namespace orvalo {
+
+QString QueryLists::where(const QueryFilter &filter) const
+{
+    return m_kind.own(QStringLiteral("BName")) + QStringLiteral(" = ?") + m_kind.fixedWhere + filter.sql(m_kind);
+}
 
 ListQuery QueryLists::list(const QueryFilter &filter, const QString &sortItem, bool descending) const
 {
@@ -10,7 +17,7 @@ ListQuery QueryLists::list(const QueryFilter &filter, const QString &sortItem, b
     q.table = m_kind.table;
     q.join = m_kind.join;
     q.columns = m_kind.columns;
-    q.where = m_kind.own(QStringLiteral("BName")) + QStringLiteral(" = ?") + filter.sql(m_kind);
+    q.where = where(filter);
     q.parameters = QStringList{m_dm.book()} + filter.parameters();
     q.orderBy = m_kind.fixedOrder;
     if (!m_kind.sortItems.isEmpty()) {
@@ -31,9 +38,8 @@ QueryLists::Totals QueryLists::totals(const QueryFilter &filter) const
     ListQuery from;
     from.table = m_kind.table;
     from.join = m_kind.join;
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT count(*), %1 FROM %2 WHERE %3 = ?")
-                                         .arg(sums.join(QStringLiteral(", ")), from.from(), m_kind.own(QStringLiteral("BName")))
-                                     + filter.sql(m_kind));
+    Statement st = m_dm.db().prepare(
+        QStringLiteral("SELECT count(*), %1 FROM %2 WHERE %3").arg(sums.join(QStringLiteral(", ")), from.from(), where(filter)));
     int i = 1;
     st.bind(i++, m_dm.book());
     for (const QString &p : filter.parameters())
@@ -45,6 +51,21 @@ QueryLists::Totals QueryLists::totals(const QueryFilter &filter) const
             t.sums << (st.isNull(c + 1) ? std::nullopt : std::optional(st.money(c + 1)));
     }
     return t;
+}
+
+ListExport QueryLists::workbook(const ListQuery &listed, const QueryFilter &filter,
+                                const std::pair<QString, QString> &dateRange) const
+{
+    const Totals t = totals(filter);
+    QStringList sums{QString::number(t.count)};
+    for (int i = 0; i < m_kind.totals.size(); ++i)
+        sums << m_kind.totals[i].text(t.sums.value(i));
+    // The listed columns without the hidden book and key.
+    QStringList columns;
+    for (const ListQuery::Column &c : listed.columns)
+        if (!c.hidden)
+            columns << c.sql;
+    return ExportLayout::of(m_kind.window).describe(m_dm.book(), dateRange, listRows(m_dm.db(), listed, columns), sums);
 }
 
 ListQuery QueryLists::detail(qint64 id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "reports/logic/ListExport.h"
 #include "reports/logic/QueryKind.h"
 
 namespace orvalo {
@@ -25,10 +26,17 @@ public:
     };
     Totals totals(const QueryFilter &filter) const;
 
+    // The workbook of the listed rows (the query as listed, perhaps re-sorted by a title click) with
+    // the filter's totals; the title names the date range given.
+    ListExport workbook(const ListQuery &listed, const QueryFilter &filter,
+                        const std::pair<QString, QString> &dateRange) const;
+
     // The records of one row, newest first.
     ListQuery detail(qint64 id) const;
 
 private:
+    QString where(const QueryFilter &filter) const; // the book, the kind's fixed condition, the filter
+
     TfrmDM &m_dm;
     const QueryKind &m_kind;
 };

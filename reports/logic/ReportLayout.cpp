@@ -1,5 +1,7 @@
 #include "reports/logic/ReportLayout.h"
 
+#include "reports/logic/ListRows.h"
+
 #include <stdexcept>
 
 namespace orvalo {
@@ -111,6 +113,15 @@ ListReport ReportLayout::describe(const QString &book, const QDateTime &printedA
     r.webBox = webBox;
     r.nextRow = std::move(nextRow);
     return r;
+}
+
+ListReport ReportLayout::describe(const QString &book, const QDateTime &printedAt, const QString &webAddress,
+                                  Database &db, const ListQuery &query) const
+{
+    QStringList fields;
+    for (const ListReport::Column &column : columns)
+        fields << column.field;
+    return describe(book, printedAt, webAddress, reportRows(db, query, fields));
 }
 
 } // namespace orvalo

@@ -4,6 +4,9 @@
 
 namespace orvalo {
 
+class Database;
+struct ListQuery;
+
 // The printed layout of one window's list: what its report differs in from the list report frame.
 struct ReportLayout
 {
@@ -22,6 +25,9 @@ struct ReportLayout
     // The report of a list laid out this way.
     ListReport describe(const QString &book, const QDateTime &printedAt, const QString &webAddress,
                         std::function<bool(QList<ReportValue> &)> nextRow) const;
+    // The report of a query's rows; the query must list the layout's fields.
+    ListReport describe(const QString &book, const QDateTime &printedAt, const QString &webAddress, Database &db,
+                        const ListQuery &query) const;
 };
 
 } // namespace orvalo

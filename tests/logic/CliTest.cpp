@@ -4,6 +4,7 @@
 #include "entries/logic/Postings.h"
 #include "core/DbError.h"
 #include "core/Schema.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDate>
@@ -17,34 +18,8 @@
 #include <vector>
 
 using namespace orvalo;
+using namespace orvalo::test;
 
-namespace {
-
-struct CliRun
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(ORVALO_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-QStringList lines(const QString &text)
-{
-    QStringList result = text.split(QLatin1Char('\n'));
-    if (!result.isEmpty() && result.last().isEmpty())
-        result.removeLast();
-    return result;
-}
-
-} // namespace
 
 TEST(Cli, QuickCodesOnePerLine)
 {
@@ -153,21 +128,6 @@ TEST(Install, LaysOutAProgramFolderAndNeverTouchesAnExistingDatabase)
     EXPECT_EQ(db.scalarText(QStringLiteral("SELECT BName FROM SBook")), QStringLiteral("留下"));
 }
 
-namespace {
-
-CliRun cliWithPassword(const QStringList &args, const QString &password)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVALO_PASSWORD"), password);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(ORVALO_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
 
 TEST(Cli, BooksAreCreatedListedAndOpenedOnlyWithTheirPassword)
 {
@@ -280,17 +240,6 @@ TEST(Cli, EntriesAreAddedModifiedDeletedListedAndLogged)
 namespace {
 
 // A home with a database and the book 家 (no password, no default lists).
-struct CliHome
-{
-    CliHome()
-    {
-        EXPECT_EQ(cli({"--home", dir.path(), "init"}).exitCode, 0);
-        EXPECT_EQ(cli({"--home", dir.path(), "book", "create", "家", "--no-defaults"}).exitCode, 0);
-    }
-    CliRun run(const QStringList &args) const { return cli(QStringList{"--home", dir.path()} + args); }
-    QString database() const { return dir.filePath("Data/db.hbq"); }
-    QTemporaryDir dir;
-};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "plans/TfrmTXMes.h"
 #include "plans/TfrmUWarn_M.h"
 #include "plans/logic/Reminders.h"
+#include "reports/TfrmA_Q.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 
@@ -244,13 +245,38 @@ TEST_F(DailyUse, QtsOwnTextsAreChineseAndMenusWithNothingToRunAreDisabled)
     EXPECT_TRUE(main->menu("记账【&W】")->menuAction()->isEnabled());
 }
 
-TEST_F(DailyUse, TheDebtPictureOpensTheDebtQuery)
+TEST_F(DailyUse, PicturesOpenTheQueriesBehindTheirFigures)
 {
-    QLabel *picture = main->dashboard()->picture("债务________________________");
-    ASSERT_NE(picture, nullptr);
-    QTest::mouseClick(picture, Qt::LeftButton);
-    QTest::qWait(20);
-    const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
-    ASSERT_EQ(open.size(), 1);
-    EXPECT_EQ(open.first()->widget()->windowTitle(), "债务查询");
+    const struct
+    {
+        const char *picture;
+        const char *title;
+        const char *accountKind; // the account query opens on it
+    } cases[] = {
+        {"债务________________________", "债务查询", nullptr},
+        {"投资________________________", "投资查询", nullptr},
+        {"银行卡______________________", "账户查询", "银行卡"},
+        {"信用卡______________________", "账户查询", "信用卡"},
+    };
+    app->dm().db().exec("UPDATE SAccount SET theType = '信用卡' WHERE AName = '招行信用卡'");
+    for (const auto &c : cases) {
+        QLabel *picture = main->dashboard()->picture(QString::fromUtf8(c.picture));
+        ASSERT_NE(picture, nullptr) << c.picture;
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QTest::qWait(20);
+        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
+        ASSERT_EQ(open.size(), 1) << c.picture;
+        EXPECT_EQ(open.first()->widget()->windowTitle(), QString::fromUtf8(c.title));
+        if (c.accountKind) {
+            auto *w = qobject_cast<TfrmA_Q *>(open.first()->widget());
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->box("kind")->currentText(), QString::fromUtf8(c.accountKind));
+            EXPECT_TRUE(w->tick("kind")->isChecked());
+            EXPECT_FALSE(w->exportButton()->isEnabled()); // until 查询 is pressed
+            const QString count = QString::fromUtf8(c.accountKind) == "信用卡" ? "账户记录：1" : "账户记录：0";
+            EXPECT_EQ(w->totalLabels()[0]->text(), count);
+        }
+        open.first()->close();
+        QTest::qWait(20);
+    }
 }

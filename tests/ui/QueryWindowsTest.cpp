@@ -5,6 +5,7 @@
 #include "debts/logic/OpenAmountRecords.h"
 #include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
+#include "reports/TfrmA_Q.h"
 #include "reports/TfrmBR_Q.h"
 #include "reports/TfrmP_B.h"
 #include "reports/TfrmTR_Q.h"
@@ -208,4 +209,54 @@ TEST_F(QueryWindows, RecordQueriesJoinTheirParentsAndTotalTheirOwnAmounts)
     const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
     EXPECT_EQ(s.row(3, 7), (QStringList{"1", "2024-03-06", "基金", "25.00", "A", "爸爸", ""}));
     EXPECT_EQ(s.row(4, 7), (QStringList{"合计", "1", "", "25.00", "", "", ""}));
+}
+
+TEST_F(QueryWindows, TheAccountQueryListsEnabledAccountsByKindMemberAndName)
+{
+    TfrmDM &dm = folder.dm();
+    dm.NewFamily("妈妈");
+    dm.NewAccount("工行卡", "妈妈");
+    dm.NewAccount("停用卡", "爸爸");
+    folder.db().exec("UPDATE SAccount SET theType = '银行卡' WHERE AName IN ('工行卡', '停用卡', 'A')");
+    folder.db().exec("UPDATE SAccount SET theState = '停用' WHERE AName = '停用卡'");
+    folder.db().exec("UPDATE SAccount SET AMoney = 12345000 WHERE AName = '工行卡'"); // 1,234.50
+
+    TfrmA_Q w(ctx);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "账户查询");
+    EXPECT_EQ(w.box("kind")->currentText(), "现金");
+    for (const char *key : {"kind", "member", "account", "remark"})
+        EXPECT_FALSE(w.tick(key)->isChecked()) << key;
+    EXPECT_EQ(w.fromDate(), nullptr);
+    EXPECT_FALSE(w.printButton()->isVisible());
+
+    w.query();
+    EXPECT_TRUE(w.exportButton()->isEnabled());
+    // Kind, then member, then name; the disabled account never.
+    EXPECT_EQ(column(w.frame(), "AName"), (QStringList{"B", "A", "工行卡"}));
+    EXPECT_EQ(labels(w), (QStringList{"账户记录：3", "账户余额：1,665.00"}));
+
+    w.box("kind")->setCurrentText("银行卡");
+    w.tick("kind")->setChecked(true);
+    w.query();
+    EXPECT_EQ(column(w.frame(), "AName"), (QStringList{"A", "工行卡"}));
+
+    w.box("member")->setCurrentText("妈妈");
+    w.tick("member")->setChecked(true);
+    w.query();
+    EXPECT_EQ(column(w.frame(), "AName"), QStringList{"工行卡"});
+    w.exportList();
+    ASSERT_EQ(ui.openedUrls.size(), 1) << ui.lastText().toStdString();
+    const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
+    EXPECT_EQ(s.cells.value("A1"), "家-账户表");
+    EXPECT_EQ(s.row(2, 6), (QStringList{"序号", "账户分类", "家庭成员", "账户名称", "账户余额", "备注"}));
+    EXPECT_EQ(s.row(3, 6), (QStringList{"1", "银行卡", "妈妈", "工行卡", "1234.50", ""}));
+    EXPECT_EQ(s.row(4, 6), (QStringList{"合计", "1", "", "", "1,234.50", ""}));
+    EXPECT_EQ(s.orientation, "portrait");
+
+    w.box("account")->setCurrentText("停用卡");
+    w.tick("account")->setChecked(true);
+    w.query();
+    EXPECT_EQ(w.frame()->model()->rowCount(), 0);
+    EXPECT_EQ(labels(w), (QStringList{"账户记录：0", "账户余额：0.00"}));
 }
