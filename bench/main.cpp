@@ -8,8 +8,17 @@
 #include "core/ui/PagedTableModel.h"
 #include "entries/TfrmInTable.h"
 #include "entries/logic/Postings.h"
+#include "reports/ReportPainter.h"
+#include "reports/TfrmP_In.h"
+#include "reports/TfrmPage3.h"
+#include "reports/logic/ListRequest.h"
+#include "reports/logic/WorkbookWriter.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -42,6 +51,38 @@ Figures measure(int runs, const std::function<void()> &operation)
 void report(const char *what, const Figures &f)
 {
     std::printf("%-44s median %8.2f ms   worst %8.2f ms\n", what, f.median, f.worst);
+    std::fflush(stdout);
+}
+
+// The process's peak resident memory in MB since the last reset, as the kernel counts it.
+double peakMegabytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Runs a long job once and prints its time and the memory it took at its peak.
+void reportLong(const char *what, const std::function<QString()> &job)
+{
+    resetPeak();
+    const double before = peakMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    const QString detail = job();
+    std::printf("%-44s %8.2f s   peak %6.1f MB (%.1f MB before)   %s\n", what, double(timer.elapsed()) / 1000,
+                peakMegabytes(), before, qPrintable(detail));
     std::fflush(stdout);
 }
 
@@ -131,5 +172,47 @@ int main(int argc, char **argv)
                    std::printf("the window loaded rows it does not show\n");
            }));
     report("dashboard refresh (mySum)", measure(30, [&] { Dashboard::compute(dm.db(), values.CurrentBook); }));
+
+    // The fund-flow log and the query windows, first page and labels, with real widgets.
+    const QDate last = QDate(2006, 1, 1).addDays((postings - 1) / 137);
+    const auto openLog = [&](bool lastMonth) {
+        TfrmPage3 window(ctx);
+        window.resize(1000, 600);
+        window.show();
+        window.fromDate()->setDate(last.addMonths(-1));
+        window.toDate()->setDate(last);
+        window.tick("date")->setChecked(lastMonth); // a picker's change ticks it
+        window.query();
+        QApplication::processEvents();
+    };
+    report("open the fund-flow log, one month", measure(30, [&] { openLog(true); }));
+    report("open the fund-flow log, no filter", measure(30, [&] { openLog(false); }));
+    report("open the income query, whole book", measure(30, [&] {
+               TfrmP_In window(ctx);
+               window.resize(1000, 600);
+               window.show();
+               window.tick("date")->setChecked(false);
+               window.query();
+               QApplication::processEvents();
+           }));
+
+    // A long export and a long report: time and memory, which must not grow with the rows.
+    const auto request = [&](const QDate &from, const QDate &to) {
+        ListRequest::Options options;
+        options.dates = {from.toString("yyyy-MM-dd"), to.toString("yyyy-MM-dd")};
+        return ListRequest(dm, "income", options);
+    };
+    const QDate first(2006, 1, 1);
+    reportLong("export about 100,000 income rows", [&] {
+        const QString path = QDir(dir.path()).filePath("income.xlsx");
+        const ListExport list = request(first, first.addDays(1459)).workbook(first);
+        WorkbookWriter::write(list, path, QString::fromUtf8(build::WebSite));
+        return QString("%1 rows, %2 MB file").arg(list.rowCount).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
+    });
+    reportLong("print about 10,000 income rows to PDF", [&] {
+        const QString path = QDir(dir.path()).filePath("income.pdf");
+        const int pages = ReportPainter::writePdf(request(first, first.addDays(145)).report(QDateTime::currentDateTime(), "x"), path);
+        return QString("%1 pages, %2 MB file").arg(pages).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
+    });
     return 0;
 }

@@ -69,30 +69,46 @@ int PagedQuery::count()
     return st.next() ? int(st.integer(0)) : 0;
 }
 
-QList<QVariantList> PagedQuery::page(int offset, int limit)
+Statement PagedQuery::select(const QString &tail)
 {
     QStringList names;
     for (const auto &column : m_query.columns)
         names << column.sql;
-    Statement st = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ? OFFSET ?")
-                                    .arg(names.join(QStringLiteral(", ")), m_query.from(), m_query.where, order()));
+    Statement st = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4%5")
+                                    .arg(names.join(QStringLiteral(", ")), m_query.from(), m_query.where, order(), tail));
     int i = 1;
     for (const QString &p : m_query.parameters)
         st.bind(i++, p);
-    st.bind(i++, limit);
-    st.bind(i++, offset);
+    return st;
+}
+
+QList<QVariantList> PagedQuery::page(int offset, int limit)
+{
+    Statement st = select(QStringLiteral(" LIMIT ? OFFSET ?"));
+    const int first = int(m_query.parameters.size()) + 1;
+    st.bind(first, limit);
+    st.bind(first + 1, offset);
     QList<QVariantList> rows;
-    while (st.next()) {
-        QVariantList row;
-        for (int c = 0; c < m_query.columns.size(); ++c) {
-            if (m_query.columns[c].isText())
-                row << st.text(c);
-            else
-                row << st.integer(c);
-        }
-        rows << row;
-    }
+    while (st.next())
+        rows << row(st);
     return rows;
+}
+
+Statement PagedQuery::all()
+{
+    return select(QString());
+}
+
+QVariantList PagedQuery::row(const Statement &st) const
+{
+    QVariantList values;
+    for (int c = 0; c < m_query.columns.size(); ++c) {
+        if (m_query.columns[c].isText())
+            values << st.text(c);
+        else
+            values << st.integer(c);
+    }
+    return values;
 }
 
 } // namespace orvalo

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/Statement.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,9 +67,15 @@ public:
     int count();
     // Money columns come back as Money units (qint64); integers as qint64; text as QString.
     QList<QVariantList> page(int offset, int limit);
+    // Every row in order, stepped through one at a time: for reading a whole list without paging
+    // (each page's OFFSET would walk all the rows before it again).
+    Statement all();
+    // The current row of page() or all() in the form page() gives.
+    QVariantList row(const Statement &st) const;
 
 private:
     QString order() const;
+    Statement select(const QString &tail);
 
     Database *m_db;
     ListQuery m_query;

@@ -85,30 +85,37 @@ const char *const Indexes[] = {
     "CREATE UNIQUE INDEX UTotals_Key ON UTotals(theBook, theTable)",
 };
 
-// Tables whose count and sum UTotals keeps, with their amount column.
-const char *const TotalledTables[][2] = {
-    {"InTable", "IMoney"}, {"OutTable", "OMoney"}, {"ChangeT", "CMoney"},
-    {"Borrow", "BMoney"}, {"Debt", "DMoney"}, {"TTable", "TMoney"},
+// Tables whose count and sum UTotals keeps, with their amount column and the key the totals go
+// under (the log keeps two sums, one per amount column).
+const char *const TotalledTables[][3] = {
+    {"InTable", "IMoney", "InTable"}, {"OutTable", "OMoney", "OutTable"}, {"ChangeT", "CMoney", "ChangeT"},
+    {"Borrow", "BMoney", "Borrow"},   {"Debt", "DMoney", "Debt"},         {"TTable", "TMoney", "TTable"},
+    {"UList", "theIn", "UList"},      {"UList", "theOut", "UList.theOut"},
 };
 
-QStringList totalTriggers()
+// The triggers that keep one table's totals (every table's when none is named).
+QStringList totalTriggers(const char *only = nullptr)
 {
     QStringList statements;
-    for (const auto &[table, money] : TotalledTables) {
+    for (const auto &[table, money, key] : TotalledTables) {
+        if (only && qstrcmp(table, only) != 0)
+            continue;
+        const QString name = QString::fromLatin1(key).replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString add = QStringLiteral(
             "INSERT OR IGNORE INTO UTotals (theBook, theTable) VALUES (NEW.BName, '%1'); "
             "UPDATE UTotals SET theCount = theCount + 1, theSum = theSum + NEW.%2 "
             "WHERE theBook = NEW.BName AND theTable = '%1';")
-                                .arg(QLatin1String(table), QLatin1String(money));
+                                .arg(QLatin1String(key), QLatin1String(money));
         const QString subtract = QStringLiteral(
             "UPDATE UTotals SET theCount = theCount - 1, theSum = theSum - OLD.%2 "
             "WHERE theBook = OLD.BName AND theTable = '%1';")
-                                     .arg(QLatin1String(table), QLatin1String(money));
-        statements << QStringLiteral("CREATE TRIGGER %1_Add AFTER INSERT ON %1 BEGIN %2 END").arg(QLatin1String(table), add)
-                   << QStringLiteral("CREATE TRIGGER %1_Remove AFTER DELETE ON %1 BEGIN %2 END")
-                          .arg(QLatin1String(table), subtract)
-                   << QStringLiteral("CREATE TRIGGER %1_Change AFTER UPDATE OF BName, %2 ON %1 BEGIN %3 %4 END")
-                          .arg(QLatin1String(table), QLatin1String(money), subtract, add);
+                                     .arg(QLatin1String(key), QLatin1String(money));
+        statements << QStringLiteral("CREATE TRIGGER %1_Add AFTER INSERT ON %2 BEGIN %3 END")
+                          .arg(name, QLatin1String(table), add)
+                   << QStringLiteral("CREATE TRIGGER %1_Remove AFTER DELETE ON %2 BEGIN %3 END")
+                          .arg(name, QLatin1String(table), subtract)
+                   << QStringLiteral("CREATE TRIGGER %1_Change AFTER UPDATE OF BName, %2 ON %3 BEGIN %4 %5 END")
+                          .arg(name, QLatin1String(money), QLatin1String(table), subtract, add);
     }
     return statements;
 }
@@ -231,6 +238,21 @@ void upgradeTo2(Database &db)
     createIndexesAndTriggers(db);
 }
 
+// Version 3 keeps the log's totals: their triggers, and the totals of the rows already there.
+void upgradeTo3(Database &db)
+{
+    for (const char *suffix : {"_Add", "_Remove", "_Change"})
+        for (const char *name : {"UList", "UList_theOut"})
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(QLatin1String(name), QLatin1String(suffix)));
+    for (const QString &trigger : totalTriggers("UList"))
+        db.exec(trigger);
+    db.exec(QStringLiteral("DELETE FROM UTotals WHERE theTable IN ('UList', 'UList.theOut')"));
+    db.exec(QStringLiteral("INSERT INTO UTotals (theBook, theTable, theCount, theSum) "
+                           "SELECT BName, 'UList', count(*), coalesce(sum(theIn), 0) FROM UList GROUP BY BName"));
+    db.exec(QStringLiteral("INSERT INTO UTotals (theBook, theTable, theCount, theSum) "
+                           "SELECT BName, 'UList.theOut', count(*), coalesce(sum(theOut), 0) FROM UList GROUP BY BName"));
+}
+
 } // namespace
 
 void create(Database &db)
@@ -256,6 +278,8 @@ bool upgrade(Database &db)
         return false;
     if (version < 2)
         upgradeTo2(db);
+    if (version < 3)
+        upgradeTo3(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
     tx.commit();
     return true;
@@ -310,6 +334,14 @@ std::pair<qint64, qint64> bookTotals(Database &db, const QString &book, const QS
     Statement st = db.prepare(QStringLiteral("SELECT theCount, theSum FROM UTotals WHERE theBook = ? AND theTable = ?"));
     st.bindAll(book, table);
     return st.next() ? std::pair(st.integer(0), st.integer(1)) : std::pair(qint64(0), qint64(0));
+}
+
+QString keptSumColumn(const QString &table)
+{
+    for (const auto &[name, money, key] : TotalledTables)
+        if (table == QLatin1String(key))
+            return QLatin1String(money);
+    return QString();
 }
 
 QStringList bookTables()

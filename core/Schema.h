@@ -10,8 +10,9 @@ class Database;
 // The book database's tables, in one place. Money columns hold ten-thousandths.
 namespace Schema {
 
-// 1: the first release. 2: money columns refuse values that are not exact integers.
-inline constexpr int Version = 2;
+// 1: the first release. 2: money columns refuse values that are not exact integers. 3: the
+// fund-flow log keeps running totals.
+inline constexpr int Version = 3;
 
 struct Column
 {
@@ -44,8 +45,11 @@ bool hasColumn(const QString &table, const QString &column);
 // Throws DbError unless the table (and column, when given) exist.
 void requireColumn(const QString &table, const QString &column = QString());
 
-// Count and sum of a book's rows of a totalled table (InTable, OutTable, ChangeT, Borrow, Debt, TTable).
+// Count and sum of a book's rows of a totalled table (InTable, OutTable, ChangeT, Borrow, Debt, TTable,
+// and the log: UList for theIn, UList.theOut for theOut).
 std::pair<qint64, qint64> bookTotals(Database &db, const QString &book, const QString &table);
+// The amount column whose sum a table's running totals keep under the table's name; empty for none.
+QString keptSumColumn(const QString &table);
 
 // The tables that carry a BName column, in the order the schema lists them.
 QStringList bookTables();

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "core/ui/Messages.h"
+#include "core/ui/RowProgress.h"
 #include "reports/logic/WorkbookWriter.h"
 
 #include <QDateTime>
@@ -30,7 +31,9 @@ bool exportAndOpen(QWidget *parent, const ListExport &list)
     try {
         const QString path = WorkbookWriter::newFileName(
             exportFolder(), list, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        WorkbookWriter::write(list, path, QString::fromUtf8(build::WebSite));
+        ListExport shown = list;
+        shown.nextRow = withProgress(parent, QStringLiteral("正在导出Excel……"), list.rowCount, list.nextRow);
+        WorkbookWriter::write(shown, path, QString::fromUtf8(build::WebSite));
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             throw ExportError(WorkbookWriter::failureMessage(), QStringLiteral("没有可以打开 ") + path + QStringLiteral(" 的程序"));
         return true;

@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
+#include "core/ui/RowProgress.h"
 #include "core/ui/WindowContext.h"
 #include "reports/ReportPainter.h"
 #include "reports/logic/ReportLayout.h"
@@ -16,9 +17,12 @@ void printList(WindowContext &ctx, QWidget *parent, const QString &window, const
 {
     const ReportLayout &layout = ReportLayout::of(window);
     // Made anew for every repaint of the preview: rows can be read only once.
-    const auto makeReport = [&ctx, query, &layout] {
-        return layout.describe(ctx.values.CurrentBook, QDateTime::currentDateTime(), QString::fromUtf8(build::WebSite),
-                               ctx.dm.db(), query);
+    const qint64 rows = PagedQuery(ctx.dm.db(), query).count();
+    const auto makeReport = [&ctx, query, &layout, parent, rows] {
+        ListReport report = layout.describe(ctx.values.CurrentBook, QDateTime::currentDateTime(),
+                                            QString::fromUtf8(build::WebSite), ctx.dm.db(), query);
+        report.nextRow = withProgress(parent, QStringLiteral("正在生成报表……"), rows, std::move(report.nextRow));
+        return report;
     };
     QPrinter fallback(QPrinter::HighResolution);
     QPrinter *printer = ctx.printer ? ctx.printer() : &fallback;

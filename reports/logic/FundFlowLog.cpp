@@ -2,6 +2,7 @@
 
 #include "core/AmountInput.h"
 #include "core/TextLimits.h"
+#include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "reports/logic/ExportLayout.h"
@@ -62,8 +63,11 @@ ListExport FundFlowLog::workbook(const ListQuery &listed, const LogFilter &filte
     const QStringList columns = {QStringLiteral("theDate"), QStringLiteral("theType"), QStringLiteral("Remark"),
                                  QStringLiteral("theIn"),   QStringLiteral("theOut"),  QStringLiteral("AName"),
                                  QStringLiteral("AMoney"),  QStringLiteral("FName")};
-    return ExportLayout::of(QStringLiteral("TfrmPage3"))
-        .describe(m_dm.book(), dateRange, listRows(m_dm.db(), listed, columns), {plainOrEmpty(t.in), plainOrEmpty(t.out)});
+    ListExport e = ExportLayout::of(QStringLiteral("TfrmPage3"))
+                       .describe(m_dm.book(), dateRange, listRows(m_dm.db(), listed, columns),
+                                 {plainOrEmpty(t.in), plainOrEmpty(t.out)});
+    e.rowCount = t.count;
+    return e;
 }
 
 const QStringList &FundFlowLog::sortItems()
@@ -95,6 +99,10 @@ ListQuery FundFlowLog::listQuery(const LogFilter &filter, bool sorted, const QSt
                  {QStringLiteral("ID"), QStringLiteral("ID"), Kind::Integer, true}};
     q.where = QStringLiteral("BName = ?") + filter.sql();
     q.parameters = QStringList{m_dm.book()} + filter.parameters();
+    if (filter.parameters().isEmpty()) {
+        Database &db = m_dm.db();
+        q.count = [&db, book = m_dm.book()] { return int(Schema::bookTotals(db, book, Table).first); };
+    }
     q.orderBy = QStringLiteral(" ORDER BY ID");
     for (const auto &[text, column] : SortColumns)
         if (sorted && sortItem == QString::fromUtf8(text))
@@ -104,6 +112,15 @@ ListQuery FundFlowLog::listQuery(const LogFilter &filter, bool sorted, const QSt
 
 FundFlowLog::Totals FundFlowLog::totals(const LogFilter &filter) const
 {
+    if (filter.parameters().isEmpty()) { // the whole log: its running totals, not a scan
+        const auto [count, in] = Schema::bookTotals(m_dm.db(), m_dm.book(), Table);
+        Totals t{count, std::nullopt, std::nullopt};
+        if (count > 0) {
+            t.in = Money::fromUnits(in);
+            t.out = Money::fromUnits(Schema::bookTotals(m_dm.db(), m_dm.book(), QStringLiteral("UList.theOut")).second);
+        }
+        return t;
+    }
     Statement st = m_dm.db().prepare(
         QStringLiteral("SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName = ?") + filter.sql());
     int i = 1;

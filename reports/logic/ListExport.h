@@ -36,6 +36,7 @@ struct ListExport
     // The listed rows' values without the running number, one row per call; false when done.
     // Rows are pulled one at a time so that a long list never stands in memory whole.
     std::function<bool(QStringList &row)> nextRow;
+    qint64 rowCount = 0; // how many rows nextRow gives, to show progress; 0 when not known
     // The total row's cells by column index (0 is A, which holds "合计").
     QList<std::pair<int, QString>> totals;
     PageSetup page;

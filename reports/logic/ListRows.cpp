@@ -2,35 +2,39 @@
 
 #include "core/Money.h"
 
+#include <optional>
+
 namespace orvalo {
 
 namespace {
 
-// Pulls the query's rows a page at a time and hands each one, by column, to convert.
+// Steps through the query's rows one statement long and hands each one, by column, to convert;
+// only the current row is held.
 template <typename Value>
-std::function<bool(QList<Value> &)> pagedRows(Database &db, const ListQuery &query, const QStringList &columns,
-                                              Value (*convert)(const ListQuery::Column *, const QVariant &))
+std::function<bool(QList<Value> &)> streamedRows(Database &db, const ListQuery &query, const QStringList &columns,
+                                                 Value (*convert)(const ListQuery::Column *, const QVariant &))
 {
-    constexpr int PageSize = 500;
     struct State
     {
         PagedQuery paged;
+        std::optional<Statement> rows;
         QList<int> indexes;
-        QList<QVariantList> page;
-        int offset = 0, next = 0;
+        bool done = false;
     };
-    auto state = std::make_shared<State>(State{PagedQuery(db, query), {}, {}, 0, 0});
+    auto state = std::make_shared<State>(State{PagedQuery(db, query), std::nullopt, {}, false});
     for (const QString &column : columns)
         state->indexes << query.columnIndex(column);
     return [state, query, convert](QList<Value> &row) {
-        if (state->next == state->page.size()) {
-            state->page = state->paged.page(state->offset, PageSize);
-            state->offset += int(state->page.size());
-            state->next = 0;
-            if (state->page.isEmpty())
-                return false;
+        if (state->done)
+            return false;
+        if (!state->rows)
+            state->rows.emplace(state->paged.all());
+        if (!state->rows->next()) {
+            state->rows.reset(); // the read ends here, not when the last copy of the source goes
+            state->done = true;
+            return false;
         }
-        const QVariantList &values = state->page[state->next++];
+        const QVariantList values = state->paged.row(*state->rows);
         row.clear();
         for (const int c : state->indexes)
             row << (c < 0 ? convert(nullptr, {}) : convert(&query.columns[c], values[c]));
@@ -63,12 +67,12 @@ ReportValue asReportValue(const ListQuery::Column *column, const QVariant &value
 
 std::function<bool(QStringList &)> listRows(Database &db, const ListQuery &query, const QStringList &columns)
 {
-    return pagedRows<QString>(db, query, columns, &asText);
+    return streamedRows<QString>(db, query, columns, &asText);
 }
 
 std::function<bool(QList<ReportValue> &)> reportRows(Database &db, const ListQuery &query, const QStringList &columns)
 {
-    return pagedRows<ReportValue>(db, query, columns, &asReportValue);
+    return streamedRows<ReportValue>(db, query, columns, &asReportValue);
 }
 
 } // namespace orvalo

@@ -1,5 +1,6 @@
 #include "reports/logic/QueryLists.h"
 
+#include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "reports/logic/ExportLayout.h"
 #include "reports/logic/ListRows.h"
@@ -20,6 +21,10 @@ ListQuery QueryLists::list(const QueryFilter &filter, const QString &sortItem, b
     q.where = where(filter);
     q.parameters = QStringList{m_dm.book()} + filter.parameters();
     q.orderBy = m_kind.fixedOrder;
+    if (keptTotals(filter)) {
+        Database &db = m_dm.db();
+        q.count = [&db, book = m_dm.book(), table = m_kind.table] { return int(Schema::bookTotals(db, book, table).first); };
+    }
     if (!m_kind.sortItems.isEmpty()) {
         // A text that is none of the items orders by the rows' own order.
         q.orderBy = QStringLiteral(" ORDER BY ") + m_kind.own(QStringLiteral("ID"));
@@ -30,8 +35,26 @@ ListQuery QueryLists::list(const QueryFilter &filter, const QString &sortItem, b
     return q;
 }
 
+// The whole book's rows of a table whose running totals keep every sum the kind shows: no scan.
+std::optional<QueryLists::Totals> QueryLists::keptTotals(const QueryFilter &filter) const
+{
+    if (!filter.parameters().isEmpty() || m_kind.join || !m_kind.fixedWhere.isEmpty())
+        return std::nullopt;
+    const QString kept = Schema::keptSumColumn(m_kind.table);
+    for (const QueryKind::Total &t : m_kind.totals)
+        if (kept.isEmpty() || t.column != kept)
+            return std::nullopt;
+    const auto [count, sum] = Schema::bookTotals(m_dm.db(), m_dm.book(), m_kind.table);
+    Totals t{count, {}};
+    for (int c = 0; c < m_kind.totals.size(); ++c)
+        t.sums << (count ? std::optional(Money::fromUnits(sum)) : std::nullopt);
+    return t;
+}
+
 QueryLists::Totals QueryLists::totals(const QueryFilter &filter) const
 {
+    if (const auto kept = keptTotals(filter))
+        return *kept;
     QStringList sums;
     for (const QueryKind::Total &t : m_kind.totals)
         sums << QStringLiteral("sum(%1)").arg(t.column);
@@ -65,7 +88,9 @@ ListExport QueryLists::workbook(const ListQuery &listed, const QueryFilter &filt
     for (const ListQuery::Column &c : listed.columns)
         if (!c.hidden)
             columns << c.sql;
-    return ExportLayout::of(m_kind.window).describe(m_dm.book(), dateRange, listRows(m_dm.db(), listed, columns), sums);
+    ListExport e = ExportLayout::of(m_kind.window).describe(m_dm.book(), dateRange, listRows(m_dm.db(), listed, columns), sums);
+    e.rowCount = t.count;
+    return e;
 }
 
 ListQuery QueryLists::detail(qint64 id) const

@@ -36,6 +36,7 @@ public:
 
 private:
     QString where(const QueryFilter &filter) const; // the book, the kind's fixed condition, the filter
+    std::optional<Totals> keptTotals(const QueryFilter &filter) const;
 
     TfrmDM &m_dm;
     const QueryKind &m_kind;

@@ -136,22 +136,36 @@ TEST(Database, CreateRefusesAnExistingFile)
 
 TEST(Database, RunningTotalsFollowEveryWriteIncludingBookRenames)
 {
+    const struct
+    {
+        const char *table, *money, *key;
+    } cases[] = {{"InTable", "IMoney", "InTable"}, {"UList", "theIn", "UList"}, {"UList", "theOut", "UList.theOut"}};
     TestFolder folder;
     Database &db = folder.db();
-    const auto scanned = [&](const QString &book) {
-        return std::pair(db.scalarInt("SELECT count(*) FROM InTable WHERE BName = ?", book).value_or(0),
-                         db.scalarInt("SELECT coalesce(sum(IMoney), 0) FROM InTable WHERE BName = ?", book).value_or(0));
-    };
-    for (int i = 1; i <= 20; ++i)
-        db.run("INSERT INTO InTable (BName, IMoney) VALUES (?, ?)", i % 3 ? QStringLiteral("甲") : QStringLiteral("乙"),
-               Money::fromYuan(i));
-    db.run("UPDATE InTable SET IMoney = IMoney * 2 WHERE ID % 2 = 0");
-    db.run("DELETE FROM InTable WHERE ID % 5 = 0");
-    db.run("UPDATE InTable SET BName = '丙' WHERE BName = '乙'");
-    db.run("UPDATE InTable SET Remark = 'x'"); // other columns leave the totals alone
-    for (const QString book : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
-        EXPECT_EQ(Schema::bookTotals(db, book, "InTable"), scanned(book)) << book.toStdString();
-    EXPECT_EQ(Schema::bookTotals(db, "丙", "InTable").first, 5);
+    for (int i = 1; i <= 20; ++i) {
+        const QString book = i % 3 ? QStringLiteral("甲") : QStringLiteral("乙");
+        db.run("INSERT INTO InTable (BName, IMoney) VALUES (?, ?)", book, Money::fromYuan(i));
+        db.run("INSERT INTO UList (BName, theIn, theOut) VALUES (?, ?, ?)", book, Money::fromYuan(i), Money::fromYuan(i % 4));
+    }
+    for (const char *table : {"InTable", "UList"}) {
+        const QString t = QLatin1String(table);
+        db.run(QString("UPDATE %1 SET %2 = %2 * 2 WHERE ID % 2 = 0").arg(t, t == "InTable" ? "IMoney" : "theIn"));
+        if (t == "UList")
+            db.run("UPDATE UList SET theOut = theOut + 70000 WHERE ID % 3 = 0");
+        db.run(QString("DELETE FROM %1 WHERE ID % 5 = 0").arg(t));
+        db.run(QString("UPDATE %1 SET BName = '丙' WHERE BName = '乙'").arg(t));
+        db.run(QString("UPDATE %1 SET Remark = 'x'").arg(t)); // other columns leave the totals alone
+    }
+    for (const auto &c : cases) {
+        for (const QString book : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+            const std::pair scanned{
+                db.scalarInt(QString("SELECT count(*) FROM %1 WHERE BName = ?").arg(c.table), book).value_or(0),
+                db.scalarInt(QString("SELECT coalesce(sum(%1), 0) FROM %2 WHERE BName = ?").arg(c.money, c.table), book)
+                    .value_or(0)};
+            EXPECT_EQ(Schema::bookTotals(db, book, c.key), scanned) << c.key << ' ' << book.toStdString();
+        }
+        EXPECT_EQ(Schema::bookTotals(db, "丙", c.key).first, 5) << c.key;
+    }
 }
 
 namespace {
@@ -247,6 +261,8 @@ TEST(Database, AVersion1BookIsKeptThenUpgradedToTheSchemaOfANewBook)
             v1.run("INSERT INTO InTable (BName, IDate, IMoney, Remark) VALUES ('家', '2024-02-10', ?, 'r')",
                    Money::fromYuan(i));
         v1.run("DELETE FROM InTable WHERE ID = 3"); // its ID must not come back
+        v1.run("INSERT INTO UList (BName, theIn, theOut) VALUES ('家', ?, 0), ('家', 0, ?), ('别家', ?, 0)",
+               Money::fromYuan(5), Money::fromYuan(2), Money::fromYuan(9));
         v1.run("INSERT INTO SAccount (AName, BName, AMoney) VALUES ('卡', '家', ?)", Money::fromYuan(3));
         v1.run("INSERT INTO UTotals (theBook, theTable, theCount, theSum) VALUES ('家', 'InTable', 2, ?)",
                Money::fromYuan(3));
@@ -262,6 +278,10 @@ TEST(Database, AVersion1BookIsKeptThenUpgradedToTheSchemaOfANewBook)
     db.run("INSERT INTO InTable (BName, IMoney) VALUES ('家', ?)", Money::fromYuan(4));
     EXPECT_EQ(db.lastInsertId(), 4);
     EXPECT_EQ(Schema::bookTotals(db, "家", "InTable"), std::pair(qint64(3), Money::fromYuan(7).units()));
+    // The log's totals count the rows that were there before the upgrade.
+    EXPECT_EQ(Schema::bookTotals(db, "家", "UList"), std::pair(qint64(2), Money::fromYuan(5).units()));
+    EXPECT_EQ(Schema::bookTotals(db, "家", "UList.theOut"), std::pair(qint64(2), Money::fromYuan(2).units()));
+    EXPECT_EQ(Schema::bookTotals(db, "别家", "UList"), std::pair(qint64(1), Money::fromYuan(9).units()));
     EXPECT_THROW(db.run("UPDATE SAccount SET AMoney = 0.5"), ValidationError);
 
     TestFolder fresh;
@@ -274,6 +294,34 @@ TEST(Database, AVersion1BookIsKeptThenUpgradedToTheSchemaOfANewBook)
     copy.open(QDir(folder.folder().backupFolder()).filePath(kept.first()), test::dbPassword());
     EXPECT_EQ(copy.userVersion(), 1);
     EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM InTable"), 2);
+}
+
+TEST(Database, AVersion2BookGainsTheLogsRunningTotals)
+{
+    TestFolder folder(false);
+    QDir().mkpath(folder.path("Data"));
+    const QString path = folder.folder().databasePath();
+    {
+        Database v2;
+        v2.create(path, test::dbPassword());
+        // As the previous release left it: no log totals, no triggers keeping them.
+        for (const char *name : {"UList_Add", "UList_Remove", "UList_Change", "UList_theOut_Add", "UList_theOut_Remove",
+                                 "UList_theOut_Change"})
+            v2.exec(QString("DROP TRIGGER %1").arg(name));
+        v2.run("INSERT INTO UList (BName, theIn, theOut) VALUES ('家', ?, 0), ('家', 0, ?)", Money::fromYuan(5),
+               Money::fromYuan(2));
+        EXPECT_EQ(v2.scalarInt("SELECT count(*) FROM UTotals"), 0);
+        v2.exec("PRAGMA user_version = 2");
+    }
+    Database &db = folder.db(); // opening upgrades
+    EXPECT_EQ(db.userVersion(), Schema::Version);
+    EXPECT_EQ(Schema::bookTotals(db, "家", "UList"), std::pair(qint64(2), Money::fromYuan(5).units()));
+    EXPECT_EQ(Schema::bookTotals(db, "家", "UList.theOut"), std::pair(qint64(2), Money::fromYuan(2).units()));
+    db.run("DELETE FROM UList WHERE theOut > 0");
+    EXPECT_EQ(Schema::bookTotals(db, "家", "UList.theOut"), std::pair(qint64(1), qint64(0)));
+    TestFolder fresh;
+    EXPECT_EQ(schemaText(db).join('\n').toStdString(), schemaText(fresh.db()).join('\n').toStdString());
+    EXPECT_EQ(QDir(folder.folder().backupFolder()).entryList({"*-db.hbq"}, QDir::Files).size(), 1);
 }
 
 TEST(Database, ABookOfANewerVersionIsNotOpened)

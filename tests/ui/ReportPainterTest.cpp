@@ -1,5 +1,6 @@
 #include "reports/ReportPainter.h"
 #include "reports/logic/ReportLayout.h"
+#include "core/ui/RowProgress.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/UiHarness.h"
 
@@ -8,6 +9,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -141,4 +143,40 @@ TEST(ReportPainter, AnErrorWhileReadingRowsClosesThePreviewAndIsPassedOn)
     report.nextRow = [](QList<ReportValue> &) -> bool { throw std::runtime_error("database gone"); };
     EXPECT_THROW(ReportPainter::preview([&] { return report; }, printer, nullptr), std::runtime_error);
     EXPECT_EQ(ui.modalTitles.size(), 0); // closed by the painter, not by the harness
+}
+
+TEST(RowProgress, RowsPassUnchangedWhileTheDialogCountsThemAndItIsGoneAfterTheLast)
+{
+    int i = 0;
+    std::function<bool(QStringList &)> source = [&i](QStringList &row) {
+        if (i == 1000)
+            return false;
+        row = {QString::number(i++)};
+        return true;
+    };
+    const auto progress = [] {
+        QList<QProgressDialog *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QProgressDialog *>(w))
+                found << dialog;
+        return found;
+    };
+    {
+        auto rows = withProgress(nullptr, "正在导出Excel……", 1000, source);
+        QStringList row;
+        int n = 0;
+        while (rows(row)) {
+            EXPECT_EQ(row.value(0), QString::number(n++));
+            if (n == 500) {
+                ASSERT_EQ(progress().size(), 1);
+                EXPECT_EQ(progress()[0]->maximum(), 1000);
+                EXPECT_EQ(progress()[0]->value(), 400);
+            }
+        }
+        EXPECT_EQ(n, 1000);
+        ASSERT_EQ(progress().size(), 1);
+        EXPECT_FALSE(progress()[0]->isVisible());
+        EXPECT_EQ(progress()[0]->value(), -1); // reset once it reached the end
+    }
+    EXPECT_TRUE(progress().isEmpty()); // dropped with the rows
 }
