@@ -133,6 +133,7 @@ TEST(PackageArchive, AnUnsafeEntryRefusesTheWholePackageBeforeAnythingIsWritten)
         {"absolute path", {"/tmp/evil", "x"}},
         {"drive letter", {"C:/evil", "x"}},
         {"dot component", {"./evil", "x"}},
+        {"a staging name", {"Account.orvalo-new", "x"}},
         {"symbolic link", {"evil", "/etc/passwd", S_IFLNK | 0777}},
         {"character device", {"evil", "", S_IFCHR | 0644}},
         {"block device", {"evil", "", S_IFBLK | 0644}},

@@ -15,6 +15,8 @@ namespace orvalo::update {
 
 namespace {
 
+const QLatin1String StagingSuffix(".orvalo-new");
+
 struct ZipCloser
 {
     void operator()(zip_t *z) const { zip_discard(z); }
@@ -54,6 +56,8 @@ std::optional<QString> safePath(const QString &name, bool &directory)
     for (const QString &part : parts)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return std::nullopt;
+    if (parts.last().endsWith(StagingSuffix)) // would collide with another entry's staging file
+        return std::nullopt;
     return parts.join(u'/');
 }
 
@@ -208,7 +212,7 @@ UnpackResult unpackPackage(const QString &zipPath, const QString &destination, c
         }
     for (const Entry *entry : chosen) {
         const QString target = dest.filePath(entry->path);
-        const QString staging = target + QStringLiteral(".orvalo-new");
+        const QString staging = target + StagingSuffix;
         if (!dest.mkpath(QFileInfo(entry->path).path())) {
             discard();
             result.problem = QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(entry->path).path());
