@@ -131,6 +131,8 @@ void TfrmUpdate::fillList()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, row.ticked ? Qt::Checked : Qt::Unchecked);
     }
+    for (int column : {0, 1, 2})
+        m_list->resizeColumnToContents(column);
 }
 
 void TfrmUpdate::checked(Updater::CheckOutcome outcome)
