@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ struct Rig
     Updater updater{folder.folder(), server.settings()};
     QStringList statuses;
 
-    Rig()
+    explicit Rig(int stallMilliseconds = 10'000) : updater(folder.folder(), server.settings(stallMilliseconds))
     {
         updater.setToday(QDate(2024, 7, 15));
         QObject::connect(&updater, &Updater::statusChanged, [this](const QString &s) { statuses << s; });
@@ -147,8 +148,7 @@ TEST(Updater, ADescriptorThatCannotBeHadEndsTheCheckAsFailedWithoutHanging)
     for (const Case &c : cases) {
         test::TestFolder folder(false);
         test::ReleaseServer server;
-        UpdaterSettings settings = server.settings();
-        settings.stallMilliseconds = 300;
+        UpdaterSettings settings = server.settings(300);
         c.arrange(server, settings);
         Updater updater(folder.folder(), settings);
         QStringList statuses;
@@ -285,7 +285,7 @@ TEST(Updater, APackageThatFailsToDownloadOrToVerifyIsAnErrorAndNothingOfItIsUsed
          }},
     };
     for (const Case &c : cases) {
-        Rig rig;
+        Rig rig(300);
         write(rig.path("Account"), "old account");
         c.publish(rig.server);
         rig.server.describe(rig.server.section("Account.zip", "2024-06-01"));
@@ -327,7 +327,8 @@ TEST(Updater, ASignedPackageWithUnsafeEntriesIsRefusedAndOfferedAgain)
 TEST(Updater, TheReleaseToolsKeysAndSignaturesAreTheOnesTheUpdaterTrusts)
 {
     Rig rig;
-    const QString secret = rig.path("../maker.key"); // kept outside the program folder
+    QTemporaryDir maker; // the maker's files, outside the program folder
+    const QString secret = maker.filePath("maker.key");
     QProcess tool;
     tool.start(ORVALO_RELEASE_TOOL, {"keygen", secret});
     ASSERT_TRUE(tool.waitForFinished());
@@ -340,12 +341,12 @@ TEST(Updater, TheReleaseToolsKeysAndSignaturesAreTheOnesTheUpdaterTrusts)
     ASSERT_TRUE(tool.waitForFinished());
     EXPECT_EQ(tool.exitCode(), 1); // never over an existing key
 
-    const QString package = rig.path("../release/InDate.zip");
+    const QString package = maker.filePath("InDate.zip");
     write(package, test::makeZip({{"InDate/days.txt", "days"}}));
     for (const auto &[args, code] : std::initializer_list<std::pair<QStringList, int>>{
              {{"sign", secret, package, "2024-06-01"}, 0},
              {{"sign", secret, package, "2024-6-1"}, 1},
-             {{"sign", secret, rig.path("../release/Other.zip"), "2024-06-01"}, 1},
+             {{"sign", secret, maker.filePath("Other.zip"), "2024-06-01"}, 1},
              {{"sign", package, package, "2024-06-01"}, 1},
              {{"verify", publicKey.toBase64(), package, "2024-06-01"}, 0},
              {{"verify", publicKey.toBase64(), package, "2024-06-02"}, 1},

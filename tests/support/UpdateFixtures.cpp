@@ -48,12 +48,12 @@ QByteArray signBytes(const QByteArray &secretKey, const QString &name, const QSt
 
 ReleaseServer::ReleaseServer() = default;
 
-update::UpdaterSettings ReleaseServer::settings() const
+update::UpdaterSettings ReleaseServer::settings(int stallMilliseconds) const
 {
     update::UpdaterSettings s;
     s.server = QUrl(http.url(QStringLiteral("/")));
     s.publicKey = keys.publicKey;
-    s.stallMilliseconds = 500;
+    s.stallMilliseconds = stallMilliseconds;
     return s;
 }
 

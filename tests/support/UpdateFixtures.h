@@ -29,8 +29,8 @@ public:
     LocalHttpServer http;
     update::PackageSignature::KeyPair keys = update::PackageSignature::generateKeyPair();
 
-    // Settings that fetch from this server, trust its key and give up after half a second of silence.
-    update::UpdaterSettings settings() const;
+    // Settings that fetch from this server and trust its key; tests of a stalling server shorten the silence.
+    update::UpdaterSettings settings(int stallMilliseconds = 10'000) const;
 
     // Serves the package at /files/<name> with a signature over (signedName, signedDate) at .sig.
     QString publish(const QString &name, const QString &date, const QByteArray &bytes, QString signedName = {},

@@ -160,6 +160,8 @@ TEST_F(UpdateWindow, NothingNewIsSaidAndAServerThatStallsFailsTheCheck)
     EXPECT_EQ(window->packageList()->topLevelItemCount(), 0);
 
     server.http.misbehave("/qvx/update/update.html", test::LocalHttpServer::Behaviour::Stall);
+    window = std::make_unique<TfrmUpdate>(folder.folder(), server.settings(300));
+    window->show();
     QTest::mouseClick(window->checkButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window->checkButton()->isEnabled(), 5000);
     EXPECT_EQ(window->statusText(), "检测升级文件失败!");
