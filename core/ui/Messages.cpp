@@ -14,7 +14,35 @@ Messages::Responder &responder()
     return instance;
 }
 
+Messages::AnswerResponder &answerResponder()
+{
+    static Messages::AnswerResponder instance;
+    return instance;
+}
+
 } // namespace
+
+void Messages::setAnswerResponder(AnswerResponder r)
+{
+    answerResponder() = std::move(r);
+}
+
+Messages::Answer Messages::askForAll(QWidget *parent, const QString &text, const QString &caption)
+{
+    const Shown message{Kind::Question, caption, text};
+    if (answerResponder())
+        return answerResponder()(message);
+    if (responder())
+        return responder()(message) ? Answer::Yes : Answer::No;
+    switch (QMessageBox::question(parent, caption, text,
+                                  QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll,
+                                  QMessageBox::No)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::YesToAll: return Answer::YesToAll;
+    case QMessageBox::NoToAll: return Answer::NoToAll;
+    default: return Answer::No;
+    }
+}
 
 void Messages::setResponder(Responder r)
 {

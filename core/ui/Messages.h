@@ -23,14 +23,21 @@ public:
     // Returns true for "Yes" (questions); the return value of other kinds is ignored.
     using Responder = std::function<bool(const Shown &)>;
 
+    enum class Answer { Yes, No, YesToAll, NoToAll };
+    using AnswerResponder = std::function<Answer(const Shown &)>;
+
     static void info(QWidget *parent, const QString &text, const QString &caption = defaultCaption());
     static void warning(QWidget *parent, const QString &text, const QString &caption);
     static void error(QWidget *parent, const QString &text);
     // Yes/No with "No" preselected.
     static bool ask(QWidget *parent, const QString &text, const QString &caption);
+    // Yes, No, Yes to all, No to all, with "No" preselected.
+    static Answer askForAll(QWidget *parent, const QString &text, const QString &caption);
 
     // Tests install a responder; with none, real boxes are shown.
     static void setResponder(Responder responder);
+    // Answers askForAll; without it the Yes/No responder answers.
+    static void setAnswerResponder(AnswerResponder responder);
 
     static QString defaultCaption() { return QStringLiteral("Orvalo记账软件"); }
 

@@ -18,6 +18,14 @@ UiHarness::UiHarness()
         m_answers.pop_front();
         return yes;
     });
+    Messages::setAnswerResponder([this](const Messages::Shown &message) {
+        shown << message;
+        if (m_fullAnswers.empty())
+            return Messages::Answer::No;
+        const Messages::Answer answer = m_fullAnswers.front();
+        m_fullAnswers.pop_front();
+        return answer;
+    });
     for (const char *scheme : {"http", "https", "file"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
     connect(&m_poll, &QTimer::timeout, this, &UiHarness::pollModal);
@@ -51,6 +59,7 @@ void UiHarness::pollModal()
 UiHarness::~UiHarness()
 {
     Messages::setResponder({});
+    Messages::setAnswerResponder({});
     for (const char *scheme : {"http", "https", "file"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }

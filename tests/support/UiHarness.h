@@ -26,6 +26,8 @@ public:
 
     // Answers for the next questions, in order; questions beyond them are answered "No".
     void answer(std::initializer_list<bool> answers) { m_answers.insert(m_answers.end(), answers); }
+    // Answers for the next Yes/No/to-all questions; beyond them "No".
+    void answer(std::initializer_list<Messages::Answer> answers) { m_fullAnswers.insert(m_fullAnswers.end(), answers); }
     // Handlers for the next modal dialogs, in order; a dialog with no handler left is rejected.
     void onModal(std::function<void(QWidget *)> handler) { m_modalHandlers.push_back(std::move(handler)); }
 
@@ -43,6 +45,7 @@ private:
     void pollModal();
 
     std::deque<bool> m_answers;
+    std::deque<Messages::Answer> m_fullAnswers;
     std::deque<std::function<void(QWidget *)>> m_modalHandlers;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_poll;

@@ -1,0 +1,384 @@
+#include "core/BackupRestore.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/UpdateFixtures.h"
+#include "update/logic/InstalledRecord.h"
+#include "update/logic/Updater.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+using namespace orvalo::update;
+using test::ZipEntry;
+
+namespace {
+
+void write(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A follow-up program that leaves a mark when it runs.
+const QByteArray FollowUp = "#!/bin/sh\necho started > \"$(dirname \"$0\")/followed-up\"\n";
+
+struct Rig
+{
+    test::TestFolder folder{false};
+    test::ReleaseServer server;
+    Updater updater{folder.folder(), server.settings()};
+    QStringList statuses;
+
+    explicit Rig(int stallMilliseconds = 10'000) : updater(folder.folder(), server.settings(stallMilliseconds))
+    {
+        updater.setToday(QDate(2024, 7, 15));
+        QObject::connect(&updater, &Updater::statusChanged, [this](const QString &s) { statuses << s; });
+    }
+    QString path(const QString &relative) const { return folder.folder().path(relative); }
+
+    Updater::CheckOutcome check()
+    {
+        QSignalSpy spy(&updater, &Updater::checked);
+        updater.check();
+        EXPECT_TRUE(spy.wait(10000));
+        return spy.isEmpty() ? Updater::CheckOutcome::Failed : spy.first().first().value<Updater::CheckOutcome>();
+    }
+    void update()
+    {
+        QSignalSpy spy(&updater, &Updater::updated);
+        updater.update();
+        EXPECT_TRUE(spy.wait(10000));
+    }
+    QStringList names() const
+    {
+        QStringList result;
+        for (const Updater::Row &row : updater.rows())
+            result << row.package.name;
+        return result;
+    }
+    QStringList states() const
+    {
+        QStringList result;
+        for (const Updater::Row &row : updater.rows())
+            result << Updater::stateText(row.state);
+        return result;
+    }
+    QString installed(const QString &name) const
+    {
+        return InstalledRecord(path("update.ini")).installedDate(name);
+    }
+};
+
+} // namespace
+
+TEST(Updater, CheckOffersPackagesNewerThanTheInstalledOnesWithTheRequestHeaders)
+{
+    Rig rig;
+    write(rig.path("update.ini"), "[Account_zip]\nDate=2024-05-01\n[InDate_zip]\nDate=2024-09-01\n");
+    rig.server.describe(rig.server.section("Account.zip", "2024-05-01") // equal: not offered
+                        + rig.server.section("Update.zip", "2024-06-01") // never installed: offered
+                        + rig.server.section("InDate.zip", "2024-08-01") // older: not offered
+                        + rig.server.section("AccountUp.zip", "2024-05-02")
+                        + "[x]\nName=../x\nDate=2030-01-01\nURL=" + rig.server.http.url("/files/x").toUtf8() + "\n");
+
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    EXPECT_EQ(rig.names(), QStringList({"Update.zip", "AccountUp.zip"}));
+    EXPECT_EQ(rig.states(), QStringList({"No update", "No update"}));
+    EXPECT_TRUE(rig.updater.rows()[0].ticked);
+    EXPECT_EQ(rig.updater.rows()[1].package.url, rig.server.http.url("/files/AccountUp.zip"));
+    EXPECT_EQ(rig.statuses, QStringList({"检测升级文件...", "分析升级文件...", "就绪..."}));
+    for (const char *folder : {"Update.d", "Backup", "Data", "Music", "InDate"})
+        EXPECT_TRUE(QFileInfo(rig.path(folder)).isDir()) << folder;
+    const QByteArray request = rig.server.http.lastRequest.value("/qvx/update/update.html");
+    EXPECT_TRUE(request.startsWith("GET /qvx/update/update.html HTTP/1.1\r\n")) << request.constData();
+    EXPECT_TRUE(request.contains("\r\nAccept: text/html, */*\r\n")) << request.constData();
+    EXPECT_TRUE(request.contains("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n")) << request.constData();
+
+    rig.server.describe(rig.server.section("Account.zip", "2024-05-01"));
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::NothingNew);
+    EXPECT_TRUE(rig.updater.rows().isEmpty());
+}
+
+TEST(Updater, ADescriptorThatCannotBeHadEndsTheCheckAsFailedWithoutHanging)
+{
+    using B = test::LocalHttpServer::Behaviour;
+    struct Case
+    {
+        const char *what;
+        std::function<void(test::ReleaseServer &, UpdaterSettings &)> arrange;
+    };
+    const Case cases[] = {
+        {"not found", [](auto &, auto &) {}},
+        {"stalls", [](auto &s, auto &) { s.http.misbehave("/qvx/update/update.html", B::Stall); }},
+        {"stops halfway", [](auto &s, auto &) {
+             s.http.misbehave("/qvx/update/update.html", B::StallHalfway, s.section("Account.zip", "2024-06-01"));
+         }},
+        {"not HTTP", [](auto &s, auto &) { s.http.misbehave("/qvx/update/update.html", B::Garbage); }},
+        {"binary", [](auto &s, auto &) { s.describe(QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00", 9)); }},
+        {"too big", [](auto &s, auto &st) {
+             s.describe(s.section("Account.zip", "2024-06-01"));
+             st.maxDescriptorBytes = 20;
+         }},
+        {"no server", [](auto &, auto &st) { st.server = QUrl("http://127.0.0.1:1/"); }},
+    };
+    for (const Case &c : cases) {
+        test::TestFolder folder(false);
+        test::ReleaseServer server;
+        UpdaterSettings settings = server.settings(300);
+        c.arrange(server, settings);
+        Updater updater(folder.folder(), settings);
+        QStringList statuses;
+        QObject::connect(&updater, &Updater::statusChanged, [&](const QString &s) { statuses << s; });
+        QSignalSpy spy(&updater, &Updater::checked);
+        updater.check();
+        EXPECT_TRUE(updater.busy()) << c.what; // the check runs on, the caller's loop stays free
+        ASSERT_TRUE(spy.wait(5000)) << c.what;
+        EXPECT_EQ(spy.first().first().value<Updater::CheckOutcome>(), Updater::CheckOutcome::Failed) << c.what;
+        EXPECT_EQ(statuses.last(), "检测升级文件失败!") << c.what;
+        EXPECT_FALSE(updater.busy()) << c.what;
+    }
+}
+
+TEST(Updater, CheckKeepsACheckedCopyOfTheDatabaseReplacingThatDaysCopy)
+{
+    test::TestFolder folder; // with a database
+    folder.addBook("我家");
+    test::ReleaseServer server;
+    Updater updater(folder.folder(), server.settings());
+    updater.setToday(QDate(2024, 5, 1));
+    const QString copy = folder.path("Backup/20240501db.hbq");
+    write(copy, "yesterday's run, torn");
+    for (int run = 0; run < 2; ++run) {
+        QSignalSpy spy(&updater, &Updater::checked);
+        updater.check();
+        ASSERT_TRUE(spy.wait(5000));
+        EXPECT_TRUE(BackupRestore::isUsableBackup(copy)) << BackupRestore::backupProblem(copy).toStdString();
+        EXPECT_EQ(filesUnder(folder.path("Backup")), QStringList({"20240501db.hbq"}));
+    }
+}
+
+TEST(Updater, AGoodUpdateReplacesAccountAsksAboutOtherFilesRecordsDatesAndStartsTheFollowUp)
+{
+    Rig rig;
+    write(rig.path("Account"), "old account");
+    write(rig.path("Music/1.mp3"), "our chime");
+    write(rig.path("Update"), "running updater");
+    rig.server.publish("Account.zip", "2024-06-01",
+                       test::makeZip({{"Account", "new account", S_IFREG | 0755}, {"Music/1.mp3", "their chime"},
+                                      {"lib/new.txt", "new"}}));
+    rig.server.publish("Update.zip", "2024-06-02", test::makeZip({{"Update", "new updater", S_IFREG | 0755}}));
+    rig.server.publish("AccountUp.zip", "2024-06-03", test::makeZip({{"AccountUp", FollowUp, S_IFREG | 0755}}));
+    rig.server.describe(rig.server.section("AccountUp.zip", "2024-06-03") + rig.server.section("Account.zip", "2024-06-01")
+                        + rig.server.section("Update.zip", "2024-06-02"));
+    ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    QStringList asked;
+    rig.updater.askReplace = [&](const QString &path) {
+        asked << path;
+        return ReplaceAnswer::No;
+    };
+    QList<QPair<int, int>> packages;
+    QObject::connect(&rig.updater, &Updater::packagesProgress, [&](int done, int total) { packages.append({done, total}); });
+    QSignalSpy downloads(&rig.updater, &Updater::downloadProgress);
+
+    rig.update();
+
+    EXPECT_EQ(rig.states(), QStringList({"Finish", "Finish", "Finish"}));
+    EXPECT_EQ(read(rig.path("Account")), "new account");
+    EXPECT_TRUE(QFileInfo(rig.path("Account")).isExecutable());
+    EXPECT_EQ(asked, QStringList({"Music/1.mp3"}));
+    EXPECT_EQ(read(rig.path("Music/1.mp3")), "our chime");
+    EXPECT_EQ(read(rig.path("lib/new.txt")), "new");
+    EXPECT_EQ(read(rig.path("Update")), "running updater"); // moved into place by Account at its next start
+    EXPECT_EQ(read(rig.path("Update.d/Update")), "new updater");
+    EXPECT_TRUE(QFileInfo(rig.path("Update.d/Update")).isExecutable());
+    for (const auto &[name, date] : {std::pair{"Account.zip", "2024-06-01"}, {"Update.zip", "2024-06-02"},
+                                     {"AccountUp.zip", "2024-06-03"}})
+        EXPECT_EQ(rig.installed(name), date) << name;
+    EXPECT_TRUE(rig.updater.problems().isEmpty());
+    EXPECT_EQ(packages, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    ASSERT_FALSE(downloads.isEmpty());
+    EXPECT_EQ(downloads.last(), (QList<QVariant>{qint64(0), qint64(0)})); // the bar returns to 0
+    EXPECT_EQ(rig.statuses.last(), "正在下载升级文件...");
+    EXPECT_TRUE(filesUnder(rig.path("Update.d")).filter(".part").isEmpty());
+
+    ASSERT_TRUE(rig.updater.startFollowUp());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("followed-up")), 5000);
+
+    // Everything installed now: nothing is offered again.
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::NothingNew);
+}
+
+TEST(Updater, AnUntickedPackageIsNeitherFetchedNorRecorded)
+{
+    Rig rig;
+    write(rig.path("Account"), "old account");
+    rig.server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account"}}));
+    rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"InDate/days.txt", "days"}}));
+    rig.server.describe(rig.server.section("Account.zip", "2024-06-01") + rig.server.section("InDate.zip", "2024-06-01"));
+    ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    rig.updater.setTicked(0, false);
+    rig.update();
+    EXPECT_EQ(rig.states(), QStringList({"No update", "Finish"}));
+    EXPECT_FALSE(rig.server.http.requested.contains("/files/Account.zip"));
+    EXPECT_EQ(read(rig.path("Account")), "old account");
+    EXPECT_EQ(rig.installed("Account.zip"), "1905-08-10");
+    EXPECT_EQ(read(rig.path("InDate/days.txt")), "days");
+    EXPECT_EQ(rig.installed("InDate.zip"), "2024-06-01");
+    EXPECT_FALSE(rig.updater.startFollowUp());
+}
+
+TEST(Updater, APackageThatFailsToDownloadOrToVerifyIsAnErrorAndNothingOfItIsUsed)
+{
+    using B = test::LocalHttpServer::Behaviour;
+    const QByteArray package = test::makeZip({{"Account", "new account"}, {"AccountUp", FollowUp, S_IFREG | 0755}});
+    struct Case
+    {
+        const char *what;
+        std::function<void(test::ReleaseServer &)> publish;
+    };
+    const Case cases[] = {
+        {"not found", [](auto &) {}},
+        {"stops halfway", [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", package);
+             s.http.misbehave("/files/Account.zip", B::StallHalfway, package);
+         }},
+        {"not HTTP", [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", package);
+             s.http.misbehave("/files/Account.zip", B::Garbage);
+         }},
+        {"no signature", [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", package);
+             s.http.misbehave("/files/Account.zip.sig", B::Stall);
+         }},
+        {"tampered", [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", package);
+             s.http.serve("/files/Account.zip", test::makeZip({{"Account", "evil account"}, {"AccountUp", FollowUp, S_IFREG | 0755}}));
+         }},
+        {"signed for an older date", [&](auto &s) { s.publish("Account.zip", "2024-06-01", package, {}, "2024-01-01"); }},
+        {"signed under another name", [&](auto &s) { s.publish("Account.zip", "2024-06-01", package, "InDate.zip"); }},
+        {"signed by another key", [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", package, {}, {}, PackageSignature::generateKeyPair().secretKey);
+         }},
+    };
+    for (const Case &c : cases) {
+        Rig rig(300);
+        write(rig.path("Account"), "old account");
+        c.publish(rig.server);
+        rig.server.describe(rig.server.section("Account.zip", "2024-06-01"));
+        ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed) << c.what;
+        rig.update();
+        EXPECT_EQ(rig.states(), QStringList({"Error"})) << c.what;
+        EXPECT_EQ(read(rig.path("Account")), "old account") << c.what;
+        EXPECT_FALSE(QFile::exists(rig.path("AccountUp"))) << c.what;
+        EXPECT_EQ(filesUnder(rig.path("Update.d")), QStringList()) << c.what;
+        EXPECT_EQ(rig.installed("Account.zip"), "1905-08-10") << c.what;
+        EXPECT_FALSE(rig.updater.startFollowUp()) << c.what;
+    }
+}
+
+TEST(Updater, ASignedPackageWithUnsafeEntriesIsRefusedAndOfferedAgain)
+{
+    Rig rig;
+    write(rig.path("Account"), "old account");
+    write(rig.path("AccountUp"), FollowUp); // from an earlier update: not started again
+    QFile::setPermissions(rig.path("AccountUp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    rig.server.publish("Account.zip", "2024-06-01",
+                       test::makeZip({{"Account", "new account"}, {"../outside", "x"}}));
+    rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"link", "/etc/passwd", S_IFLNK | 0777}}));
+    rig.server.describe(rig.server.section("Account.zip", "2024-06-01") + rig.server.section("InDate.zip", "2024-06-01"));
+    ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    rig.update();
+    EXPECT_EQ(rig.states(), QStringList({"Error", "Error"}));
+    EXPECT_EQ(rig.updater.problems().size(), 2);
+    EXPECT_TRUE(rig.updater.problems().first().startsWith("升级包 Account.zip "))
+        << rig.updater.problems().first().toStdString();
+    EXPECT_EQ(read(rig.path("Account")), "old account");
+    EXPECT_FALSE(QFileInfo::exists(rig.path("link")));
+    EXPECT_FALSE(QFileInfo::exists(rig.path("../outside")));
+    EXPECT_FALSE(rig.updater.startFollowUp());
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    EXPECT_EQ(rig.names(), QStringList({"Account.zip", "InDate.zip"}));
+}
+
+TEST(Updater, TheReleaseToolsKeysAndSignaturesAreTheOnesTheUpdaterTrusts)
+{
+    Rig rig;
+    QTemporaryDir maker; // the maker's files, outside the program folder
+    const QString secret = maker.filePath("maker.key");
+    QProcess tool;
+    tool.start(ORVALO_RELEASE_TOOL, {"keygen", secret});
+    ASSERT_TRUE(tool.waitForFinished());
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    const QByteArray publicKey = PackageSignature::decodeKey(tool.readAllStandardOutput(), PackageSignature::PublicKeyBytes);
+    ASSERT_FALSE(publicKey.isEmpty());
+    EXPECT_EQ(QFileInfo(secret).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    tool.start(ORVALO_RELEASE_TOOL, {"keygen", secret});
+    ASSERT_TRUE(tool.waitForFinished());
+    EXPECT_EQ(tool.exitCode(), 1); // never over an existing key
+
+    const QString package = maker.filePath("InDate.zip");
+    write(package, test::makeZip({{"InDate/days.txt", "days"}}));
+    for (const auto &[args, code] : std::initializer_list<std::pair<QStringList, int>>{
+             {{"sign", secret, package, "2024-06-01"}, 0},
+             {{"sign", secret, package, "2024-6-1"}, 1},
+             {{"sign", secret, maker.filePath("Other.zip"), "2024-06-01"}, 1},
+             {{"sign", package, package, "2024-06-01"}, 1},
+             {{"verify", publicKey.toBase64(), package, "2024-06-01"}, 0},
+             {{"verify", publicKey.toBase64(), package, "2024-06-02"}, 1},
+             {{"sign", secret}, 2}}) {
+        tool.start(ORVALO_RELEASE_TOOL, args);
+        ASSERT_TRUE(tool.waitForFinished());
+        EXPECT_EQ(tool.exitCode(), code) << args.join(' ').toStdString();
+    }
+
+    rig.server.http.serve("/files/InDate.zip", read(package));
+    rig.server.http.serve("/files/InDate.zip.sig", read(package + ".sig"));
+    rig.server.describe(rig.server.section("InDate.zip", "2024-06-01"));
+    UpdaterSettings settings = rig.server.settings();
+    settings.publicKey = publicKey;
+    Updater updater(rig.folder.folder(), settings);
+    QSignalSpy checked(&updater, &Updater::checked);
+    updater.check();
+    ASSERT_TRUE(checked.wait(5000));
+    QSignalSpy updated(&updater, &Updater::updated);
+    updater.update();
+    ASSERT_TRUE(updated.wait(5000));
+    EXPECT_EQ(Updater::stateText(updater.rows().value(0).state), "Finish");
+    EXPECT_EQ(read(rig.path("InDate/days.txt")), "days");
+}
+
+TEST(Updater, TheServerAddressComesFromTheBuildUnlessUpdateConfNamesAWebAddress)
+{
+    test::TestFolder folder(false);
+    EXPECT_EQ(UpdaterSettings::forFolder(folder.folder()).descriptorUrl().path(), "/qvx/update/update.html");
+    write(folder.path("Update.conf"), "Server=http://127.0.0.1:8080/mirror\n");
+    EXPECT_EQ(UpdaterSettings::forFolder(folder.folder()).descriptorUrl(),
+              QUrl("http://127.0.0.1:8080/mirror/qvx/update/update.html"));
+    write(folder.path("Update.conf"), "Server=file:///etc/\n");
+    EXPECT_EQ(UpdaterSettings::forFolder(folder.folder()).descriptorUrl().scheme(), "http");
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace orvalo::test {
+
+// A small HTTP server on 127.0.0.1 for the updater's tests: serves fixed bodies, or misbehaves on
+// purpose (never answers, stops halfway, or answers with something that is not HTTP).
+class LocalHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Behaviour { Serve, Stall, StallHalfway, Garbage };
+
+    LocalHttpServer();
+
+    QString url(const QString &path) const;
+    quint16 port() const { return m_server.serverPort(); }
+    void serve(const QString &path, const QByteArray &body) { m_routes[path] = {Behaviour::Serve, body}; }
+    void misbehave(const QString &path, Behaviour behaviour, const QByteArray &body = {}) { m_routes[path] = {behaviour, body}; }
+
+    QStringList requested;                  // paths, in order
+    QHash<QString, QByteArray> lastRequest; // the raw request head of each path
+
+private:
+    struct Route
+    {
+        Behaviour behaviour = Behaviour::Serve;
+        QByteArray body;
+    };
+    void answer(QTcpSocket *socket);
+
+    QTcpServer m_server;
+    QHash<QString, Route> m_routes;
+    QList<QPointer<QTcpSocket>> m_stalled;
+};
+
+} // namespace orvalo::test

@@ -1,0 +1,128 @@
+#include "update/logic/Fetch.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace orvalo::update {
+
+Fetch::Fetch(QNetworkAccessManager &network, const QUrl &url, const QString &filePath, Limits limits,
+             QObject *parent)
+    : QObject(parent), m_network(network), m_url(url), m_limits(limits), m_file(filePath)
+{
+}
+
+Fetch::~Fetch()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+bool Fetch::isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void Fetch::start()
+{
+    if (!isWebAddress(m_url) || (!m_file.fileName().isEmpty() && !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))) {
+        // Reported from the event loop, as every other outcome is.
+        QTimer::singleShot(0, this, [this] { fail(); });
+        return;
+    }
+    QNetworkRequest request(m_url);
+    request.setRawHeader("Accept", "text/html, */*");
+    request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
+    // Without this a server that stops sending would hang the updater for good.
+    request.setTransferTimeout(m_limits.stallMilliseconds);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
+        const bool downgrade = m_reply->url().scheme().toLower() == QLatin1String("https")
+            && to.scheme().toLower() != QLatin1String("https");
+        if (isWebAddress(to) && !downgrade)
+            Q_EMIT m_reply->redirectAllowed();
+        else
+            fail();
+    });
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_limits.maxBytes)
+            fail();
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, &Fetch::receive);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (!m_failed)
+            Q_EMIT progress(received, total);
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &Fetch::end);
+}
+
+void Fetch::receive()
+{
+    if (m_failed || !m_reply->isOpen())
+        return;
+    const QByteArray chunk = m_reply->readAll();
+    m_received += chunk.size();
+    if (m_received > m_limits.maxBytes) {
+        fail();
+        return;
+    }
+    if (m_file.isOpen()) {
+        if (m_file.write(chunk) != chunk.size())
+            fail();
+    } else {
+        m_data += chunk;
+    }
+}
+
+void Fetch::end()
+{
+    if (m_failed)
+        return;
+    receive();
+    if (m_failed)
+        return;
+    const bool ok = m_reply->error() == QNetworkReply::NoError;
+    m_reply->deleteLater();
+    m_reply = nullptr;
+    if (!ok) {
+        fail();
+        return;
+    }
+    if (m_file.isOpen()) {
+        m_file.close();
+        if (m_file.error() != QFile::NoError) {
+            fail();
+            return;
+        }
+    }
+    m_succeeded = true;
+    Q_EMIT finished(true);
+}
+
+void Fetch::fail()
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    if (m_file.isOpen())
+        m_file.close();
+    m_data.clear();
+    Q_EMIT finished(false);
+}
+
+} // namespace orvalo::update
