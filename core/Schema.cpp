@@ -82,6 +82,7 @@ const char *const Indexes[] = {
     "CREATE INDEX InTable_Book ON InTable(BName)", // pages in ID order without sorting the book
     "CREATE INDEX OutTable_Book ON OutTable(BName)",
     "CREATE INDEX ChangeT_Book ON ChangeT(BName)",
+    "CREATE INDEX UList_Book ON UList(BName)",
     "CREATE UNIQUE INDEX UTotals_Key ON UTotals(theBook, theTable)",
 };
 
@@ -238,9 +239,11 @@ void upgradeTo2(Database &db)
     createIndexesAndTriggers(db);
 }
 
-// Version 3 keeps the log's totals: their triggers, and the totals of the rows already there.
+// Version 3 keeps the log's totals (their triggers, and the totals of the rows already there) and
+// pages the whole log in ID order without sorting it.
 void upgradeTo3(Database &db)
 {
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS UList_Book ON UList(BName)"));
     for (const char *suffix : {"_Add", "_Remove", "_Change"})
         for (const char *name : {"UList", "UList_theOut"})
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(QLatin1String(name), QLatin1String(suffix)));

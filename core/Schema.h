@@ -11,7 +11,7 @@ class Database;
 namespace Schema {
 
 // 1: the first release. 2: money columns refuse values that are not exact integers. 3: the
-// fund-flow log keeps running totals.
+// fund-flow log keeps running totals and an index for its pages.
 inline constexpr int Version = 3;
 
 struct Column

@@ -308,6 +308,7 @@ TEST(Database, AVersion2BookGainsTheLogsRunningTotals)
         for (const char *name : {"UList_Add", "UList_Remove", "UList_Change", "UList_theOut_Add", "UList_theOut_Remove",
                                  "UList_theOut_Change"})
             v2.exec(QString("DROP TRIGGER %1").arg(name));
+        v2.exec("DROP INDEX UList_Book");
         v2.run("INSERT INTO UList (BName, theIn, theOut) VALUES ('家', ?, 0), ('家', 0, ?)", Money::fromYuan(5),
                Money::fromYuan(2));
         EXPECT_EQ(v2.scalarInt("SELECT count(*) FROM UTotals"), 0);
