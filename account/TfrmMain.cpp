@@ -11,6 +11,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/OwnMnemonics.h"
 #include "plans/SoundPlayer.h"
+#include "plans/TfrmPlan_Now.h"
 #include "plans/logic/DuePlans.h"
 
 #include <QApplication>
@@ -348,6 +349,10 @@ void TfrmMain::FormShow()
         return;
     if (m_values.DefaultItems.TX_M)
         m_sound->play(m_folder.soundPath());
+    if (m_values.DefaultItems.TX_T) {
+        TfrmPlan_Now dialog(m_context, this);
+        dialog.exec();
+    }
 }
 
 void TfrmMain::mySum()
