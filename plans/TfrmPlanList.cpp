@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,8 +75,7 @@ TfrmPlanList::TfrmPlanList(WindowContext &ctx, const Kind &kind, QWidget *parent
         kindLine->addWidget(radio);
     }
     kindLine->addStretch();
-    QGridLayout *grid = m_conditions->layout();
-    grid->addLayout(kindLine, grid->rowCount(), 0, 1, 2);
+    m_conditions->addLine(kindLine);
     m_conditions->addNames(QStringLiteral("name"), PlanKind::all().first().nameTitle, ctx.dm,
                            PlanKind::all().first().names);
     m_conditions->addNames(QStringLiteral("account"), QStringLiteral("账户名称"), ctx.dm, LookupKind::Accounts);

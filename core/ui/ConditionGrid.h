@@ -10,6 +10,7 @@ class QComboBox;
 class QDate;
 class QDateEdit;
 class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QWidget;
 
@@ -30,6 +31,8 @@ public:
     QComboBox *addNames(const QString &key, const QString &tick, TfrmDM &dm, LookupKind names,
                         const QString &completionColumn = {}, const QString &completionTable = {});
     QLineEdit *addText(const QString &key, const QString &tick);
+    // A line of other controls across both columns.
+    void addLine(QLayout *line);
 
     QGridLayout *layout() const { return m_grid; }
     QCheckBox *tick(const QString &key) const { return m_ticks.value(key); }
