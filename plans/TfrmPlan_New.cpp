@@ -214,6 +214,7 @@ void TfrmPlan_New::setRule(int index)
 void TfrmPlan_New::BitBtn1Click()
 {
     const QString format = QStringLiteral("yyyy-MM-dd");
+    m_amount->setText(Plans::typedAmount(m_amount->text())); // a bare zero is cleared, as no amount
     const PlanInput input{nameBox()->currentText(), m_amount->text(),    m_account->currentText(),
                           m_member->currentText(),  m_remark->text(),    rule(),
                           m_start->date().toString(format), m_end->date().toString(format)};

@@ -31,15 +31,6 @@ QList<ListQuery::Column> listColumns(const QString &nameTitle)
     };
 }
 
-// The amount box's texts that stand for no amount at all.
-QString withoutBareZero(const QString &typed)
-{
-    const QString text = typed.trimmed();
-    if (text == QLatin1String("0") || text == QLatin1String("0.") || text == QLatin1String(".0"))
-        return QString();
-    return text;
-}
-
 QDate planDate(const QString &text)
 {
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -54,7 +45,7 @@ int Plans::save(const PlanKind &kind, const PlanInput &raw)
     input.account = m_dm.spelling(QStringLiteral("SAccount"), QStringLiteral("AName"), input.account.trimmed());
     input.member = m_dm.spelling(QStringLiteral("SFamily"), QStringLiteral("FName"), input.member.trimmed());
     TextLimits::requireName(input.name, QStringLiteral("name"), kind.missingName, kind.nameTitle);
-    input.amount = withoutBareZero(input.amount);
+    input.amount = typedAmount(input.amount);
     if (input.amount.isEmpty())
         throw ValidationError(QStringLiteral("amount"), QStringLiteral("金额不能为空！请重新录入！"));
     const Money amount = requireAmount(input.amount);
@@ -267,6 +258,14 @@ Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void
     db.touch(QStringLiteral("UPlan"));
     tx.commit();
     return outcome;
+}
+
+QString Plans::typedAmount(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text == QLatin1String("0") || text == QLatin1String("0.") || text == QLatin1String(".0"))
+        return QString();
+    return text;
 }
 
 QString Plans::blockedMessage(const QList<Row> &rows)

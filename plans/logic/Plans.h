@@ -77,6 +77,8 @@ public:
     Outcome execute(const QList<qint64> &ids, const std::function<void(int)> &progress = {});
 
     std::optional<Row> row(qint64 id);
+    // The amount as saving reads it: "0", "0." and ".0" stand for no amount.
+    static QString typedAmount(const QString &text);
     // The message naming the rows a run could not execute.
     static QString blockedMessage(const QList<Row> &rows);
 

@@ -142,6 +142,7 @@ TEST_F(PlanWindows, SavingRefusesWithTheMessagesAndWritesEveryOccurrenceOnce)
         w.amountEdit()->setText(amount);
         w.BitBtn1Click();
         EXPECT_EQ(ui.lastText(), "金额不能为空！请重新录入！") << amount;
+        EXPECT_EQ(w.amountEdit()->text(), "");
     }
     w.amountEdit()->setText("1000");
     QTest::mouseClick(w.kinds()->button(3), Qt::LeftButton);
