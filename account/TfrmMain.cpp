@@ -12,7 +12,7 @@
 #include "core/ui/OwnMnemonics.h"
 #include "plans/SoundPlayer.h"
 #include "plans/TfrmPlan_Now.h"
-#include "plans/logic/DuePlans.h"
+#include "plans/logic/Plans.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -345,7 +345,7 @@ void TfrmMain::FormShow()
 {
     mySum();
     m_statusPanels[1]->setText(LunarCalendar::dateLine(m_values.today()));
-    if (!m_values.hasBook() || dueTodayCount(m_dm.db(), m_values.CurrentBook, m_values.TodayText) == 0)
+    if (!m_values.hasBook() || Plans(m_dm).dueTotals().count == 0)
         return;
     if (m_values.DefaultItems.TX_M)
         m_sound->play(m_folder.soundPath());

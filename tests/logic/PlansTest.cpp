@@ -3,7 +3,6 @@
 #include "core/ValidationError.h"
 #include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
-#include "plans/logic/DuePlans.h"
 #include "plans/logic/Plans.h"
 #include "tests/support/TestFolder.h"
 
@@ -390,7 +389,7 @@ TEST_F(PlansTest, DuePlansAreTheNotExecutedRowsUpToTodayNewestFirstOfEveryKind)
         dates << plans.row(id)->date + plans.row(id)->kind;
     EXPECT_EQ(dates, (QStringList{"2024-03-20债务", "2024-03-19收入", "2024-02-20债务", "2024-02-19收入"}));
     EXPECT_EQ(plans.dueTotals().sum->toPlain(), "30.00");
-    EXPECT_EQ(dueTodayCount(db(), "家", "2024-03-20"), 4);
+    EXPECT_EQ(plans.dueTotals().count, 4);
     EXPECT_EQ(plans.dueQuery().columns[3].title, "计划名称");
 
     const Plans::Outcome o = plans.execute(due);
