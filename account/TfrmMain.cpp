@@ -11,7 +11,8 @@
 #include "core/ui/Messages.h"
 #include "core/ui/OwnMnemonics.h"
 #include "plans/SoundPlayer.h"
-#include "plans/logic/DuePlans.h"
+#include "plans/TfrmPlan_Now.h"
+#include "plans/logic/Plans.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -333,10 +334,14 @@ void TfrmMain::FormShow()
 {
     mySum();
     m_statusPanels[1]->setText(LunarCalendar::dateLine(m_values.today()));
-    if (!m_values.hasBook() || dueTodayCount(m_dm.db(), m_values.CurrentBook, m_values.TodayText) == 0)
+    if (!m_values.hasBook() || Plans(m_dm).dueTotals().count == 0)
         return;
     if (m_values.DefaultItems.TX_M)
         m_sound->play(m_folder.soundPath());
+    if (m_values.DefaultItems.TX_T) {
+        TfrmPlan_Now dialog(m_context, this);
+        dialog.exec();
+    }
 }
 
 void TfrmMain::mySum()

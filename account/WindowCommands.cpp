@@ -24,6 +24,10 @@
 #include "masterdata/TfrmP_Manage.h"
 #include "masterdata/TfrmSZ_PX.h"
 #include "masterdata/TfrmT_Manage.h"
+#include "plans/TfrmPlan_EX.h"
+#include "plans/TfrmPlan_New.h"
+#include "plans/TfrmPlan_Now.h"
+#include "plans/TfrmPlan_V.h"
 #include "plans/TfrmSound.h"
 #include "reports/TfrmA_Q.h"
 #include "reports/TfrmBR_Q.h"
@@ -116,6 +120,14 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("账户查询 &X"), [&ctx] { ctx.showChild(new TfrmA_Q(ctx)); });
 
     // Plans and reminders.
+    main.bind(QStringLiteral("新建计划 &N"), [&main, &ctx] {
+        if (main.myCheckF() || main.myCheckA())
+            return;
+        runModal<TfrmPlan_New>(main, ctx);
+    });
+    main.bind(QStringLiteral("查看计划 &V"), [&ctx] { ctx.showChild(new TfrmPlan_V(ctx)); });
+    main.bind(QStringLiteral("执行计划 &M"), [&ctx] { ctx.showChild(new TfrmPlan_EX(ctx)); });
+    main.bind(QStringLiteral("今日计划 &D"), [&main, &ctx] { runModal<TfrmPlan_Now>(main, ctx); });
     main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });
     main.bind(QStringLiteral("提醒声音设置 &S"), [&main, &ctx] { runModal<TfrmSound>(main, ctx); });
 }

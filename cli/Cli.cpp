@@ -16,6 +16,7 @@
 #include "core/TfrmDM.h"
 #include "debts/logic/OpenAmountRecords.h"
 #include "debts/logic/OpenAmounts.h"
+#include "plans/logic/Plans.h"
 #include "reports/ReportPainter.h"
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/WorkbookWriter.h"
@@ -76,6 +77,18 @@ const char *const Usage =
     "            [--date D] [--remark R]\n"
     "  debt|credit|invest changes ID --book B   ID, date, signed amount, account, member, remark\n"
     "  credit writeoff ID --book B\n"
+    "  plan add KIND --book B (--category C | --counterparty P) --amount X --account A\n"
+    "            --member M [--remark R] --from D --to D --rule RULE   prints how many rows it wrote;\n"
+    "            RULE: daily | every-days --every N | monthly --day D | yearly --month M --day D |\n"
+    "            every-months --every N --day D\n"
+    "  plan list --book B --kind KIND [--from D --to D] [--category C | --counterparty P]\n"
+    "            [--account A] [--member M] [--remark TEXT]   the plans not executed: ID, kind,\n"
+    "            date, name, amount, account, member, remark\n"
+    "  plan execute --book B --kind KIND [the conditions of plan list]   executes the listed plans\n"
+    "            dated up to today; prints how many were executed and how many skipped\n"
+    "  plan due --book B         the plans not executed dated up to today, columns as plan list\n"
+    "  plan execute-due --book B executes them\n"
+    "  (plan kinds: income, expense, invest, debt, credit)\n"
     "  log --book B              the fund-flow log, tab-separated, in ID order\n"
     "  export KIND --book B [conditions] --out FILE.xlsx   a window's list as its workbook; KIND is\n"
     "            log, income, expense, transfer, debt, credit, invest, repayments, collections,\n"
@@ -177,6 +190,14 @@ const QStringList ListOptions = {QStringLiteral("book"),    QStringLiteral("from
 const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date"), QStringLiteral("amount"),
                                   QStringLiteral("account"), QStringLiteral("to-account"), QStringLiteral("category"),
                                   QStringLiteral("member"), QStringLiteral("remark")};
+const QStringList PlanAddOptions = {QStringLiteral("book"),   QStringLiteral("category"), QStringLiteral("counterparty"),
+                                    QStringLiteral("amount"), QStringLiteral("account"),  QStringLiteral("member"),
+                                    QStringLiteral("remark"), QStringLiteral("from"),     QStringLiteral("to"),
+                                    QStringLiteral("rule"),   QStringLiteral("every"),    QStringLiteral("month"),
+                                    QStringLiteral("day")};
+const QStringList PlanListOptions = {QStringLiteral("book"),    QStringLiteral("kind"),   QStringLiteral("from"),
+                                     QStringLiteral("to"),      QStringLiteral("category"), QStringLiteral("counterparty"),
+                                     QStringLiteral("account"), QStringLiteral("member"), QStringLiteral("remark")};
 
 class Cli
 {
@@ -210,6 +231,11 @@ public:
             {"entry", "modify", &Cli::entryModify},
             {"entry", "delete", &Cli::entryDelete},
             {"entry", "list", &Cli::entryList},
+            {"plan", "add", &Cli::planAdd},
+            {"plan", "list", &Cli::planList},
+            {"plan", "execute", &Cli::planExecute},
+            {"plan", "due", &Cli::planDue},
+            {"plan", "execute-due", &Cli::planExecuteDue},
             {nullptr, "log", &Cli::log},
             {nullptr, "check", &Cli::check},
             {nullptr, "export", &Cli::exportList},
@@ -660,6 +686,169 @@ private:
         const CommandLine cl(args, BookOption);
         const qint64 id = openWithId(cl, QStringLiteral("writeoff needs an ID"));
         OpenAmountRecords(m_dm, kind).writeOff(id);
+    }
+
+    static const PlanKind &planKind(const QString &word)
+    {
+        if (const PlanKind *kind = PlanKind::byCommandWord(word))
+            return *kind;
+        throw UsageError{QStringLiteral("unknown plan kind: ") + word};
+    }
+
+    // The name option of a plan kind: --counterparty for debts and credits, --category otherwise.
+    static QString planName(const PlanKind &kind, const CommandLine &cl)
+    {
+        const bool contact = kind.names == LookupKind::Contacts;
+        if (cl.isSet(contact ? QStringLiteral("category") : QStringLiteral("counterparty")))
+            throw UsageError{contact ? QStringLiteral("a debt or credit plan takes --counterparty, not --category")
+                                     : QStringLiteral("this plan kind takes --category, not --counterparty")};
+        return cl.value(contact ? QStringLiteral("counterparty") : QStringLiteral("category"));
+    }
+
+    static int ruleNumber(const CommandLine &cl, const QString &name)
+    {
+        if (!cl.isSet(name))
+            throw UsageError{QStringLiteral("this rule needs --") + name};
+        bool ok = false;
+        const int n = cl.value(name).toInt(&ok);
+        if (!ok)
+            throw UsageError{QStringLiteral("not a number: --") + name + QLatin1Char(' ') + cl.value(name)};
+        return n;
+    }
+
+    static PlanRule planRule(const CommandLine &cl)
+    {
+        const QString rule = cl.value(QStringLiteral("rule"));
+        const struct
+        {
+            const char *word;
+            QStringList numbers; // the options the rule takes, in PlanRule's order
+        } rules[] = {
+            {"daily", {}},
+            {"every-days", {QStringLiteral("every")}},
+            {"monthly", {QStringLiteral("day")}},
+            {"yearly", {QStringLiteral("month"), QStringLiteral("day")}},
+            {"every-months", {QStringLiteral("every"), QStringLiteral("day")}},
+        };
+        for (const auto &r : rules) {
+            if (rule != QLatin1String(r.word))
+                continue;
+            for (const QString &name : {QStringLiteral("every"), QStringLiteral("month"), QStringLiteral("day")})
+                if (cl.isSet(name) && !r.numbers.contains(name))
+                    throw UsageError{QStringLiteral("--rule ") + rule + QStringLiteral(" takes no --") + name};
+            if (rule == QLatin1String("daily"))
+                return PlanRule::daily();
+            if (rule == QLatin1String("every-days"))
+                return PlanRule::everyDays(ruleNumber(cl, QStringLiteral("every")));
+            if (rule == QLatin1String("monthly"))
+                return PlanRule::monthly(ruleNumber(cl, QStringLiteral("day")));
+            if (rule == QLatin1String("yearly"))
+                return PlanRule::yearly(ruleNumber(cl, QStringLiteral("month")), ruleNumber(cl, QStringLiteral("day")));
+            return PlanRule::everyMonths(ruleNumber(cl, QStringLiteral("every")), ruleNumber(cl, QStringLiteral("day")));
+        }
+        throw UsageError{QStringLiteral("--rule must be daily, every-days, monthly, yearly or every-months")};
+    }
+
+    QString requiredDate(const CommandLine &cl, const QString &name) const
+    {
+        if (!cl.isSet(name))
+            throw UsageError{QStringLiteral("--") + name + QStringLiteral(" is required")};
+        parseDate(cl.value(name));
+        return cl.value(name);
+    }
+
+    void planAdd(const QStringList &args)
+    {
+        const CommandLine cl(args, PlanAddOptions);
+        const PlanKind &kind = planKind(cl.positional(1, QStringLiteral("plan add needs a kind")).first());
+        const PlanInput input{planName(kind, cl),
+                              cl.value(QStringLiteral("amount")),
+                              cl.value(QStringLiteral("account")),
+                              cl.value(QStringLiteral("member")),
+                              cl.value(QStringLiteral("remark")),
+                              planRule(cl),
+                              requiredDate(cl, QStringLiteral("from")),
+                              requiredDate(cl, QStringLiteral("to"))};
+        openBookOption(cl);
+        m_out << Plans(m_dm).save(kind, input) << "\n";
+    }
+
+    // The kind and the conditions of the plan list and execution windows.
+    std::pair<const PlanKind *, EntryFilter> planConditions(const CommandLine &cl) const
+    {
+        cl.positional(0, QStringLiteral("takes options only"));
+        if (!cl.isSet(QStringLiteral("kind")))
+            throw UsageError{QStringLiteral("--kind is required")};
+        const PlanKind &kind = planKind(cl.value(QStringLiteral("kind")));
+        EntryFilter filter;
+        if (cl.isSet(QStringLiteral("from")) != cl.isSet(QStringLiteral("to")))
+            throw UsageError{QStringLiteral("--from and --to go together")};
+        if (cl.isSet(QStringLiteral("from"))) {
+            filter.period = EntryFilter::Period::Between;
+            filter.from = requiredDate(cl, QStringLiteral("from"));
+            filter.to = requiredDate(cl, QStringLiteral("to"));
+        }
+        const QString name = planName(kind, cl);
+        if (cl.isSet(QStringLiteral("category")) || cl.isSet(QStringLiteral("counterparty")))
+            filter.category = name;
+        if (cl.isSet(QStringLiteral("account")))
+            filter.account = cl.value(QStringLiteral("account"));
+        if (cl.isSet(QStringLiteral("member")))
+            filter.member = cl.value(QStringLiteral("member"));
+        if (cl.isSet(QStringLiteral("remark")))
+            filter.remark = cl.value(QStringLiteral("remark"));
+        return {&kind, filter};
+    }
+
+    void printPlans(const QList<qint64> &ids)
+    {
+        Plans plans(m_dm);
+        for (const qint64 id : ids)
+            if (const auto r = plans.row(id))
+                printRow({QString::number(r->id), r->kind, r->date, r->name, r->amount.toPlain(), r->account, r->member,
+                          r->remark});
+    }
+
+    void planList(const QStringList &args)
+    {
+        const CommandLine cl(args, PlanListOptions);
+        const auto [kind, filter] = planConditions(cl);
+        openBookOption(cl);
+        printPlans(Plans(m_dm).listedIds(*kind, filter));
+    }
+
+    void executePlans(const QList<qint64> &ids)
+    {
+        const Plans::Outcome o = Plans(m_dm).execute(ids);
+        if (!o.blocked.isEmpty())
+            throw CommandError{Plans::blockedMessage(o.blocked)};
+        m_out << "executed " << o.executed << ", skipped " << o.skipped + o.notDue << "\n";
+    }
+
+    void planExecute(const QStringList &args)
+    {
+        const CommandLine cl(args, PlanListOptions);
+        const auto [kind, filter] = planConditions(cl);
+        openBookOption(cl);
+        executePlans(Plans(m_dm).listedIds(*kind, filter));
+    }
+
+    void planDue(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("plan due takes only --book"));
+        openBookOption(cl);
+        QList<qint64> ids = Plans(m_dm).dueIds();
+        std::sort(ids.begin(), ids.end());
+        printPlans(ids);
+    }
+
+    void planExecuteDue(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("plan execute-due takes only --book"));
+        openBookOption(cl);
+        executePlans(Plans(m_dm).dueIds());
     }
 
     static void requireEntry(bool exists, qint64 id)

@@ -2,6 +2,8 @@
 
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -17,6 +19,11 @@ bool SoundPlayer::play(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return false;
+    m_lastPlayed = path;
+    // With no sound device there is nothing to play to, and the media backend's render thread
+    // was seen to crash writing to the missing output.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return true;
     // Created on first use, so windows that never play do not start the media backend.
     if (!m_player) {
         // The GStreamer backend aborts when decoders are missing; FFmpeg brings its own.
@@ -29,7 +36,6 @@ bool SoundPlayer::play(const QString &path)
     m_player->stop();
     m_player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     m_player->play();
-    m_lastPlayed = path;
     return true;
 }
 

@@ -84,4 +84,9 @@ QLineEdit *ConditionGrid::addText(const QString &key, const QString &tick)
     return edit;
 }
 
+void ConditionGrid::addLine(QLayout *line)
+{
+    m_grid->addLayout(line, m_row++, 0, 1, 2);
+}
+
 } // namespace orvalo

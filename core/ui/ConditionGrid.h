@@ -10,6 +10,7 @@ class QComboBox;
 class QDate;
 class QDateEdit;
 class QGridLayout;
+class QLayout;
 class QLineEdit;
 class QWidget;
 
@@ -32,6 +33,8 @@ public:
     // An editable list of fixed texts, the first one shown.
     QComboBox *addChoices(const QString &key, const QString &tick, const QStringList &choices);
     QLineEdit *addText(const QString &key, const QString &tick);
+    // A line of other controls across both columns.
+    void addLine(QLayout *line);
 
     QGridLayout *layout() const { return m_grid; }
     QCheckBox *tick(const QString &key) const { return m_ticks.value(key); }

@@ -17,10 +17,7 @@ OpenAmounts::Checked OpenAmounts::check(OpenAmountInput input, bool modifying)
     if (input.amount.trimmed().isEmpty())
         throw ValidationError(QStringLiteral("amount"), modifying ? m_kind.emptyAmountModify : m_kind.emptyAmountNew);
     const Money amount = requireAmount(input.amount);
-    TextLimits::requireName(input.account, QStringLiteral("account"), QStringLiteral("请选择 账户名称！"),
-                            QStringLiteral("账户名称"));
-    TextLimits::requireName(input.member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
-                            QStringLiteral("家庭成员"));
+    requireAccountAndMember(input.account, input.member);
     TextLimits::requireAtMost(input.remark, TextLimits::LongRemark, QStringLiteral("remark"), QStringLiteral("备注"));
     return {input, amount};
 }
@@ -61,11 +58,21 @@ qint64 OpenAmounts::save(const OpenAmountInput &raw)
         m_dm.myCountUp(m_kind.nameTable, m_kind.nameTableColumn, c.input.name);
         m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
     }
-    move(c.input.account, c.amount, false);
+    const qint64 id = post(c.input.date, c.input.name, c.amount, c.input.account, c.input.member, c.input.remark);
+    tx.commit();
+    return id;
+}
+
+qint64 OpenAmounts::post(const QString &date, const QString &name, Money amount, const QString &account,
+                         const QString &member, const QString &remark)
+{
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    move(account, amount, false);
     db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, RMoney, AName, FName, Remark) "
                           "VALUES (?, ?, ?, ?, 0, ?, ?, ?)")
                .arg(m_kind.table, m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
-           m_dm.book(), c.input.date, c.input.name, c.amount, c.input.account, c.input.member, c.input.remark);
+           m_dm.book(), date, name, amount, account, member, remark);
     db.touch(m_kind.table);
     const qint64 id = db.lastInsertId();
     log(requireRow(id), QStringLiteral("新增"), false);

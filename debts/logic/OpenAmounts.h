@@ -38,6 +38,10 @@ public:
     };
 
     qint64 save(const OpenAmountInput &input);
+    // The balance move, the new row (nothing repaid) and its log row of checked values (joining the
+    // caller's transaction); no names are created and no use counts change, as an executed plan posts.
+    qint64 post(const QString &date, const QString &name, Money amount, const QString &account,
+                const QString &member, const QString &remark);
     // Reverses the stored row and posts the new one; the open amount is set directly.
     void modify(qint64 id, const OpenAmountInput &input);
     // Refused while the row has records; takes the open amount back out of its account.

@@ -31,4 +31,7 @@ struct TransferInput
 // A typed amount as exact money; anything but a decimal number is refused (field "amount").
 Money requireAmount(const QString &text);
 
+// A posting's account and member: each chosen (fields "account", "member") and no longer than a name.
+void requireAccountAndMember(const QString &account, const QString &member);
+
 } // namespace orvalo

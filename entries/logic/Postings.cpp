@@ -12,10 +12,7 @@ Postings::Checked Postings::check(const PostingInput &input, bool modifying) con
     if (input.amount.trimmed().isEmpty())
         throw ValidationError(QStringLiteral("amount"), modifying ? m_kind.emptyAmountModify : m_kind.emptyAmountNew);
     const Money amount = requireAmount(input.amount);
-    TextLimits::requireName(input.account, QStringLiteral("account"), QStringLiteral("请选择 账户名称！"),
-                            QStringLiteral("账户名称"));
-    TextLimits::requireName(input.member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
-                            QStringLiteral("家庭成员"));
+    requireAccountAndMember(input.account, input.member);
     TextLimits::requireAtMost(input.remark, TextLimits::LongRemark, QStringLiteral("remark"), QStringLiteral("备注"));
     return {input, amount};
 }
@@ -60,16 +57,26 @@ qint64 Postings::save(const PostingInput &raw)
     createNames(c.input);
     m_dm.myCountUp(m_kind.categoryTable, m_kind.nameColumn, c.input.category);
     m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
-    move(c.input.account, c.amount, false);
-    db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, AName, FName, Remark) VALUES (?, ?, ?, ?, ?, ?, ?)")
-               .arg(m_kind.table, m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
-           m_dm.book(), c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark);
-    db.touch(m_kind.table);
-    const qint64 id = db.lastInsertId();
-    log({id, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark},
-        QStringLiteral("新增"), false);
+    const qint64 id =
+        post({0, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark});
     tx.commit();
     return id;
+}
+
+qint64 Postings::post(const Row &row)
+{
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    move(row.account, row.amount, false);
+    db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, AName, FName, Remark) VALUES (?, ?, ?, ?, ?, ?, ?)")
+               .arg(m_kind.table, m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
+           m_dm.book(), row.date, row.category, row.amount, row.account, row.member, row.remark);
+    db.touch(m_kind.table);
+    Row posted = row;
+    posted.id = db.lastInsertId();
+    log(posted, QStringLiteral("新增"), false);
+    tx.commit();
+    return posted.id;
 }
 
 void Postings::modify(qint64 id, const PostingInput &raw)

@@ -28,6 +28,9 @@ public:
     };
 
     qint64 save(const PostingInput &input);
+    // The balance move, the row and its log row of a checked posting (joining the caller's
+    // transaction); no names are created and no use counts change, as an executed plan posts.
+    qint64 post(const Row &row);
     void modify(qint64 id, const PostingInput &input);
     void remove(qint64 id);
     // Deletes every posting the filter lists, in list order; returns how many.

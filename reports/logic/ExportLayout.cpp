@@ -77,6 +77,10 @@ const QList<ExportLayout> &ExportLayout::all()
         {"TfrmA_Q", "-账户表", false,
          headed({"序号", "账户分类", "家庭成员", "账户名称", "账户余额", "备注"}, {4, 10, 12, 14, 10, 20}), false,
          {1, 4}, PortraitNarrow},
+        // The name column's header is the plan kind's, set by the window.
+        {"TfrmPlan_V", "-计划表", false,
+         headed({"序号", "类别", "日期", "名称", "金额", "账户名称", "家庭成员", "备注"}, {4, 4, 10, 12, 10, 10, 10, 14}),
+         false, {1, 4}, {}},
     };
     return layouts;
 }

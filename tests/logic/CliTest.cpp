@@ -810,3 +810,80 @@ TEST(Cli, CheckNamesARowWhoseRecordTotalWasChangedBehindItsRecords)
         EXPECT_EQ(r.err, QStringLiteral("orvalo-cli: 1 row(s) differ from the sum of their records\n"));
     }
 }
+
+TEST(Cli, PlansAreWrittenListedExecutedOnceAndStopWhenAnAccountIsGone)
+{
+    CliHome home;
+    const QDate today = QDate::currentDate();
+    const auto d = [&](int days) { return today.addDays(days).toString("yyyy-MM-dd"); };
+    const auto ok = [&](const QStringList &args) {
+        const CliRun r = home.run(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        return r.out;
+    };
+    ok({"entry", "add", "income", "--book", "家", "--amount", "1", "--account", "卡", "--category", "工资", "--member", "爸爸"});
+    const QStringList person = {"--amount", "100", "--account", "卡", "--member", "爸爸"};
+    EXPECT_EQ(ok(QStringList{"plan", "add", "debt", "--book", "家", "--counterparty", "老王", "--remark", "借\t款"} + person
+                 + QStringList{"--from", d(-2), "--to", d(2), "--rule", "daily"}),
+              "5\n");
+    EXPECT_EQ(ok({"plan", "add", "income", "--book", "家", "--category", "工资", "--amount", "10", "--account", "卡",
+                  "--member", "爸爸", "--from", "2024-01-15", "--to", "2025-01-15", "--rule", "every-months", "--every",
+                  "3", "--day", "20"}),
+              "4\n");
+    EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "debt"})).first(),
+              "1\t债务\t" + d(-2) + "\t老王\t100.00\t卡\t爸爸\t借\\t款");
+    EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "income"})).value(3),
+              "9\t收入\t2025-01-20\t工资\t10.00\t卡\t爸爸\t");
+    EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "debt", "--from", d(0), "--to", d(5)})).size(), 3);
+    EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "debt", "--counterparty", "老李"})).size(), 0);
+
+    EXPECT_EQ(ok({"plan", "execute", "--book", "家", "--kind", "debt"}), "executed 3, skipped 2\n");
+    EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "debt"})).size(), 2);
+    EXPECT_EQ(ok({"plan", "execute", "--book", "家", "--kind", "debt"}), "executed 0, skipped 2\n");
+    const QStringList due = lines(ok({"plan", "due", "--book", "家"}));
+    ASSERT_EQ(due.size(), 4);
+    EXPECT_TRUE(due.first().startsWith("6\t收入\t2024-04-20\t"));
+
+    // An account gone from the book stops the run and names the row; nothing is written.
+    ok({"plan", "add", "expense", "--book", "家", "--category", "房租", "--amount", "5", "--account", "旧卡", "--member",
+        "爸爸", "--from", d(-3), "--to", d(-2), "--rule", "daily"});
+    const QString log = home.run({"log", "--book", "家"}).out;
+    const CliRun blocked = home.run({"plan", "execute-due", "--book", "家"});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_EQ(blocked.err.count("旧卡"), 2) << blocked.err.toStdString();
+    EXPECT_EQ(home.run({"log", "--book", "家"}).out, log);
+    EXPECT_EQ(lines(ok({"plan", "due", "--book", "家"})).size(), 6);
+    ok({"entry", "add", "expense", "--book", "家", "--amount", "0", "--account", "旧卡", "--category", "房租", "--member", "爸爸"});
+    EXPECT_EQ(ok({"plan", "execute-due", "--book", "家"}), "executed 6, skipped 0\n");
+    EXPECT_EQ(ok({"plan", "due", "--book", "家"}), QString());
+    EXPECT_EQ(home.run({"check", "--book", "家"}).out, QStringLiteral("quick_check\tok\n"));
+
+    const QStringList add = {"plan", "add", "income", "--book", "家", "--category", "工资", "--amount", "1", "--account",
+                             "卡", "--member", "爸爸", "--from", "2024-01-01", "--to", "2024-02-01"};
+    const struct
+    {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {add + QStringList{"--rule", "weekly"}, 2},
+        {add + QStringList{"--rule", "monthly"}, 2},
+        {add + QStringList{"--rule", "daily", "--day", "3"}, 2},
+        {add + QStringList{"--rule", "monthly", "--day", "x"}, 2},
+        {add + QStringList{"--rule", "monthly", "--day", "29"}, 1},
+        {QStringList{"plan", "add", "debt", "--book", "家", "--category", "工资"} + person
+             + QStringList{"--from", "2024-01-01", "--to", "2024-02-01", "--rule", "daily"}, 2},
+        {QStringList{"plan", "add", "loan", "--book", "家"}, 2},
+        {QStringList{"plan", "list", "--book", "家"}, 2},
+        {QStringList{"plan", "list", "--book", "家", "--kind", "income", "--from", "2024-01-01"}, 2},
+        {QStringList{"plan", "add", "income", "--book", "家", "--category", "工资"} + person
+             + QStringList{"--from", "2024-01-01", "--to", "2024-01-01", "--rule", "daily"}, 1},
+    };
+    const QString before = home.run({"plan", "list", "--book", "家", "--kind", "income"}).out;
+    for (const auto &c : cases) {
+        const CliRun r = home.run(c.args);
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("orvalo-cli: ")) << r.err.toStdString();
+    }
+    EXPECT_EQ(home.run(cases[9].args).err, "orvalo-cli: 结束日期 不能小于或等于 开始日期，请重新选择日期！\n");
+    EXPECT_EQ(home.run({"plan", "list", "--book", "家", "--kind", "income"}).out, before);
+}

@@ -5,6 +5,7 @@
 #include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
+#include "plans/logic/Plans.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -48,16 +49,8 @@ protected:
     // Every table an operation may write, to compare before and after a refusal or a failure.
     QString snapshot()
     {
-        QStringList parts;
-        for (const char *table : {"SAccount", "SFamily", "PD", "TD", "Borrow", "BorrowR", "BList", "Debt", "DebtR",
-                                  "DList", "TTable", "TTableR", "TList", "InTable", "OutTable", "UList", "UTotals"}) {
-            Statement st = folder.db().prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
-            while (st.next())
-                for (int c = 0; c < st.columnCount(); ++c)
-                    parts << st.text(c);
-            parts << QStringLiteral("|");
-        }
-        return parts.join(',');
+        return test::tableSnapshot(folder.db(), {"SAccount", "SFamily", "PD", "TD", "Borrow", "BorrowR", "BList", "Debt", "DebtR",
+                                             "DList", "TTable", "TTableR", "TList", "InTable", "OutTable", "UList", "UTotals"});
     }
 
     QString refusal(const std::function<void()> &operation)
@@ -325,7 +318,7 @@ TEST_F(OpenAmountsTest, RandomSequencesOverEveryKindKeepBalancesToTheLogAndTotal
             const QString a = pick(accounts);
             const QString name = kind.id == OpenAmountKind::Investment ? QStringLiteral("基金") : QStringLiteral("老王");
             try {
-                switch (random() % 12) {
+                switch (random() % 13) {
                 case 0:
                     (random() % 2 ? income : expense).save({"2024-03-01", "类别", amount(), a, "爸爸", ""});
                     break;
@@ -375,6 +368,15 @@ TEST_F(OpenAmountsTest, RandomSequencesOverEveryKindKeepBalancesToTheLogAndTotal
                     if (random() % 4 == 0)
                         folder.db().run("DELETE FROM SAccount WHERE BName = '家' AND AName = ? AND AMoney = 0", a);
                     break;
+                case 12: {
+                    // Plans around today, the due ones executed (none when an account is gone).
+                    Plans plans(dm());
+                    const PlanKind &planKind = PlanKind::all()[int(random() % PlanKind::all().size())];
+                    plans.save(planKind, {planKind.word == "投资" ? "基金" : "老王", amount(), a, "爸爸", "",
+                                          PlanRule::daily(), "2024-03-19", "2024-03-21"});
+                    plans.execute(plans.dueIds());
+                    break;
+                }
                 }
             } catch (const ValidationError &) {
                 // Refusals (a settled row, a delete with records) write nothing.

@@ -146,3 +146,19 @@ TEST_F(WorkbookExport, FilesAreNeverOverwrittenAndAFailureLeavesNothing)
     EXPECT_THROW(WorkbookWriter::write(e, dir.filePath("missing/folder/x.xlsx"), Web), ExportError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no staging file left
 }
+
+TEST_F(WorkbookExport, ThePlanListHasAnUndatedTitleItsWidthsAndTheCountAndSumInBAndE)
+{
+    const XlsxSheet s = exported("TfrmPlan_V", {{"收入", "2024-03-10", "工资", "8500.00", "卡", "爸爸", "月薪"}},
+                                 {"1", "8500.00"});
+    EXPECT_EQ(s.cells.value("A1"), "家-计划表");
+    EXPECT_EQ(s.merges, QStringList{"A1:H1"});
+    EXPECT_EQ(s.row(3, 8), (QStringList{"1", "收入", "2024-03-10", "工资", "8500.00", "卡", "爸爸", "月薪"}));
+    EXPECT_EQ(s.row(4, 8), (QStringList{"合计", "1", "", "", "8500.00", "", "", ""}));
+    EXPECT_TRUE(s.style("H4").thinBorderAllSides);
+    EXPECT_TRUE(s.style("A2").centred);
+    const double widths[] = {4, 4, 10, 12, 10, 10, 10, 14};
+    for (int c = 0; c < 8; ++c)
+        EXPECT_DOUBLE_EQ(s.widths.value(c + 1), stored(widths[c])) << c;
+    EXPECT_TRUE(s.orientation.isEmpty());
+}

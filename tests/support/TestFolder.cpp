@@ -39,6 +39,19 @@ TfrmDM &TestFolder::dm()
     return *m_dm;
 }
 
+QString tableSnapshot(Database &db, const QStringList &tables)
+{
+    QStringList parts;
+    for (const QString &table : tables) {
+        Statement st = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        while (st.next())
+            for (int c = 0; c < st.columnCount(); ++c)
+                parts << st.text(c);
+        parts << QStringLiteral("|");
+    }
+    return parts.join(QLatin1Char(','));
+}
+
 void TestFolder::addBook(const QString &name)
 {
     db().run(QStringLiteral("INSERT INTO SBook (BName, BPass, BDate, Remark) VALUES (?, '', ?, '')"), name,

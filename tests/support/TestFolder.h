@@ -32,6 +32,10 @@ private:
 
 QString dbPassword();
 
+// Every row of the tables as one text, to compare a book before and after an operation that must
+// leave it as it was.
+QString tableSnapshot(Database &db, const QStringList &tables);
+
 // A database as the first release made it (every table, money columns without their CHECK,
 // user_version 1), empty; the caller fills it.
 void createVersion1Database(const QString &path);

@@ -9,6 +9,8 @@
 #include "masterdata/TfrmA_Manage.h"
 #include "masterdata/TfrmFamily.h"
 #include "plans/SoundPlayer.h"
+#include "plans/TfrmPlan_EX.h"
+#include "plans/TfrmPlan_V.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 
@@ -281,4 +283,44 @@ TEST_F(MainWindow, TheAboutBoxNamesTheProductItsVersionAndTheMaker)
     EXPECT_TRUE(labels.contains(QStringLiteral("HalvorySoft")));
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](const QString &t) { return t.startsWith(QStringLiteral("Halvory网站：<a href=")); }));
+}
+
+TEST_F(MainWindow, PlanCommandsOpenTheirWindowsAndDuePlansOpenAtStartWhenSwitchedOn)
+{
+    folder.addBook(QStringLiteral("家"));
+    folder.db().run(QStringLiteral("INSERT INTO UPlan (BName, PType, PDate, PName, PMoney, AName, FName, PState) "
+                                   "VALUES ('家', '收入', '2024-02-10', '工资', 0, '钱', '爸爸', '否')"));
+    start();
+    openBook(QStringLiteral("家"));
+    auto child = [&]() -> QWidget * {
+        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
+        return open.size() == 1 ? open.first()->widget() : nullptr;
+    };
+    // A new plan needs a member and an account first.
+    main->command("新建计划 &N")->trigger();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("您还没有录入 家庭成员，请先录入 家庭成员！")});
+    app->dm().NewFamily(QStringLiteral("爸爸"));
+    app->dm().NewAccount(QStringLiteral("钱"), QStringLiteral("爸爸"));
+    const int before = int(ui.modalTitles.size());
+    main->command("新建计划 &N")->trigger();
+    main->command("今日计划 &D")->trigger();
+    EXPECT_EQ(ui.modalTitles.mid(before), (QStringList{"新建计划", "到今天未执行的计划"}));
+    main->command("查看计划 &V")->trigger();
+    EXPECT_NE(qobject_cast<TfrmPlan_V *>(child()), nullptr);
+    main->command("执行计划 &M")->trigger();
+    EXPECT_NE(qobject_cast<TfrmPlan_EX *>(child()), nullptr);
+    QStringList buttons;
+    for (QAction *a : main->toolBar()->actions())
+        if (a->iconText().endsWith(QStringLiteral("计划")))
+            buttons << a->iconText() + (a->isEnabled() ? "+" : "-");
+    EXPECT_EQ(buttons, (QStringList{"新建计划+", "查看计划+", "今日计划+"}));
+
+    // At start-up the due plans open only when TX_T is on.
+    for (const bool txt : {false, true}) {
+        const int seen = int(ui.modalTitles.size());
+        app->values().DefaultItems.TX_M = false;
+        app->values().DefaultItems.TX_T = txt;
+        main->FormShow();
+        EXPECT_EQ(ui.modalTitles.mid(seen), txt ? QStringList{"到今天未执行的计划"} : QStringList{}) << txt;
+    }
 }
