@@ -51,16 +51,9 @@ void OpenAmounts::log(const Row &row, const QString &event, bool reversing)
                    in ? Money() : row.amount, row.account, row.member, m_kind.table, row.id, event});
 }
 
-qint64 OpenAmounts::save(const OpenAmountInput &raw)
+qint64 OpenAmounts::post(const Checked &c, const QString &event)
 {
     Database &db = m_dm.db();
-    Transaction tx(db);
-    const Checked c = check(raw, false);
-    createNames(c.input);
-    if (m_kind.id == OpenAmountKind::Investment) {
-        m_dm.myCountUp(m_kind.nameTable, m_kind.nameTableColumn, c.input.name);
-        m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
-    }
     move(c.input.account, c.amount, false);
     db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, RMoney, AName, FName, Remark) "
                           "VALUES (?, ?, ?, ?, 0, ?, ?, ?)")
@@ -68,9 +61,30 @@ qint64 OpenAmounts::save(const OpenAmountInput &raw)
            m_dm.book(), c.input.date, c.input.name, c.amount, c.input.account, c.input.member, c.input.remark);
     db.touch(m_kind.table);
     const qint64 id = db.lastInsertId();
-    log(requireRow(id), QStringLiteral("新增"), false);
+    log({id, c.input.date, c.input.name, c.amount, Money(), c.input.account, c.input.member, c.input.remark}, event,
+        false);
+    return id;
+}
+
+qint64 OpenAmounts::save(const OpenAmountInput &raw)
+{
+    Transaction tx(m_dm.db());
+    const Checked c = check(raw, false);
+    createNames(c.input);
+    if (m_kind.id == OpenAmountKind::Investment) {
+        m_dm.myCountUp(m_kind.nameTable, m_kind.nameTableColumn, c.input.name);
+        m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
+    }
+    const qint64 id = post(c, QStringLiteral("新增"));
     tx.commit();
     return id;
+}
+
+qint64 OpenAmounts::importRow(const OpenAmountInput &raw)
+{
+    const Checked c = check(raw, false);
+    createNames(c.input);
+    return post(c, QStringLiteral("导入"));
 }
 
 void OpenAmounts::modify(qint64 id, const OpenAmountInput &raw)

@@ -38,6 +38,9 @@ public:
     };
 
     qint64 save(const OpenAmountInput &input);
+    // Books one row of an import inside the caller's transaction: names typed new are created,
+    // use counts stay, the log row's event is "导入".
+    qint64 importRow(const OpenAmountInput &input);
     // Reverses the stored row and posts the new one; the open amount is set directly.
     void modify(qint64 id, const OpenAmountInput &input);
     // Refused while the row has records; takes the open amount back out of its account.
@@ -70,6 +73,8 @@ private:
     };
     Checked check(OpenAmountInput input, bool modifying);
     void createNames(const OpenAmountInput &input);
+    // Moves the money, writes the row (nothing repaid yet) and its log row.
+    qint64 post(const Checked &c, const QString &event);
     // Moves the row's money into or out of its account (or back when reversing).
     void move(const QString &account, Money amount, bool reversing);
     void log(const Row &row, const QString &event, bool reversing);

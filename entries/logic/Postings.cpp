@@ -52,24 +52,37 @@ void Postings::log(const Row &row, const QString &event, bool reversing)
                    row.account, row.member, m_kind.table, row.id, event});
 }
 
-qint64 Postings::save(const PostingInput &raw)
+qint64 Postings::post(const Checked &c, const QString &event)
 {
-    const Checked c = check(spelled(raw), false);
     Database &db = m_dm.db();
-    Transaction tx(db);
-    createNames(c.input);
-    m_dm.myCountUp(m_kind.categoryTable, m_kind.nameColumn, c.input.category);
-    m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
     move(c.input.account, c.amount, false);
     db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, AName, FName, Remark) VALUES (?, ?, ?, ?, ?, ?, ?)")
                .arg(m_kind.table, m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
            m_dm.book(), c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark);
     db.touch(m_kind.table);
     const qint64 id = db.lastInsertId();
-    log({id, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark},
-        QStringLiteral("新增"), false);
+    log({id, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark}, event,
+        false);
+    return id;
+}
+
+qint64 Postings::save(const PostingInput &raw)
+{
+    const Checked c = check(spelled(raw), false);
+    Transaction tx(m_dm.db());
+    createNames(c.input);
+    m_dm.myCountUp(m_kind.categoryTable, m_kind.nameColumn, c.input.category);
+    m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
+    const qint64 id = post(c, QStringLiteral("新增"));
     tx.commit();
     return id;
+}
+
+qint64 Postings::importRow(const PostingInput &raw)
+{
+    const Checked c = check(spelled(raw), false);
+    createNames(c.input);
+    return post(c, QStringLiteral("导入"));
 }
 
 void Postings::modify(qint64 id, const PostingInput &raw)
