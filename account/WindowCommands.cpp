@@ -16,6 +16,12 @@
 #include "entries/TfrmChangeT.h"
 #include "entries/TfrmInTable.h"
 #include "entries/TfrmOutTable.h"
+#include "import/TfrmD_A.h"
+#include "import/TfrmD_B.h"
+#include "import/TfrmD_D.h"
+#include "import/TfrmD_In.h"
+#include "import/TfrmD_Out.h"
+#include "import/TfrmD_T.h"
 #include "masterdata/TfrmA_Manage.h"
 #include "masterdata/TfrmFamily.h"
 #include "masterdata/TfrmIn_Manage.h"
@@ -105,6 +111,14 @@ void bindWindowCommands(TfrmMain &main)
     entries(QStringLiteral("债务 &B"), [&ctx] { return new TfrmBorrow(ctx); });
     entries(QStringLiteral("债权 &D"), [&ctx] { return new TfrmDebt(ctx); });
     entries(QStringLiteral("投资 &T"), [&ctx] { return new TfrmTZ(ctx); });
+
+    // Imports.
+    main.bind(QStringLiteral("收入导入 &I"), [&main, &ctx] { runModal<TfrmD_In>(main, ctx); });
+    main.bind(QStringLiteral("支出导入 &O"), [&main, &ctx] { runModal<TfrmD_Out>(main, ctx); });
+    main.bind(QStringLiteral("账户转账导入 &A"), [&main, &ctx] { runModal<TfrmD_A>(main, ctx); });
+    main.bind(QStringLiteral("债务导入 &B"), [&main, &ctx] { runModal<TfrmD_B>(main, ctx); });
+    main.bind(QStringLiteral("债权导入 &D"), [&main, &ctx] { runModal<TfrmD_D>(main, ctx); });
+    main.bind(QStringLiteral("投资导入 &T"), [&main, &ctx] { runModal<TfrmD_T>(main, ctx); });
 
     // Reports.
     main.bind(QStringLiteral("资金流动日志 &L"), [&ctx] { ctx.showChild(new TfrmPage3(ctx)); });

@@ -13,6 +13,8 @@
 #include "reports/TfrmPage3.h"
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/WorkbookWriter.h"
+#include "import/logic/SheetImport.h"
+#include "import/logic/WorkbookReader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +27,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <QFile>
+#include <QFileInfo>
+#include <xlsxwriter.h>
 
 using namespace orvalo;
 
@@ -118,6 +123,33 @@ void fill(TfrmDM &dm, int postings)
     tx.commit();
 }
 
+// An income sheet of many rows, written as a spreadsheet program would (shared strings, date cells).
+void writeIncomeSheet(const QString &path, int rows)
+{
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook *book = workbook_new(file.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Sheet1");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    const char *headings[] = {"日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"};
+    for (int c = 0; c < 6; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), headings[c], nullptr);
+    const char *categories[] = {"工资", "奖金", "利息", "兼职"};
+    const char *accounts[] = {"现金", "工资卡", "支付宝", "新账户"};
+    const QDate first(2020, 1, 1);
+    for (int r = 1; r <= rows; ++r) {
+        const QDate d = first.addDays(r / 50);
+        lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+        worksheet_write_datetime(sheet, lxw_row_t(r), 0, &dt, date);
+        worksheet_write_string(sheet, lxw_row_t(r), 1, categories[r % 4], nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r), 2, 10 + (r % 1000) * 0.25, nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 3, accounts[r % 4], nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 4, r % 3 ? "爸爸" : "妈妈", nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 5, QStringLiteral("第%1行").arg(r).toUtf8().constData(), nullptr);
+    }
+    workbook_close(book);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -204,7 +236,7 @@ int main(int argc, char **argv)
     };
     const QDate first(2006, 1, 1);
     reportLong("export about 100,000 income rows", [&] {
-        const QString path = QDir(dir.path()).filePath("income.xlsx");
+        const QString path = QDir(dir.path()).filePath("export.xlsx");
         const ListExport list = request(first, first.addDays(1459)).workbook(first);
         WorkbookWriter::write(list, path, QString::fromUtf8(build::WebSite));
         return QString("%1 rows, %2 MB file").arg(list.rowCount).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
@@ -214,5 +246,20 @@ int main(int argc, char **argv)
         const int pages = ReportPainter::writePdf(request(first, first.addDays(145)).report(QDateTime::currentDateTime(), "x"), path);
         return QString("%1 pages, %2 MB file").arg(pages).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
     });
+
+    resetPeak();
+    const int importRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
+    const QString sheetPath = QDir(dir.path()).filePath("income.xlsx");
+    writeIncomeSheet(sheetPath, importRows);
+    const double before = peakMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
+    const double read = double(timer.nsecsElapsed()) / 1e9;
+    const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
+    const double total = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("import %d income rows from an .xlsx (%lld bytes): read %.2f s, read and booked %.2f s; "
+                "peak memory %.0f MiB before, %.0f MiB after\n",
+                result.count, static_cast<long long>(QFileInfo(sheetPath).size()), read, total, before, peakMegabytes());
     return 0;
 }

@@ -20,6 +20,8 @@
 #include "reports/ReportPainter.h"
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/WorkbookWriter.h"
+#include "import/logic/SheetImport.h"
+#include "import/logic/WorkbookReader.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -101,6 +103,8 @@ const char *const Usage =
     "            --desc (not for log or transfer)\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records\n"
+    "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
+    "            sheet Sheet1 of an .xlsx or .xls file, all or none; prints how many\n"
     "A value that begins with -- is given as --option=VALUE. Tab-separated fields escape\n"
     "tab, newline, carriage return and backslash as \\t, \\n, \\r and \\\\.\n"
     "A command that opens a book reads its password from ORVALO_PASSWORD.\n";
@@ -202,7 +206,7 @@ const QStringList PlanListOptions = {QStringLiteral("book"),    QStringLiteral("
 class Cli
 {
 public:
-    Cli(const ProgramFolder &folder, QTextStream &out) : m_folder(folder), m_out(out)
+    Cli(const ProgramFolder &folder, QTextStream &out, QTextStream &err) : m_folder(folder), m_out(out), m_err(err)
     {
         m_values.TodayText = RunTimeValues::dateText(QDate::currentDate());
     }
@@ -240,6 +244,7 @@ public:
             {nullptr, "check", &Cli::check},
             {nullptr, "export", &Cli::exportList},
             {nullptr, "print", &Cli::printList},
+            {nullptr, "import", &Cli::importSheet},
         };
         const QString first = words.value(0);
         if (const OpenAmountKind *kind = openAmountKind(first))
@@ -947,8 +952,29 @@ private:
         m_out << out << "\n";
     }
 
+    void importSheet(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const QStringList p = cl.positional(2, QStringLiteral("import needs a KIND and a FILE"));
+        const ImportKind *kind = ImportKind::byWord(p[0]);
+        if (!kind)
+            throw UsageError{QStringLiteral("unknown import kind: ") + p[0]};
+        openBookOption(cl);
+        WorkbookSheet sheet;
+        try {
+            sheet = WorkbookReader::readSheet1(p[1]);
+        } catch (const WorkbookError &e) {
+            throw CommandError{e.message};
+        }
+        const SheetImport::Result result = SheetImport(m_dm, *kind).run(sheet);
+        m_out << result.count << "\n";
+        if (result.endedAt > 0)
+            m_err << QStringLiteral("第 %1 行之后的数据没有导入。").arg(result.endedAt) << "\n";
+    }
+
     ProgramFolder m_folder;
     QTextStream &m_out;
+    QTextStream &m_err; // notes beside a result, which stdout alone carries
     RunTimeValues m_values;
     TfrmDM m_dm{m_values};
 };
@@ -964,7 +990,7 @@ int runCli(const QStringList &rawArgs, const QString &defaultHome, QTextStream &
         if (words.isEmpty())
             throw UsageError{QStringLiteral("no command given")};
         const QString home = global.isSet(QStringLiteral("home")) ? global.value(QStringLiteral("home")) : defaultHome;
-        Cli cli{ProgramFolder(home), out};
+        Cli cli{ProgramFolder(home), out, err};
         cli.run(words);
         return Ok;
     } catch (const UsageError &e) {

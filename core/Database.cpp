@@ -88,8 +88,35 @@ void Database::create(const QString &path, const QString &key)
     Schema::create(*this);
 }
 
+Statement Database::reused(const QString &sql)
+{
+    if (!m_db)
+        throw DbError("the database is not open");
+    if (sqlite3_stmt *kept = m_kept.take(sql))
+        return Statement(m_db, kept, this, sql);
+    Statement fresh(m_db, sql);
+    sqlite3_stmt *stmt = fresh.m_stmt;
+    fresh.m_stmt = nullptr;
+    return Statement(m_db, stmt, this, sql);
+}
+
+void Database::giveBack(const QString &sql, sqlite3_stmt *stmt)
+{
+    // Reset ends the statement's read, so a kept statement never holds the file.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_db || m_kept.contains(sql) || m_kept.size() >= 256) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_kept.insert(sql, stmt);
+}
+
 void Database::close()
 {
+    for (sqlite3_stmt *stmt : std::as_const(m_kept))
+        sqlite3_finalize(stmt);
+    m_kept.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

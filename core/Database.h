@@ -3,11 +3,13 @@
 #include "core/Statement.h"
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orvalo {
 
@@ -33,14 +35,14 @@ public:
     template <typename... Args>
     void run(const QString &sql, const Args &...args)
     {
-        prepare(sql).bindAll(args...).run();
+        reused(sql).bindAll(args...).run();
     }
 
     // First column of the first row, or an empty text when there is no row or it is NULL.
     template <typename... Args>
     QString scalarText(const QString &sql, const Args &...args)
     {
-        Statement st = prepare(sql);
+        Statement st = reused(sql);
         st.bindAll(args...);
         return st.next() && !st.isNull(0) ? st.text(0) : QString();
     }
@@ -48,7 +50,7 @@ public:
     template <typename... Args>
     std::optional<qint64> scalarInt(const QString &sql, const Args &...args)
     {
-        Statement st = prepare(sql);
+        Statement st = reused(sql);
         st.bindAll(args...);
         if (st.next() && !st.isNull(0))
             return st.integer(0);
@@ -68,6 +70,12 @@ Q_SIGNALS:
 
 private:
     friend class Transaction;
+    friend class Statement;
+    // A statement of this text kept from an earlier call, or a new one; run(), scalarText() and
+    // scalarInt() use these, so bulk work does not compile the same statement again per row.
+    Statement reused(const QString &sql);
+    void giveBack(const QString &sql, sqlite3_stmt *stmt);
+    QHash<QString, sqlite3_stmt *> m_kept;
     void begin();
     void commit();
     void rollback();

@@ -1,5 +1,6 @@
 #include "core/Statement.h"
 
+#include "core/Database.h"
 #include "core/DbError.h"
 #include "core/ValidationError.h"
 
@@ -14,12 +15,21 @@ Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db)
         fail("prepare");
 }
 
-Statement::~Statement()
+Statement::Statement(sqlite3 *db, sqlite3_stmt *stmt, Database *keeper, QString sql)
+    : m_db(db), m_stmt(stmt), m_keeper(keeper), m_sql(std::move(sql))
 {
-    sqlite3_finalize(m_stmt);
 }
 
-Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
+Statement::~Statement()
+{
+    if (m_keeper && m_stmt)
+        m_keeper->giveBack(m_sql, m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_keeper(other.m_keeper), m_sql(std::move(other.m_sql))
 {
     other.m_stmt = nullptr;
 }

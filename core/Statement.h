@@ -10,11 +10,15 @@ struct sqlite3_stmt;
 
 namespace orvalo {
 
+class Database;
+
 // A prepared statement; values only ever reach SQL as bound parameters.
 class Statement
 {
 public:
     Statement(sqlite3 *db, const QString &sql);
+    // A statement kept by its database for reuse: given back to it, reset, when this is destroyed.
+    Statement(sqlite3 *db, sqlite3_stmt *stmt, Database *keeper, QString sql);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -48,10 +52,13 @@ public:
     Money money(int column) const { return Money::fromUnits(integer(column)); }
 
 private:
+    friend class Database;
     [[noreturn]] void fail(const char *action) const;
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    Database *m_keeper = nullptr;
+    QString m_sql;
 };
 
 } // namespace orvalo

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6multimedia6
           libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev libgl-dev qt6-translations-l10n
-          libxlsxwriter-dev libzip-dev
+          libxlsxwriter-dev libzip-dev libfreexl-dev
           poppler-utils fonts-noto-cjk) # the PDF test reads printed Chinese text back with pdftotext
 if [ "${1:-}" = "--run" ]; then
   # The desktop platform plugin, needed only to run the program.

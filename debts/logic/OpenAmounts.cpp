@@ -50,8 +50,7 @@ void OpenAmounts::log(const Row &row, const QString &event, bool reversing)
 
 qint64 OpenAmounts::save(const OpenAmountInput &raw)
 {
-    Database &db = m_dm.db();
-    Transaction tx(db);
+    Transaction tx(m_dm.db());
     const Checked c = check(raw, false);
     createNames(c.input);
     if (m_kind.id == OpenAmountKind::Investment) {
@@ -64,7 +63,7 @@ qint64 OpenAmounts::save(const OpenAmountInput &raw)
 }
 
 qint64 OpenAmounts::post(const QString &date, const QString &name, Money amount, const QString &account,
-                         const QString &member, const QString &remark)
+                         const QString &member, const QString &remark, const QString &event)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
@@ -75,9 +74,17 @@ qint64 OpenAmounts::post(const QString &date, const QString &name, Money amount,
            m_dm.book(), date, name, amount, account, member, remark);
     db.touch(m_kind.table);
     const qint64 id = db.lastInsertId();
-    log(requireRow(id), QStringLiteral("新增"), false);
+    log({id, date, name, amount, Money(), account, member, remark}, event, false);
     tx.commit();
     return id;
+}
+
+qint64 OpenAmounts::importRow(const OpenAmountInput &raw)
+{
+    const Checked c = check(raw, false);
+    createNames(c.input);
+    return post(c.input.date, c.input.name, c.amount, c.input.account, c.input.member, c.input.remark,
+                QStringLiteral("导入"));
 }
 
 void OpenAmounts::modify(qint64 id, const OpenAmountInput &raw)

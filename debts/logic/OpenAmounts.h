@@ -41,7 +41,10 @@ public:
     // The balance move, the new row (nothing repaid) and its log row of checked values (joining the
     // caller's transaction); no names are created and no use counts change, as an executed plan posts.
     qint64 post(const QString &date, const QString &name, Money amount, const QString &account,
-                const QString &member, const QString &remark);
+                const QString &member, const QString &remark, const QString &event = QStringLiteral("新增"));
+    // Books one row of an import inside the caller's transaction: names typed new are created,
+    // use counts stay, the log row's event is "导入".
+    qint64 importRow(const OpenAmountInput &input);
     // Reverses the stored row and posts the new one; the open amount is set directly.
     void modify(qint64 id, const OpenAmountInput &input);
     // Refused while the row has records; takes the open amount back out of its account.
@@ -74,6 +77,7 @@ private:
     };
     Checked check(OpenAmountInput input, bool modifying);
     void createNames(const OpenAmountInput &input);
+    // Moves the money, writes the row (nothing repaid yet) and its log row.
     // Moves the row's money into or out of its account (or back when reversing).
     void move(const QString &account, Money amount, bool reversing);
     void log(const Row &row, const QString &event, bool reversing);

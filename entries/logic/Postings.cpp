@@ -52,8 +52,7 @@ void Postings::log(const Row &row, const QString &event, bool reversing)
 qint64 Postings::save(const PostingInput &raw)
 {
     const Checked c = check(spelled(raw), false);
-    Database &db = m_dm.db();
-    Transaction tx(db);
+    Transaction tx(m_dm.db());
     createNames(c.input);
     m_dm.myCountUp(m_kind.categoryTable, m_kind.nameColumn, c.input.category);
     m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
@@ -63,7 +62,7 @@ qint64 Postings::save(const PostingInput &raw)
     return id;
 }
 
-qint64 Postings::post(const Row &row)
+qint64 Postings::post(const Row &row, const QString &event)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
@@ -74,9 +73,17 @@ qint64 Postings::post(const Row &row)
     db.touch(m_kind.table);
     Row posted = row;
     posted.id = db.lastInsertId();
-    log(posted, QStringLiteral("新增"), false);
+    log(posted, event, false);
     tx.commit();
     return posted.id;
+}
+
+qint64 Postings::importRow(const PostingInput &raw)
+{
+    const Checked c = check(spelled(raw), false);
+    createNames(c.input);
+    return post({0, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark},
+                QStringLiteral("导入"));
 }
 
 void Postings::modify(qint64 id, const PostingInput &raw)

@@ -30,7 +30,10 @@ public:
     qint64 save(const PostingInput &input);
     // The balance move, the row and its log row of a checked posting (joining the caller's
     // transaction); no names are created and no use counts change, as an executed plan posts.
-    qint64 post(const Row &row);
+    qint64 post(const Row &row, const QString &event = QStringLiteral("新增"));
+    // Books one row of an import inside the caller's transaction: names typed new are created,
+    // use counts stay, the log row's event is "导入".
+    qint64 importRow(const PostingInput &input);
     void modify(qint64 id, const PostingInput &input);
     void remove(qint64 id);
     // Deletes every posting the filter lists, in list order; returns how many.
@@ -53,6 +56,7 @@ private:
     Checked check(const PostingInput &input, bool modifying) const;
     PostingInput spelled(PostingInput input);
     void createNames(const PostingInput &input);
+    // Moves the balance, writes the row and its log row.
     void log(const Row &row, const QString &event, bool reversing);
     void move(const QString &account, Money amount, bool reversing);
     QList<Row> select(const QString &where, const QStringList &parameters);

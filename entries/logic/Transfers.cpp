@@ -64,33 +64,55 @@ void Transfers::move(const Row &row, bool reversing)
     }
 }
 
-void Transfers::log(const Row &row, const QString &event, bool reversing)
+void Transfers::log(const Row &row, const QString &event, bool reversing, bool destinationFirst)
 {
     const Money none;
     const QString type = QStringLiteral("转账");
-    m_dm.List_Add({row.date, type, row.remark, reversing ? row.amount : none, reversing ? none : row.amount,
-                   row.source, row.member, Table, row.id, event});
-    m_dm.List_Add({row.date, type, row.remark, reversing ? none : row.amount, reversing ? row.amount : none,
-                   row.destination, row.member, Table, row.id, event});
+    const LogEntry source{row.date, type, row.remark, reversing ? row.amount : none, reversing ? none : row.amount,
+                          row.source, row.member, Table, row.id, event};
+    const LogEntry destination{row.date, type, row.remark, reversing ? none : row.amount,
+                               reversing ? row.amount : none, row.destination, row.member, Table, row.id, event};
+    m_dm.List_Add(destinationFirst ? destination : source);
+    m_dm.List_Add(destinationFirst ? source : destination);
+}
+
+qint64 Transfers::insert(const Row &row)
+{
+    Database &db = m_dm.db();
+    db.run(QStringLiteral("INSERT INTO ChangeT (BName, CDate, CMoney, OldN, NewN, FName, Remark) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+           m_dm.book(), row.date, row.amount, row.source, row.destination, row.member, row.remark);
+    db.touch(Table);
+    return db.lastInsertId();
 }
 
 qint64 Transfers::save(const TransferInput &raw)
 {
     const TransferInput input = spelled(raw);
     const Money amount = check(input);
-    Database &db = m_dm.db();
-    Transaction tx(db);
+    Transaction tx(m_dm.db());
     createNames(input);
     Row stored{0, input.date, input.source, input.destination, amount, input.member,
                input.remark + QLatin1Char(' ') + input.source + QStringLiteral("->") + input.destination};
     move(stored, false);
-    db.run(QStringLiteral("INSERT INTO ChangeT (BName, CDate, CMoney, OldN, NewN, FName, Remark) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-           m_dm.book(), stored.date, stored.amount, stored.source, stored.destination, stored.member, stored.remark);
-    db.touch(Table);
-    stored.id = db.lastInsertId();
+    stored.id = insert(stored);
     log(stored, QStringLiteral("新增"), false);
     tx.commit();
+    return stored.id;
+}
+
+qint64 Transfers::importRow(const TransferInput &raw)
+{
+    const TransferInput input = spelled(raw);
+    const Money amount = check(input);
+    m_dm.NewFamily(input.member);
+    m_dm.NewAccount(input.source, input.member);
+    m_dm.NewAccount(input.destination, input.member);
+    Row stored{0, input.date, input.source, input.destination, amount, input.member, input.remark};
+    m_dm.AccountUp(amount, input.destination);
+    m_dm.AccountDown(amount, input.source);
+    stored.id = insert(stored);
+    log(stored, QStringLiteral("导入"), false, true);
     return stored.id;
 }
 

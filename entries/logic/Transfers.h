@@ -25,6 +25,9 @@ public:
 
     // A new transfer's remark gets " source->destination" appended.
     qint64 save(const TransferInput &input);
+    // Books one row of an import inside the caller's transaction: the remark as given, the
+    // destination moved and logged first, the log rows' event "导入".
+    qint64 importRow(const TransferInput &input);
     void modify(qint64 id, const TransferInput &input);
     void remove(qint64 id);
     int removeAll(const EntryFilter &filter);
@@ -41,8 +44,9 @@ private:
     void recreateAccounts(const Row &row);
     // Moves the money from source to destination (or back when reversing).
     void move(const Row &row, bool reversing);
-    // The source's row, then the destination's.
-    void log(const Row &row, const QString &event, bool reversing);
+    // The source's row, then the destination's (or the other way round).
+    void log(const Row &row, const QString &event, bool reversing, bool destinationFirst = false);
+    qint64 insert(const Row &row);
     QList<Row> select(const QString &where, const QStringList &parameters);
 
     TfrmDM &m_dm;

@@ -5,6 +5,7 @@
 #include "core/DbError.h"
 #include "core/Schema.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDate>
@@ -886,4 +887,31 @@ TEST(Cli, PlansAreWrittenListedExecutedOnceAndStopWhenAnAccountIsGone)
     }
     EXPECT_EQ(home.run(cases[9].args).err, "orvalo-cli: 结束日期 不能小于或等于 开始日期，请重新选择日期！\n");
     EXPECT_EQ(home.run({"plan", "list", "--book", "家", "--kind", "income"}).out, before);
+}
+
+TEST(Cli, ImportBooksASheetWholeOrNotAtAll)
+{
+    CliHome home;
+    const QString file = home.dir.filePath("转账.xlsx");
+    const QList<QVariantList> headings{{"日期", "原账户", "到账账户", "转账金额", "家庭成员", "备注"}};
+    test::writeXlsx(file, headings + QList<QVariantList>{{"2024-3-1", "钱包", "银行卡", 200, "爸爸", "存"},
+                                                         {},
+                                                         {"2024-3-2", "钱包", "银行卡", 1, "爸爸"}});
+    CliRun r = home.run({"import", "transfer", file, "--book", "家"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, "第 3 行之后的数据没有导入。\n");
+    EXPECT_EQ(home.run({"entry", "list", "transfer", "--book", "家"}).out,
+              "1\t2024-03-01\t钱包\t银行卡\t200.00\t爸爸\t存\n");
+
+    test::writeXlsx(file, headings + QList<QVariantList>{{"2024-3-1", "钱包", "银行卡", 5, "爸爸"},
+                                                         {"2024-3-2", "钱包", "银行卡", "五", "爸爸"}});
+    r = home.run({"import", "transfer", file, "--book", "家"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "orvalo-cli: 第 3 行 转账金额 “五” 不是正确的金额！\n没有导入任何数据。\n");
+    EXPECT_EQ(lines(home.run({"log", "--book", "家"}).out).size(), 2);
+
+    EXPECT_EQ(home.run({"import", "income", home.dir.filePath("none.xlsx"), "--book", "家"}).exitCode, 1);
+    EXPECT_EQ(home.run({"import", "salary", file, "--book", "家"}).exitCode, 2);
+    EXPECT_EQ(home.run({"import", "income", "--book", "家"}).exitCode, 2);
 }

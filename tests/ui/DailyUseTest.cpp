@@ -240,7 +240,9 @@ TEST_F(DailyUse, QtsOwnTextsAreChineseAndMenusWithNothingToRunAreDisabled)
     EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains("是")) << box.button(QMessageBox::Yes)->text().toStdString();
     EXPECT_TRUE(box.button(QMessageBox::No)->text().contains("否"));
 
-    EXPECT_FALSE(main->menu("导入【&D】")->menuAction()->isEnabled());
+    EXPECT_FALSE(main->menu("收支报表 &F")->menuAction()->isEnabled());
+    EXPECT_TRUE(main->menu("计划【&P】")->menuAction()->isEnabled());
+    EXPECT_TRUE(main->menu("导入【&D】")->menuAction()->isEnabled());
     EXPECT_TRUE(main->menu("基础设置【&B】")->menuAction()->isEnabled());
     EXPECT_TRUE(main->menu("记账【&W】")->menuAction()->isEnabled());
 }

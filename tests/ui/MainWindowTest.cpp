@@ -153,7 +153,9 @@ TEST_F(MainWindow, CommandsWhoseWindowsAreNotBuiltAreDisabledAndShortcutsAreSet)
 {
     start();
     openBook(QStringLiteral("家"));
-    EXPECT_FALSE(main->command("收入导入 &I")->isEnabled());
+    EXPECT_FALSE(main->command("收支报表 &F ▸ 月报表 &M")->isEnabled());
+    EXPECT_TRUE(main->command("新建计划 &N")->isEnabled());
+    EXPECT_TRUE(main->command("收入导入 &I")->isEnabled());
     EXPECT_EQ(main->command("收入 &I")->shortcut(), QKeySequence("Ctrl+I"));
     EXPECT_EQ(main->command("投资 &T")->shortcut(), QKeySequence("Ctrl+T"));
     EXPECT_EQ(main->command("账户转账 &A")->iconText(), QStringLiteral("转账"));

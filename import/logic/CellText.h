@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace orvalo::CellText {
+
+// A number as a spreadsheet shows it in a general cell: at most 15 significant digits, so
+// 0.1 + 0.2 computed in the sheet reads "0.3".
+QString number(double value);
+
+// A date cell's serial day as "yyyy-mm-dd" (the time of day dropped); the number itself when it
+// is no day a spreadsheet can show.
+QString date(double serial, bool from1904);
+
+// Whether a number format shows a date (built-in format id, or its format code).
+bool isDateFormat(int formatId, const QString &code);
+
+} // namespace orvalo::CellText

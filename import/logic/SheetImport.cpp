@@ -1,0 +1,167 @@
+#include "import/logic/SheetImport.h"
+
+#include "core/Money.h"
+#include "core/TextLimits.h"
+#include "core/TfrmDM.h"
+#include "core/ValidationError.h"
+#include "debts/logic/OpenAmounts.h"
+#include "entries/logic/Postings.h"
+#include "entries/logic/Transfers.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace orvalo {
+
+namespace {
+
+using Part = ImportKind::Part;
+
+const QString NothingImported = QStringLiteral("\n没有导入任何数据。");
+
+// The first max characters as a reader counts them (a character outside the BMP is one).
+QString cut(const QString &text, int max)
+{
+    qsizetype end = 0;
+    for (int n = 0; n < max && end < text.size(); ++n)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return text.left(end);
+}
+
+[[noreturn]] void refuse(const QString &field, const QString &message)
+{
+    throw ValidationError(field, message + NothingImported);
+}
+
+QString rowText(int number, const QString &heading, const QString &value, const QString &what)
+{
+    return QStringLiteral("第 %1 行 %2 “%3” %4").arg(number).arg(heading, value, what);
+}
+
+// "yyyy-m-d" with one- or two-digit month and day, as "yyyy-mm-dd"; empty when it is no day.
+QString readDate(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+} // namespace
+
+SheetImport::Checked SheetImport::check(const WorkbookSheet &sheet) const
+{
+    std::array<int, ImportKind::PartCount> columns{};
+    for (Part p : m_kind.hintOrder) {
+        columns[p] = sheet.column(m_kind.headings[p]);
+        if (columns[p] < 0)
+            refuse(QStringLiteral("heading"),
+                   QStringLiteral("EXCEL表格头部缺少“%1”！").arg(m_kind.headings[p]));
+    }
+    Checked result;
+    result.rows.reserve(sheet.rows.size());
+    for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
+        const SheetRow &sheetRow = sheet.rows[i];
+        if (sheetRow.isBlank()) {
+            for (qsizetype j = i + 1; j < sheet.rows.size() && result.endedAt == 0; ++j)
+                if (!sheet.rows[j].isBlank())
+                    result.endedAt = sheetRow.number;
+            break;
+        }
+        Row row{sheetRow.number, {}};
+        for (Part p : m_kind.hintOrder) {
+            const QString heading = m_kind.headings[p];
+            const QString value = sheetRow.cell(columns[p]);
+            QString &out = row.parts[p];
+            switch (p) {
+            case Part::Date:
+                out = cut(value.trimmed(), 10);
+                if (out.isEmpty())
+                    refuse(QStringLiteral("date"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
+                out = readDate(out);
+                if (out.isEmpty())
+                    refuse(QStringLiteral("date"),
+                           rowText(row.number, heading, value, QStringLiteral("不是正确的日期（yyyy-mm-dd）！")));
+                break;
+            case Part::Amount: {
+                out = value.trimmed().isEmpty() ? QStringLiteral("0") : value.trimmed();
+                bool tooLarge = false;
+                if (!Money::parse(out, &tooLarge)) {
+                    // Too many decimals is no amount; only too many whole digits leaves the range.
+                    const bool outOfRange = tooLarge && out.section(QLatin1Char('.'), 0, 0).count(QRegularExpression(
+                                                            QStringLiteral("\\d"))) > Money::MaxIntegerDigits;
+                    refuse(QStringLiteral("amount"),
+                           rowText(row.number, heading, value,
+                                   outOfRange ? QStringLiteral("超出了金额的范围！") : QStringLiteral("不是正确的金额！")));
+                }
+                break;
+            }
+            case Part::Remark:
+                out = cut(value, TextLimits::ImportedRemark);
+                break;
+            default:
+                out = cut(value.trimmed(), TextLimits::Name);
+                if (out.isEmpty())
+                    refuse(QStringLiteral("name"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
+                break;
+            }
+        }
+        result.rows.append(std::move(row));
+    }
+    return result;
+}
+
+void SheetImport::book(const Row &r)
+{
+    switch (m_kind.id) {
+    case ImportKind::Income:
+    case ImportKind::Expense:
+        Postings(m_dm, m_kind.id == ImportKind::Income ? PostingKind::income() : PostingKind::expense())
+            .importRow({r.part(Part::Date), r.part(Part::Name), r.part(Part::Amount), r.part(Part::Account),
+                        r.part(Part::Member), r.part(Part::Remark)});
+        return;
+    case ImportKind::Transfer:
+        Transfers(m_dm).importRow({r.part(Part::Date), r.part(Part::Name), r.part(Part::Account),
+                                   r.part(Part::Amount), r.part(Part::Member), r.part(Part::Remark)});
+        return;
+    case ImportKind::Debt:
+    case ImportKind::Credit:
+    case ImportKind::Investment: {
+        const auto id = m_kind.id == ImportKind::Debt     ? OpenAmountKind::Debt
+                        : m_kind.id == ImportKind::Credit ? OpenAmountKind::Credit
+                                                          : OpenAmountKind::Investment;
+        OpenAmounts(m_dm, OpenAmountKind::get(id))
+            .importRow({r.part(Part::Date), r.part(Part::Name), r.part(Part::Amount), r.part(Part::Account),
+                        r.part(Part::Member), r.part(Part::Remark)});
+        return;
+    }
+    }
+}
+
+SheetImport::Result SheetImport::run(const WorkbookSheet &sheet)
+{
+    const Checked checked = check(sheet);
+    Transaction tx(m_dm.db());
+    for (const Row &row : checked.rows) {
+        try {
+            book(row);
+        } catch (const ValidationError &e) {
+            // The engine's own refusal (two equal accounts, a balance out of range): nothing stays booked.
+            refuse(e.field, QStringLiteral("第 %1 行：%2").arg(row.number).arg(e.message));
+        }
+    }
+    tx.commit();
+    return {int(checked.rows.size()), checked.endedAt};
+}
+
+QString SheetImport::Result::message() const
+{
+    QString text = QStringLiteral("数据导入 保存成功！\n共导入 %1 条数据。").arg(count);
+    if (endedAt > 0)
+        text += QStringLiteral("\n第 %1 行之后的数据没有导入。").arg(endedAt);
+    return text;
+}
+
+} // namespace orvalo

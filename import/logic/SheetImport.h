@@ -1,0 +1,53 @@
+#pragma once
+
+#include "import/logic/ImportKind.h"
+#include "import/logic/WorkbookSheet.h"
+
+#include <array>
+
+namespace orvalo {
+
+class TfrmDM;
+
+// Books the rows of a sheet as entries of one kind, through the engines that book entries made by
+// hand. Every row is checked before anything is written, and all rows are booked in one
+// transaction: a sheet is imported whole or not at all. Refusals throw ValidationError whose
+// message names the sheet row, the heading and the value.
+class SheetImport
+{
+public:
+    SheetImport(TfrmDM &dm, const ImportKind &kind) : m_dm(dm), m_kind(kind) {}
+
+    struct Row
+    {
+        int number = 0;                                // as the spreadsheet numbers it
+        std::array<QString, ImportKind::PartCount> parts; // cut, the date as "yyyy-mm-dd"
+        const QString &part(ImportKind::Part p) const { return parts[p]; }
+    };
+
+    struct Checked
+    {
+        QList<Row> rows;
+        // The blank row that ended the data when rows with data follow it; 0 when none do.
+        int endedAt = 0;
+    };
+
+    struct Result
+    {
+        int count = 0;
+        int endedAt = 0;
+        // "数据导入 保存成功！" and what was imported.
+        QString message() const;
+    };
+
+    Checked check(const WorkbookSheet &sheet) const;
+    Result run(const WorkbookSheet &sheet);
+
+private:
+    void book(const Row &row);
+
+    TfrmDM &m_dm;
+    const ImportKind &m_kind;
+};
+
+} // namespace orvalo

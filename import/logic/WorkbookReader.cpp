@@ -1,0 +1,36 @@
+#include "import/logic/WorkbookReader.h"
+
+#include <QFile>
+
+namespace orvalo {
+
+namespace WorkbookReader {
+
+QString damagedMessage()
+{
+    return QStringLiteral("EXCEL文件已损坏，无法读取！");
+}
+
+QString tooLargeMessage()
+{
+    return QStringLiteral("EXCEL文件的数据太多，无法读取！");
+}
+
+WorkbookSheet readSheet1(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw WorkbookError(QStringLiteral("无法打开文件：%1").arg(path));
+    const QByteArray head = file.read(8);
+    file.close();
+    const QString sheet = QStringLiteral("Sheet1");
+    if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
+        return readXlsxSheet(path, sheet);
+    if (head == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return readXlsSheet(path, sheet);
+    throw WorkbookError(QStringLiteral("所选文件不是EXCEL文件！"));
+}
+
+} // namespace WorkbookReader
+
+} // namespace orvalo
