@@ -19,6 +19,7 @@
 #include "plans/logic/Plans.h"
 #include "reports/ReportPainter.h"
 #include "reports/logic/ListRequest.h"
+#include "reports/logic/Statistics.h"
 #include "reports/logic/WorkbookWriter.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
@@ -101,6 +102,11 @@ const char *const Usage =
     "            --category C (income, expense, invest, returns), --counterparty P (debt, credit,\n"
     "            repayments, collections), --kind K (accounts), --sort ITEM (the window's item text),\n"
     "            --desc (not for log or transfer)\n"
+    "  report stats|debts|monthly|yearly|crosstab|analysis --book B   a report's rows after a header\n"
+    "            line; --from D --to D, --account A, --member M, --category C (analysis), --group ITEM\n"
+    "            (stats, analysis), --sort ITEM (stats), --side income|expense (stats) or debt|credit\n"
+    "            (debts), --table income|expense --by category|account|member (crosstab),\n"
+    "            --kind income|expense (analysis); ITEM is the window's item text\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
@@ -194,6 +200,10 @@ const QStringList ListOptions = {QStringLiteral("book"),    QStringLiteral("from
 const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date"), QStringLiteral("amount"),
                                   QStringLiteral("account"), QStringLiteral("to-account"), QStringLiteral("category"),
                                   QStringLiteral("member"), QStringLiteral("remark")};
+const QStringList ReportOptions = {QStringLiteral("book"),  QStringLiteral("from"),   QStringLiteral("to"),
+                                   QStringLiteral("account"), QStringLiteral("member"), QStringLiteral("category"),
+                                   QStringLiteral("group"), QStringLiteral("sort"),   QStringLiteral("side"),
+                                   QStringLiteral("table"), QStringLiteral("by"),     QStringLiteral("kind")};
 const QStringList PlanAddOptions = {QStringLiteral("book"),   QStringLiteral("category"), QStringLiteral("counterparty"),
                                     QStringLiteral("amount"), QStringLiteral("account"),  QStringLiteral("member"),
                                     QStringLiteral("remark"), QStringLiteral("from"),     QStringLiteral("to"),
@@ -245,6 +255,12 @@ public:
             {nullptr, "export", &Cli::exportList},
             {nullptr, "print", &Cli::printList},
             {nullptr, "import", &Cli::importSheet},
+            {"report", "stats", &Cli::reportStats},
+            {"report", "debts", &Cli::reportDebts},
+            {"report", "monthly", &Cli::reportMonthly},
+            {"report", "yearly", &Cli::reportYearly},
+            {"report", "crosstab", &Cli::reportCrossTab},
+            {"report", "analysis", &Cli::reportAnalysis},
         };
         const QString first = words.value(0);
         if (const OpenAmountKind *kind = openAmountKind(first))
@@ -970,6 +986,140 @@ private:
         m_out << result.count << "\n";
         if (result.endedAt > 0)
             m_err << QStringLiteral("第 %1 行之后的数据没有导入。").arg(result.endedAt) << "\n";
+    }
+
+    // A report's command line: no positional arguments, the book opened, the conditions read.
+    ReportFilter reportFilter(const CommandLine &cl)
+    {
+        if (!cl.positional().isEmpty())
+            throw UsageError{QStringLiteral("unexpected argument: ") + cl.positional().first()};
+        if (cl.isSet(QStringLiteral("from")) != cl.isSet(QStringLiteral("to")))
+            throw UsageError{QStringLiteral("--from and --to go together")};
+        ReportFilter f;
+        if (cl.isSet(QStringLiteral("from"))) {
+            f.from = parseDate(cl.value(QStringLiteral("from"))).toString(Qt::ISODate);
+            f.to = parseDate(cl.value(QStringLiteral("to"))).toString(Qt::ISODate);
+        }
+        f.account = cl.value(QStringLiteral("account"));
+        f.member = cl.value(QStringLiteral("member"));
+        f.category = cl.value(QStringLiteral("category"));
+        return f;
+    }
+
+    // The value of a choice option (its default when absent); anything else is a usage error.
+    static QString choice(const CommandLine &cl, const QString &name, const QStringList &allowed)
+    {
+        const QString value = cl.isSet(name) ? cl.value(name) : allowed.first();
+        if (!allowed.contains(value))
+            throw UsageError{QStringLiteral("--") + name + QStringLiteral(" must be one of: ") + allowed.join(QStringLiteral(", "))};
+        return value;
+    }
+
+    // Options that a report does not take are refused rather than ignored.
+    static void refuseOptions(const CommandLine &cl, const QStringList &taken)
+    {
+        for (const QString &name : ReportOptions)
+            if (cl.isSet(name) && !taken.contains(name))
+                throw UsageError{QStringLiteral("this report takes no --") + name};
+    }
+
+    static EntrySide side(const QString &word) { return word == QLatin1String("income") ? EntrySide::Income : EntrySide::Expense; }
+
+    void printGroups(const QList<GroupRow> &rows, bool withCount)
+    {
+        for (const GroupRow &r : rows)
+            printRow(withCount ? QStringList{r.group, QString::number(r.count), r.amount.toPlain()}
+                               : QStringList{r.group, r.amount.toPlain()});
+    }
+
+    void reportStats(const QStringList &args)
+    {
+        const CommandLine cl(args, ReportOptions);
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "group", "sort", "side"});
+        const ReportFilter f = reportFilter(cl);
+        const QString group = choice(cl, QStringLiteral("group"), Statistics::groupItems());
+        const QString sort = choice(cl, QStringLiteral("sort"), Statistics::sortItems());
+        const EntrySide s = side(choice(cl, QStringLiteral("side"), {QStringLiteral("income"), QStringLiteral("expense")}));
+        openBookOption(cl);
+        const QList<GroupRow> rows = Statistics(m_dm).groups(s, group, sort, f);
+        printRow({Statistics::groupTitle(s, group), QStringLiteral("笔数"), QStringLiteral("金额")});
+        printGroups(rows, true);
+    }
+
+    void reportDebts(const QStringList &args)
+    {
+        const CommandLine cl(args, ReportOptions);
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "side"});
+        const ReportFilter f = reportFilter(cl);
+        const bool debts = choice(cl, QStringLiteral("side"), {QStringLiteral("debt"), QStringLiteral("credit")}) == QLatin1String("debt");
+        openBookOption(cl);
+        const QList<GroupRow> rows = Statistics(m_dm).openAmounts(debts, f);
+        printRow(debts ? QStringList{QStringLiteral("债权人"), QStringLiteral("笔数"), QStringLiteral("未还金额")}
+                       : QStringList{QStringLiteral("债务人"), QStringLiteral("笔数"), QStringLiteral("未收金额")});
+        printGroups(rows, true);
+    }
+
+    void reportPeriods(const QStringList &args, bool yearly)
+    {
+        const CommandLine cl(args, ReportOptions);
+        refuseOptions(cl, {"book", "from", "to", "account", "member"});
+        const ReportFilter f = reportFilter(cl);
+        // Without dates, the window's first period: twelve whole months, or last year and this one.
+        const QDate today = QDate::currentDate();
+        QDate from = yearly ? QDate(today.year() - 1, 1, 1) : QDate(today.year(), today.month(), 1).addMonths(-11);
+        QDate to = yearly ? QDate(today.year(), 12, 31) : QDate(today.year(), today.month(), today.daysInMonth());
+        if (!f.from.isEmpty()) {
+            from = QDate::fromString(f.from, Qt::ISODate);
+            to = QDate::fromString(f.to, Qt::ISODate);
+        }
+        openBookOption(cl);
+        const QList<PeriodRow> rows = Statistics(m_dm).periods(yearly, from, to, f);
+        printRow({yearly ? QStringLiteral("年份") : QStringLiteral("月份"), QStringLiteral("收入金额"), QStringLiteral("收入笔数"),
+                  QStringLiteral("支出金额"), QStringLiteral("支出笔数"), QStringLiteral("结余金额"), QStringLiteral("支出占收入")});
+        for (const PeriodRow &r : rows)
+            printRow({r.period, r.income.toPlain(), QString::number(r.incomeCount), r.expense.toPlain(),
+                      QString::number(r.expenseCount), r.surplus.toPlain(), formatHundredths(r.ratioHundredths)});
+    }
+
+    void reportMonthly(const QStringList &args) { reportPeriods(args, false); }
+    void reportYearly(const QStringList &args) { reportPeriods(args, true); }
+
+    void reportCrossTab(const QStringList &args)
+    {
+        const CommandLine cl(args, ReportOptions);
+        refuseOptions(cl, {"book", "table", "by"});
+        reportFilter(cl);
+        const EntrySide s = side(choice(cl, QStringLiteral("table"), {QStringLiteral("income"), QStringLiteral("expense")}));
+        const QString by = choice(cl, QStringLiteral("by"), {QStringLiteral("category"), QStringLiteral("account"), QStringLiteral("member")});
+        openBookOption(cl);
+        const CrossTab t = Statistics(m_dm).crossTab(s, by);
+        printRow(QStringList{QStringLiteral("序号"), QStringLiteral("月份")} + t.groups + QStringList{QStringLiteral("合计")});
+        const auto amounts = [](const QList<Money> &values) {
+            QStringList texts;
+            for (const Money &m : values)
+                texts << m.toPlain();
+            return texts;
+        };
+        for (int m = 0; m < t.months.size(); ++m)
+            printRow(QStringList{QString::number(m + 1), t.months.at(m)} + amounts(t.cells.at(m))
+                     + QStringList{t.monthTotals.at(m).toPlain()});
+        printRow(QStringList{QString(), QStringLiteral("合计")} + amounts(t.groupTotals) + QStringList{t.total.toPlain()});
+    }
+
+    void reportAnalysis(const QStringList &args)
+    {
+        const CommandLine cl(args, ReportOptions);
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind"});
+        const ReportFilter f = reportFilter(cl);
+        const EntrySide s = side(choice(cl, QStringLiteral("kind"), {QStringLiteral("income"), QStringLiteral("expense")}));
+        // The window's first item is the month.
+        QStringList items = Statistics::analysisItems(s);
+        items.move(4, 0);
+        const QString group = choice(cl, QStringLiteral("group"), items);
+        openBookOption(cl);
+        const QList<GroupRow> rows = Statistics(m_dm).analysis(s, group, f);
+        printRow({QStringLiteral("统计的项"), QStringLiteral("金额")});
+        printGroups(rows, false);
     }
 
     ProgramFolder m_folder;

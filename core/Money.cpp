@@ -90,11 +90,14 @@ QString Money::toPlain() const
         + QString::number(magnitude / Scale) + QLatin1Char('.') + fraction;
 }
 
-qint64 percentHundredths(Money a, Money b)
+namespace {
+
+// a * scale / b, rounded half away from zero; 0 when b is 0.
+qint64 roundedQuotient(Money a, Money b, qint64 scale)
 {
     if (b.isZero())
         return 0;
-    __int128 num = static_cast<__int128>(a.units()) * 10000;
+    __int128 num = static_cast<__int128>(a.units()) * scale;
     __int128 den = b.units();
     if (den < 0) {
         num = -num;
@@ -102,6 +105,18 @@ qint64 percentHundredths(Money a, Money b)
     }
     const __int128 q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
     return static_cast<qint64>(q);
+}
+
+} // namespace
+
+qint64 percentHundredths(Money a, Money b)
+{
+    return roundedQuotient(a, b, 10000);
+}
+
+qint64 ratioHundredths(Money a, Money b)
+{
+    return roundedQuotient(a, b, 100);
 }
 
 QString formatHundredths(qint64 hundredths)

@@ -53,6 +53,8 @@ private:
 
 // Percentage a / b * 100 in hundredths of a percent, rounded half away from zero.
 qint64 percentHundredths(Money a, Money b);
+// The fraction a / b in hundredths ("0.50" is 50), rounded half away from zero; 0 when b is 0.
+qint64 ratioHundredths(Money a, Money b);
 // Formats hundredths ("4000" -> "40.00") with thousands separators.
 QString formatHundredths(qint64 hundredths);
 

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvalo {
+
+class TfrmDM;
+
+enum class EntrySide { Income, Expense };
+
+// The conditions of a statistics, report or analysis window; an empty text is no condition.
+struct ReportFilter
+{
+    QString from, to; // "yyyy-mm-dd", both inclusive; both empty for the whole book
+    QString account, member, category;
+};
+
+struct GroupRow
+{
+    QString group;
+    qint64 count = 0;
+    Money amount;
+};
+
+struct GroupTotals
+{
+    qint64 count = 0;
+    std::optional<Money> amount; // nothing over no rows
+};
+
+struct PeriodRow
+{
+    QString period; // "yyyy-mm" or "yyyy"
+    Money income;
+    qint64 incomeCount = 0;
+    Money expense;
+    qint64 expenseCount = 0;
+    Money surplus;
+    qint64 ratioHundredths = 0; // expense / income, 0 when either is 0
+};
+
+struct CrossTab
+{
+    QStringList months, groups;         // ascending
+    QList<QList<Money>> cells;          // [month][group]
+    QList<Money> monthTotals, groupTotals;
+    Money total;
+};
+
+// The aggregations of the statistics, period reports, cross-tabs and analyses of the open book.
+// Each returns plain rows; the SQL sums and counts, values only ever bound.
+class Statistics
+{
+public:
+    explicit Statistics(TfrmDM &dm) : m_dm(dm) {}
+
+    static const QStringList &groupItems();    // 收支类别 … 年份
+    static const QStringList &sortItems();     // 金额降序 …
+    static QStringList analysisItems(EntrySide side); // 日收入 … 账户名称
+    // The grid's first column title of a group item on one side.
+    static QString groupTitle(EntrySide side, const QString &groupItem);
+
+    // A group item that is none of the items is refused (ValidationError naming them); a sort item
+    // that is none of them orders by nothing.
+    QList<GroupRow> groups(EntrySide side, const QString &groupItem, const QString &sortItem,
+                           const ReportFilter &filter) const;
+    GroupTotals totals(EntrySide side, const ReportFilter &filter) const;
+
+    // Outstanding debts by creditor (debts) or credits by debtor, the largest sum first.
+    QList<GroupRow> openAmounts(bool debts, const ReportFilter &filter) const;
+    GroupTotals openAmountTotals(bool debts, const ReportFilter &filter) const;
+
+    // The account's logged balance after its last movement dated on or before the day; 0 without one.
+    Money balanceAt(const QString &account, const QString &date) const;
+
+    // Every calendar month (year) from the first date's to the second's, each summed over its whole
+    // month (year) under the account and member conditions. The dates in the wrong order are refused.
+    QList<PeriodRow> periods(bool yearly, const QDate &from, const QDate &to, const ReportFilter &filter) const;
+
+    // The whole book's months against categories ("category"), accounts or members.
+    CrossTab crossTab(EntrySide side, const QString &by) const;
+
+    // Sums per analysis item, ascending by the group; the item is refused as groups() refuses.
+    QList<GroupRow> analysis(EntrySide side, const QString &item, const ReportFilter &filter) const;
+
+private:
+    TfrmDM &m_dm;
+};
+
+// A share in percent with two decimals and "%", or "0" when the divisor is 0.
+QString shareText(Money part, Money whole);
+
+} // namespace orvalo

@@ -1,0 +1,108 @@
+#include "tests/support/CliRun.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace orvalo::test;
+
+namespace {
+
+// A book with income and expense in two months, one debt and one credit.
+struct ReportHome : CliHome
+{
+    ReportHome()
+    {
+        add({"entry", "add", "income", "--date", "2024-01-31", "--amount", "100", "--account", "卡", "--category",
+             "工资", "--member", "爸爸"});
+        add({"entry", "add", "income", "--date", "2024-02-01", "--amount", "50.5", "--account", "现金", "--category",
+             "奖 \"金\\", "--member", "妈妈"});
+        add({"entry", "add", "expense", "--date", "2024-02-03", "--amount", "25.25", "--account", "卡", "--category",
+             "餐饮", "--member", "爸爸"});
+        add({"debt", "add", "--date", "2024-02-05", "--amount", "300", "--account", "卡", "--counterparty", "老王",
+             "--member", "爸爸"});
+        add({"credit", "add", "--date", "2024-02-06", "--amount", "40", "--account", "卡", "--counterparty", "小张",
+             "--member", "妈妈"});
+    }
+    void add(const QStringList &args) const
+    {
+        const CliRun r = run(args + QStringList{"--book", "家"});
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    QStringList report(const QStringList &args) const
+    {
+        const CliRun r = run(QStringList{"report"} + args + QStringList{"--book", "家"});
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        return lines(r.out);
+    }
+};
+
+} // namespace
+
+TEST(ReportCli, EachReportPrintsItsHeaderAndRows)
+{
+    ReportHome home;
+    const struct
+    {
+        QStringList args;
+        QStringList out;
+    } cases[] = {
+        {{"stats"}, {"收入名称\t笔数\t金额", "工资\t1\t100.00", "奖 \"金\\\\\t1\t50.50"}},
+        {{"stats", "--side", "expense", "--group", "月份"}, {"月份\t笔数\t金额", "2024-02\t1\t25.25"}},
+        {{"stats", "--group", "账户名称", "--sort", "名称降序", "--from", "2024-02-01", "--to", "2024-02-29"},
+         {"账户名称\t笔数\t金额", "现金\t1\t50.50"}},
+        {{"stats", "--member", "爸爸", "--group", "年份"}, {"年份\t笔数\t金额", "2024\t1\t100.00"}},
+        {{"debts"}, {"债权人\t笔数\t未还金额", "老王\t1\t300.00"}},
+        {{"debts", "--side", "credit"}, {"债务人\t笔数\t未收金额", "小张\t1\t40.00"}},
+        {{"debts", "--side", "credit", "--from", "2025-01-01", "--to", "2025-12-31"}, {"债务人\t笔数\t未收金额"}},
+        {{"monthly", "--from", "2024-01-31", "--to", "2024-02-01"},
+         {"月份\t收入金额\t收入笔数\t支出金额\t支出笔数\t结余金额\t支出占收入", "2024-01\t100.00\t1\t0.00\t0\t100.00\t0.00",
+          "2024-02\t50.50\t1\t25.25\t1\t25.25\t0.50"}},
+        {{"yearly", "--from", "2024-05-05", "--to", "2024-05-05", "--account", "卡"},
+         {"年份\t收入金额\t收入笔数\t支出金额\t支出笔数\t结余金额\t支出占收入", "2024\t100.00\t1\t25.25\t1\t74.75\t0.25"}},
+        {{"crosstab", "--table", "income", "--by", "member"},
+         {"序号\t月份\t妈妈\t爸爸\t合计", "1\t2024-01\t0.00\t100.00\t100.00", "2\t2024-02\t50.50\t0.00\t50.50", "\t合计\t50.50\t100.00\t150.50"}},
+        {{"crosstab", "--table", "expense"}, {"序号\t月份\t餐饮\t合计", "1\t2024-02\t25.25\t25.25", "\t合计\t25.25\t25.25"}},
+        {{"analysis"}, {"统计的项\t金额", "2024-01\t100.00", "2024-02\t50.50"}},
+        {{"analysis", "--kind", "expense", "--group", "支出类别", "--category", "餐饮"}, {"统计的项\t金额", "餐饮\t25.25"}},
+        {{"analysis", "--kind", "expense", "--category", "无"}, {"统计的项\t金额"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(home.report(c.args), c.out) << c.args.join(' ').toStdString();
+
+    // Without dates the monthly report lists the twelve months up to this one.
+    const QStringList months = home.report({"monthly"});
+    ASSERT_EQ(months.size(), 13);
+    EXPECT_TRUE(months.last().startsWith(QDate::currentDate().toString("yyyy-MM") + "\t"));
+    EXPECT_EQ(home.report({"yearly"}).size(), 3);
+}
+
+TEST(ReportCli, RefusesUnknownItemsAndOptionsWithUsageAndBadPeriodsAsFailure)
+{
+    ReportHome home;
+    const struct
+    {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{"stats", "--group", "类别"}, 2},
+        {{"stats", "--sort", "随便"}, 2},
+        {{"stats", "--side", "debt"}, 2},
+        {{"stats", "--kind", "income"}, 2},
+        {{"stats", "--from", "2024-01-01"}, 2},
+        {{"debts", "--side", "income"}, 2},
+        {{"analysis", "--group", "月份"}, 2},
+        {{"analysis", "--kind", "expense", "--group", "月收入"}, 2},
+        {{"crosstab", "--by", "day"}, 2},
+        {{"crosstab", "--from", "2024-01-01", "--to", "2024-01-02"}, 2},
+        {{"monthly", "--from", "2024-02-02", "--to", "2024-02-01"}, 1},
+        {{"monthly", "--from", "2024-13-01", "--to", "2024-02-01"}, 2},
+        {{"sums"}, 2},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = home.run(QStringList{"report"} + c.args + QStringList{"--book", "家"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString();
+    }
+    EXPECT_TRUE(home.run({"report", "monthly", "--from", "2024-02-02", "--to", "2024-02-01", "--book", "家"})
+                    .err.contains("日期选择错误，请重新选择！"));
+}
