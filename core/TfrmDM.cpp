@@ -251,7 +251,10 @@ QStringList TfrmDM::names(LookupKind kind)
     const QString column = QLatin1String(k.nameColumn);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(column, table);
     if (kind == LookupKind::MovementKinds) {
-        sql += QStringLiteral(" GROUP BY theType ORDER BY theType");
+        // Every distinct type in order, one index seek each instead of a walk over the whole log.
+        sql = QStringLiteral("WITH RECURSIVE t(v) AS (SELECT min(theType) FROM UList UNION ALL "
+                             "SELECT (SELECT min(theType) FROM UList WHERE theType > t.v) FROM t WHERE t.v IS NOT NULL) "
+                             "SELECT v FROM t WHERE v IS NOT NULL");
     } else {
         if (k.bookScoped)
             sql += QStringLiteral(" WHERE BName = ?");
