@@ -63,9 +63,7 @@ int PagedQuery::count()
     if (m_query.count)
         return m_query.count();
     Statement st = m_db->prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_query.from(), m_query.where));
-    int i = 1;
-    for (const QString &p : m_query.parameters)
-        st.bind(i++, p);
+    st.bindTexts(m_query.parameters);
     return st.next() ? int(st.integer(0)) : 0;
 }
 
@@ -76,9 +74,7 @@ Statement PagedQuery::select(const QString &tail)
         names << column.sql;
     Statement st = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4%5")
                                     .arg(names.join(QStringLiteral(", ")), m_query.from(), m_query.where, order(), tail));
-    int i = 1;
-    for (const QString &p : m_query.parameters)
-        st.bind(i++, p);
+    st.bindTexts(m_query.parameters);
     return st;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct sqlite3;
@@ -30,6 +31,13 @@ public:
     Statement &bind(int index, int value) { return bind(index, static_cast<qint64>(value)); }
     Statement &bind(int index, Money value) { return bind(index, value.units()); }
     Statement &bindNull(int index);
+    // Binds the texts to the parameters from the first one on, in order.
+    Statement &bindTexts(const QStringList &values, int first = 1)
+    {
+        for (const QString &value : values)
+            bind(first++, value);
+        return *this;
+    }
 
     template <typename... Args>
     Statement &bindAll(const Args &...args)

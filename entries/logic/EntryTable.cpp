@@ -22,10 +22,7 @@ Statement EntryTable::select(TfrmDM &dm, const QString &columns, const QString &
                              const QStringList &parameters) const
 {
     Statement st = dm.db().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ?%3").arg(columns, table, tail));
-    int i = 1;
-    st.bind(i++, dm.book());
-    for (const QString &p : parameters)
-        st.bind(i++, p);
+    st.bindTexts(QStringList{dm.book()} + parameters);
     return st;
 }
 

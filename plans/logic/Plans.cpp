@@ -94,9 +94,7 @@ ListQuery Plans::listQuery(const PlanKind &kind, const EntryFilter &filter) cons
 Plans::Totals Plans::totalsOf(const QString &where, const QStringList &parameters)
 {
     Statement st = m_dm.db().prepare(QStringLiteral("SELECT count(*), sum(PMoney) FROM UPlan WHERE ") + where);
-    int i = 1;
-    for (const QString &p : parameters)
-        st.bind(i++, p);
+    st.bindTexts(parameters);
     st.next();
     Totals t;
     t.count = st.integer(0);
@@ -108,9 +106,7 @@ Plans::Totals Plans::totalsOf(const QString &where, const QStringList &parameter
 QList<qint64> Plans::idsOf(const QString &where, const QStringList &parameters, const QString &order)
 {
     Statement st = m_dm.db().prepare(QStringLiteral("SELECT ID FROM UPlan WHERE ") + where + order);
-    int i = 1;
-    for (const QString &p : parameters)
-        st.bind(i++, p);
+    st.bindTexts(parameters);
     QList<qint64> ids;
     while (st.next())
         ids << st.integer(0);
@@ -150,9 +146,7 @@ int Plans::removeListed(const PlanKind &kind, const EntryFilter &filter)
     Database &db = m_dm.db();
     Transaction tx(db);
     Statement st = db.prepare(QStringLiteral("DELETE FROM UPlan WHERE ") + where);
-    int i = 1;
-    for (const QString &p : parameters)
-        st.bind(i++, p);
+    st.bindTexts(parameters);
     st.run();
     const int removed = db.changes();
     db.touch(QStringLiteral("UPlan"));

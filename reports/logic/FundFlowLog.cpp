@@ -123,10 +123,7 @@ FundFlowLog::Totals FundFlowLog::totals(const LogFilter &filter) const
     }
     Statement st = m_dm.db().prepare(
         QStringLiteral("SELECT count(*), sum(theIn), sum(theOut) FROM UList WHERE BName = ?") + filter.sql());
-    int i = 1;
-    st.bind(i++, m_dm.book());
-    for (const QString &p : filter.parameters())
-        st.bind(i++, p);
+    st.bindTexts(QStringList{m_dm.book()} + filter.parameters());
     Totals t;
     if (st.next()) {
         t.count = st.integer(0);
@@ -150,10 +147,7 @@ int FundFlowLog::removeAll(const LogFilter &filter)
 {
     Transaction tx(m_dm.db());
     Statement st = m_dm.db().prepare(QStringLiteral("DELETE FROM UList WHERE BName = ?") + filter.sql());
-    int i = 1;
-    st.bind(i++, m_dm.book());
-    for (const QString &p : filter.parameters())
-        st.bind(i++, p);
+    st.bindTexts(QStringList{m_dm.book()} + filter.parameters());
     st.run();
     const int removed = int(m_dm.db().changes());
     m_dm.db().touch(Table);
@@ -187,11 +181,7 @@ int FundFlowLog::recompute(const LogFilter &filter, bool sorted, const QString &
     Statement rows = db.prepare(QStringLiteral("SELECT ID, theIn, theOut, AMoney FROM UList WHERE BName = ?")
                                 + filter.sql() + QStringLiteral(" AND AName = ?")
                                 + listQuery(filter, sorted, sortItem).orderBy);
-    int i = 1;
-    rows.bind(i++, m_dm.book());
-    for (const QString &p : filter.parameters())
-        rows.bind(i++, p);
-    rows.bind(i++, account);
+    rows.bindTexts(QStringList{m_dm.book()} + filter.parameters() + QStringList{account});
     QList<std::pair<qint64, Money>> balances;
     Money running;
     while (rows.next()) {

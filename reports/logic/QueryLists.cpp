@@ -63,10 +63,7 @@ QueryLists::Totals QueryLists::totals(const QueryFilter &filter) const
     from.join = m_kind.join;
     Statement st = m_dm.db().prepare(
         QStringLiteral("SELECT count(*), %1 FROM %2 WHERE %3").arg(sums.join(QStringLiteral(", ")), from.from(), where(filter)));
-    int i = 1;
-    st.bind(i++, m_dm.book());
-    for (const QString &p : filter.parameters())
-        st.bind(i++, p);
+    st.bindTexts(QStringList{m_dm.book()} + filter.parameters());
     Totals t;
     if (st.next()) {
         t.count = st.integer(0);
