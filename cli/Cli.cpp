@@ -21,6 +21,8 @@
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/Statistics.h"
 #include "reports/logic/WorkbookWriter.h"
+#include "import/logic/BillImport.h"
+#include "import/logic/BillSettings.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
 
@@ -111,6 +113,14 @@ const char *const Usage =
     "            every debt, credit or investment whose kept total differs from its records\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
     "            sheet Sheet1 of an .xlsx or .xls file, all or none; prints how many\n"
+    "  import bill FILE --book B --member M [--dry-run]   books an Alipay or WeChat Pay bill (CSV\n"
+    "            or .xlsx), each trade once; --dry-run prints the preview instead: status (booked,\n"
+    "            skipped, already there), date, direction, amount, category, account, member,\n"
+    "            remark, reason\n"
+    "  bill map METHOD --book B --account A [--member M] | bill unmap METHOD --book B | bill maps\n"
+    "            --book B   the account (and member) a payment method books to\n"
+    "  bill rule WORD --book B --kind income|expense --category C | bill unrule WORD --book B\n"
+    "            --kind K | bill rules --book B   the category a counterparty or description word gives\n"
     "A value that begins with -- is given as --option=VALUE. Tab-separated fields escape\n"
     "tab, newline, carriage return and backslash as \\t, \\n, \\r and \\\\.\n"
     "A command that opens a book reads its password from ORVALO_PASSWORD.\n";
@@ -255,6 +265,12 @@ public:
             {nullptr, "export", &Cli::exportList},
             {nullptr, "print", &Cli::printList},
             {nullptr, "import", &Cli::importSheet},
+            {"bill", "map", &Cli::billMap},
+            {"bill", "unmap", &Cli::billUnmap},
+            {"bill", "maps", &Cli::billMaps},
+            {"bill", "rule", &Cli::billRule},
+            {"bill", "unrule", &Cli::billUnrule},
+            {"bill", "rules", &Cli::billRules},
             {"report", "stats", &Cli::reportStats},
             {"report", "debts", &Cli::reportDebts},
             {"report", "monthly", &Cli::reportMonthly},
@@ -970,6 +986,8 @@ private:
 
     void importSheet(const QStringList &args)
     {
+        if (args.value(0) == QLatin1String("bill"))
+            return importBill(args.mid(1));
         const CommandLine cl(args, BookOption);
         const QStringList p = cl.positional(2, QStringLiteral("import needs a KIND and a FILE"));
         const ImportKind *kind = ImportKind::byWord(p[0]);
@@ -986,6 +1004,103 @@ private:
         m_out << result.count << "\n";
         if (result.endedAt > 0)
             m_err << QStringLiteral("第 %1 行之后的数据没有导入。").arg(result.endedAt) << "\n";
+    }
+
+    void importBill(const QStringList &args)
+    {
+        const CommandLine cl(args, {QStringLiteral("book"), QStringLiteral("member")}, {QStringLiteral("dry-run")});
+        const QString path = cl.positional(1, QStringLiteral("import bill needs a FILE")).first();
+        const QString member = cl.value(QStringLiteral("member"));
+        if (member.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--member is required")};
+        openBookOption(cl);
+        Bill bill;
+        try {
+            bill = BillReader::read(path);
+        } catch (const WorkbookError &e) {
+            throw CommandError{e.message};
+        }
+        BillImport import(m_dm);
+        const BillImport::Preview preview = import.preview(bill, member);
+        if (cl.isSet(QStringLiteral("dry-run"))) {
+            for (const BillLine &line : preview.lines) {
+                const bool booked = line.status == BillLine::Book;
+                static const char *const words[] = {"booked", "skipped", "already there"};
+                printRow({QLatin1String(words[line.status]), line.trade.date, line.trade.direction,
+                          line.amount.toPlain(), booked ? line.category : QString(), booked ? line.account : QString(),
+                          booked ? line.member : QString(), line.remark, line.reason});
+            }
+            return;
+        }
+        const BillImport::Result result = import.run(preview);
+        m_out << QStringLiteral("booked %1, already there %2, skipped %3")
+                     .arg(result.booked)
+                     .arg(result.already + preview.count(BillLine::AlreadyThere))
+                     .arg(preview.count(BillLine::Skip))
+              << "\n";
+    }
+
+    // The direction a bill rule is for.
+    static bool incomeKind(const CommandLine &cl)
+    {
+        return choice(cl, QStringLiteral("kind"), {QStringLiteral("income"), QStringLiteral("expense")})
+               == QLatin1String("income");
+    }
+
+    void billMap(const QStringList &args)
+    {
+        const CommandLine cl(args, {QStringLiteral("book"), QStringLiteral("account"), QStringLiteral("member")});
+        const QString method = cl.positional(1, QStringLiteral("bill map needs a METHOD")).first();
+        openBookOption(cl);
+        BillSettings(m_dm).setAccount({method, cl.value(QStringLiteral("account")), cl.value(QStringLiteral("member"))});
+    }
+
+    void billUnmap(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        const QString method = cl.positional(1, QStringLiteral("bill unmap needs a METHOD")).first();
+        openBookOption(cl);
+        BillSettings(m_dm).removeAccount(method);
+    }
+
+    void billMaps(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("bill maps takes no arguments"));
+        openBookOption(cl);
+        for (const auto &m : BillSettings(m_dm).accounts())
+            printRow({m.method, m.account, m.member});
+    }
+
+    void billRule(const QStringList &args)
+    {
+        const CommandLine cl(args, {QStringLiteral("book"), QStringLiteral("kind"), QStringLiteral("category")});
+        const QString word = cl.positional(1, QStringLiteral("bill rule needs a WORD")).first();
+        if (!cl.isSet(QStringLiteral("kind")))
+            throw UsageError{QStringLiteral("--kind is required")};
+        const bool income = incomeKind(cl);
+        openBookOption(cl);
+        BillSettings(m_dm).setRule({word, income, cl.value(QStringLiteral("category"))});
+    }
+
+    void billUnrule(const QStringList &args)
+    {
+        const CommandLine cl(args, {QStringLiteral("book"), QStringLiteral("kind")});
+        const QString word = cl.positional(1, QStringLiteral("bill unrule needs a WORD")).first();
+        if (!cl.isSet(QStringLiteral("kind")))
+            throw UsageError{QStringLiteral("--kind is required")};
+        const bool income = incomeKind(cl);
+        openBookOption(cl);
+        BillSettings(m_dm).removeRule(word, income);
+    }
+
+    void billRules(const QStringList &args)
+    {
+        const CommandLine cl(args, BookOption);
+        cl.positional(0, QStringLiteral("bill rules takes no arguments"));
+        openBookOption(cl);
+        for (const auto &r : BillSettings(m_dm).rules())
+            printRow({r.word, r.income ? QStringLiteral("income") : QStringLiteral("expense"), r.category});
     }
 
     // A report's command line: no positional arguments, the book opened, the conditions read.

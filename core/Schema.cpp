@@ -121,6 +121,15 @@ QStringList totalTriggers(const char *only = nullptr)
     return statements;
 }
 
+// The version whose step adds the bill import's tables.
+constexpr int BillTablesVersion = 4;
+
+const char *const BillIndexes[] = {
+    "CREATE INDEX SBillAccount_Book ON SBillAccount(BName, theMethod)",
+    "CREATE INDEX SBillRule_Book ON SBillRule(BName, theType, theWord)",
+    "CREATE UNIQUE INDEX UBill_Trade ON UBill(BName, theSource, theNo)",
+};
+
 const char *const AccountKinds[] = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
 
 } // namespace
@@ -172,6 +181,16 @@ const QList<Table> &tables()
         {"UTotals", {{"theBook", Text}, {"theTable", Text}, {"theCount", Int}, {"theSum", Money}}},
         {"SZTable", {{"ID", Key}, {"theDate", Text}, {"theSM", Money}, {"theSC", Int}, {"theZM", Money},
                      {"theZC", Int}, {"theJY", Money}, {"theBC", "REAL NOT NULL DEFAULT 0"}}},
+        // Bill imports: which account (and member) a payment method books to, which category a
+        // keyword of the counterparty or description gives (theType 收入 or 支出), and every trade
+        // booked (its source and trade number, the posting's table and ID), so none is booked twice.
+        {"SBillAccount", {{"ID", Key}, {"BName", Text}, {"theMethod", Text}, {"AName", Text}, {"FName", Text}},
+         BillTablesVersion},
+        {"SBillRule", {{"ID", Key}, {"BName", Text}, {"theWord", Text}, {"theType", Text}, {"theName", Text}},
+         BillTablesVersion},
+        {"UBill", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theNo", Text}, {"theT", Text},
+                   {"theID", Int}},
+         BillTablesVersion},
     };
     return all;
 }
@@ -196,6 +215,8 @@ void createIndexesAndTriggers(Database &db)
         db.exec(QLatin1String(index));
     for (const QString &trigger : totalTriggers())
         db.exec(trigger);
+    for (const char *index : BillIndexes)
+        db.exec(QLatin1String(index));
 }
 
 QStringList existingColumns(Database &db, const QString &table)
@@ -214,6 +235,8 @@ QStringList existingColumns(Database &db, const QString &table)
 void upgradeTo2(Database &db)
 {
     for (const Table &table : tables()) {
+        if (table.since > 2)
+            continue;
         const QString name = QLatin1String(table.name);
         const QString old = name + QStringLiteral("_v1");
         QStringList shared;
@@ -236,7 +259,10 @@ void upgradeTo2(Database &db)
             db.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), name, *counter);
         }
     }
-    createIndexesAndTriggers(db);
+    for (const char *index : Indexes)
+        db.exec(QLatin1String(index));
+    for (const QString &trigger : totalTriggers())
+        db.exec(trigger);
 }
 
 // Version 3 keeps the log's totals (their triggers, and the totals of the rows already there) and
@@ -254,6 +280,16 @@ void upgradeTo3(Database &db)
                            "SELECT BName, 'UList', count(*), coalesce(sum(theIn), 0) FROM UList GROUP BY BName"));
     db.exec(QStringLiteral("INSERT INTO UTotals (theBook, theTable, theCount, theSum) "
                            "SELECT BName, 'UList.theOut', count(*), coalesce(sum(theOut), 0) FROM UList GROUP BY BName"));
+}
+
+// The bill import's tables and their indexes.
+void addBillTables(Database &db)
+{
+    for (const Table &table : tables())
+        if (table.since == BillTablesVersion)
+            db.exec(createTableSql(table, QLatin1String(table.name)));
+    for (const char *index : BillIndexes)
+        db.exec(QLatin1String(index));
 }
 
 } // namespace
@@ -283,6 +319,8 @@ bool upgrade(Database &db)
         upgradeTo2(db);
     if (version < 3)
         upgradeTo3(db);
+    if (version < BillTablesVersion)
+        addBillTables(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
     tx.commit();
     return true;
@@ -294,6 +332,8 @@ QString shapeProblem(Database &db)
     if (version < 1 || version > Version)
         return QStringLiteral("version %1 is not a book database this program knows").arg(version);
     for (const Table &table : tables()) {
+        if (table.since > version)
+            continue; // made by a later step, which the restore runs
         QStringList expected;
         for (const Column &column : table.columns)
             expected << QLatin1String(column.name);

@@ -11,8 +11,9 @@ class Database;
 namespace Schema {
 
 // 1: the first release. 2: money columns refuse values that are not exact integers. 3: the
-// fund-flow log keeps running totals and an index for its pages.
-inline constexpr int Version = 3;
+// fund-flow log keeps running totals and an index for its pages. 4: bill imports keep their payment
+// method mappings, category rules and the trades they booked.
+inline constexpr int Version = 4;
 
 struct Column
 {
@@ -24,6 +25,7 @@ struct Table
 {
     const char *name;
     QList<Column> columns;
+    int since = 1; // the version whose step made the table
 };
 
 const QList<Table> &tables();

@@ -13,6 +13,14 @@ void requireAtMost(const QString &text, int max, const QString &field, const QSt
         throw ValidationError(field, QStringLiteral("%1 长度不能大于%2！").arg(label).arg(max));
 }
 
+QString cut(const QString &text, int max)
+{
+    qsizetype end = 0;
+    for (int n = 0; n < max && end < text.size(); ++n)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return text.left(end);
+}
+
 void requireName(const QString &name, const QString &field, const QString &emptyMessage, const QString &label)
 {
     if (isBlank(name))

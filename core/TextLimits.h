@@ -22,6 +22,9 @@ void requireAtMost(const QString &text, int max, const QString &field, const QSt
 // A name: refused with emptyMessage when blank, and when longer than Name.
 void requireName(const QString &name, const QString &field, const QString &emptyMessage, const QString &label);
 
+// The first max characters as a reader counts them (a character outside the BMP is one).
+QString cut(const QString &text, int max);
+
 // A name of only blanks is no name.
 inline bool isBlank(const QString &text)
 {

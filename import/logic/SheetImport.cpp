@@ -19,14 +19,7 @@ using Part = ImportKind::Part;
 
 const QString NothingImported = QStringLiteral("\n没有导入任何数据。");
 
-// The first max characters as a reader counts them (a character outside the BMP is one).
-QString cut(const QString &text, int max)
-{
-    qsizetype end = 0;
-    for (int n = 0; n < max && end < text.size(); ++n)
-        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-    return text.left(end);
-}
+using TextLimits::cut;
 
 [[noreturn]] void refuse(const QString &field, const QString &message)
 {

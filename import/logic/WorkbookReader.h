@@ -15,7 +15,7 @@ QString tooLargeMessage();
 
 } // namespace WorkbookReader
 
-// The two formats; each throws WorkbookError.
+// The two formats; each throws WorkbookError. An .xlsx sheet named "" is the workbook's first.
 WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName);
 WorkbookSheet readXlsSheet(const QString &path, const QString &sheetName);
 

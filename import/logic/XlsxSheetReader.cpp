@@ -262,7 +262,8 @@ WorkbookPart findSheet(zip_t *archive, const QString &sheetName)
             const QString v = s.attribute(QLatin1StringView("date1904"));
             found.from1904 = v == QLatin1String("1") || v == QLatin1String("true");
         } else if (s.isStart(QLatin1StringView("sheet")) && sheetId.isEmpty()
-                   && s.attribute(QLatin1StringView("name")).compare(sheetName, Qt::CaseInsensitive) == 0) {
+                   && (sheetName.isEmpty()
+                       || s.attribute(QLatin1StringView("name")).compare(sheetName, Qt::CaseInsensitive) == 0)) {
             sheetId = s.attribute(QLatin1StringView("id"));
         }
     }

@@ -23,9 +23,11 @@ void rename(TfrmDM &dm, const QList<RenameTarget> &targets, const QString &oldNa
         const QString column = QLatin1String(target.column);
         Schema::requireColumn(table, column);
         QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE BName = ? AND %2 = ?").arg(table, column);
-        if (target.planKind) {
-            dm.db().run(sql + QStringLiteral(" AND PType = ?"), newName, dm.book(), oldName,
-                        QString::fromUtf8(target.planKind));
+        if (target.kind) {
+            const QString kindColumn = QLatin1String(target.kindColumn);
+            Schema::requireColumn(table, kindColumn);
+            dm.db().run(sql + QStringLiteral(" AND %1 = ?").arg(kindColumn), newName, dm.book(), oldName,
+                        QString::fromUtf8(target.kind));
         } else {
             dm.db().run(sql, newName, dm.book(), oldName);
         }

@@ -35,10 +35,10 @@ const QList<NameList> &NameList::all()
     static const QList<NameList> lists = {
         {Income, "TfrmIn_Manage", "收入类别", "InD", "IName", "收入类别信息", "收入类别不能为空！请重新录入！",
          "收入类别添加重复！", false, false, false,
-         {{"InTable", "IName"}, {"UPlan", "PName", "收入"}, {"SMRX", "IName"}}},
+         {{"InTable", "IName"}, {"UPlan", "PName", "收入"}, {"SMRX", "IName"}, {"SBillRule", "theName", "收入", "theType"}}},
         {Expense, "TfrmOut_Manage", "支出类别", "OutD", "OName", "支出类别信息", "支出类别不能为空！请重新录入！",
          "支出类别添加重复！", false, false, false,
-         {{"OutTable", "OName"}, {"UPlan", "PName", "支出"}, {"SMRX", "OName"}}},
+         {{"OutTable", "OName"}, {"UPlan", "PName", "支出"}, {"SMRX", "OName"}, {"SBillRule", "theName", "支出", "theType"}}},
         {Investment, "TfrmT_Manage", "投资类别", "TD", "TName", "投资类别信息", "投资类别不能为空！请重新录入！",
          "投资类别添加重复！", false, true, false,
          {{"TTable", "TName"}, {"UPlan", "PName", "投资"}, {"SMRX", "TName"}}},
@@ -61,6 +61,7 @@ const QList<RenameTarget> &accountRenameTargets()
         QList<RenameTarget> t = postingTargets("AName");
         t.append(RenameTarget{"ChangeT", "OldN"});
         t.append(RenameTarget{"ChangeT", "NewN"});
+        t.append(RenameTarget{"SBillAccount", "AName"});
         return t;
     }();
     return targets;
@@ -74,6 +75,7 @@ const QList<RenameTarget> &memberRenameTargets()
         t.append(RenameTarget{"ChangeT", "FName"});
         t.append(RenameTarget{"SAccount", "FName"});
         t.append(RenameTarget{"UWarn", "FName"});
+        t.append(RenameTarget{"SBillAccount", "FName"});
         return t;
     }();
     return targets;

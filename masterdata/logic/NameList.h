@@ -5,12 +5,14 @@
 
 namespace orvalo {
 
-// Where a renamed name is carried: a column of a table, optionally only in plans of one kind.
+// Where a renamed name is carried: a column of a table, optionally only in rows of one kind (plans
+// of one kind, bill rules of one direction).
 struct RenameTarget
 {
     const char *table;
     const char *column;
-    const char *planKind = nullptr; // UPlan.PType the rows must have
+    const char *kind = nullptr;         // the kind the rows must have
+    const char *kindColumn = "PType";   // the column that holds it
 };
 
 // The four category and contact lists are one pattern; this table holds their differences.

@@ -1,0 +1,233 @@
+#include "import/logic/BillImport.h"
+
+#include "core/Database.h"
+#include "core/TextLimits.h"
+#include "core/TfrmDM.h"
+#include "core/ValidationError.h"
+#include "entries/logic/Postings.h"
+#include "import/logic/BillSettings.h"
+
+#include <QSet>
+
+namespace orvalo {
+
+namespace {
+
+const QString Income = QStringLiteral("收入");
+const QString Expense = QStringLiteral("支出");
+
+bool containsAny(const QString &text, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        if (text.contains(QString::fromUtf8(w)))
+            return true;
+    return false;
+}
+
+// Why a trade is no final movement of money, or "" when it is one.
+QString skipReason(const BillTrade &t)
+{
+    if (t.direction != Income && t.direction != Expense)
+        return QStringLiteral("不计收支");
+    if (t.status.contains(QStringLiteral("关闭")))
+        return QStringLiteral("交易关闭");
+    if (t.status.contains(QStringLiteral("失败")))
+        return QStringLiteral("交易失败");
+    if (t.tradeType.contains(QStringLiteral("退款")) || containsAny(t.status, {"退款成功", "全额退款", "已退还"}))
+        return QStringLiteral("退款");
+    if (containsAny(t.status, {"等待", "处理中", "未付款", "未支付"}))
+        return QStringLiteral("交易未完成");
+    if (t.amount.isZero())
+        return QStringLiteral("金额为0");
+    if (t.refunded >= t.amount)
+        return QStringLiteral("已全额退款");
+    return {};
+}
+
+QString joined(const QString &a, const QString &b)
+{
+    return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
+}
+
+} // namespace
+
+QString BillImport::tradeKey(const BillTrade &t)
+{
+    if (!t.tradeNo.isEmpty())
+        return t.tradeNo;
+    return QStringList{t.time, t.direction, t.amount.toPlain(), t.counterparty, t.description}.join(QLatin1Char('|'));
+}
+
+void BillImport::loadSettings()
+{
+    if (m_loaded)
+        return;
+    BillSettings settings(m_dm);
+    for (const auto &m : settings.accounts())
+        m_accounts << Mapping{m.method, m.account, m.member};
+    for (const auto &r : settings.rules())
+        m_rules << Rule{r.word, r.income, r.category};
+    m_loaded = true;
+}
+
+bool BillImport::remembered(const QString &source, const QString &key)
+{
+    return m_dm.db()
+        .scalarInt(QStringLiteral("SELECT 1 FROM UBill WHERE BName = ? AND theSource = ? AND theNo = ?"), m_dm.book(),
+                   source, key)
+        .has_value();
+}
+
+QString BillImport::methodOf(const BillTrade &trade, const BillFormat *format)
+{
+    return trade.method.isEmpty() && format ? format->balanceMethod : trade.method;
+}
+
+void BillImport::learnCategory(const BillLine &line)
+{
+    const QString word = line.trade.counterparty.isEmpty() ? line.trade.description : line.trade.counterparty;
+    BillSettings(m_dm).setRule({TextLimits::cut(word, TextLimits::Name), line.income, line.category});
+    m_loaded = false;
+    m_rules.clear();
+    m_accounts.clear();
+}
+
+void BillImport::learnAccount(const BillLine &line, const BillFormat *format, const QString &member)
+{
+    BillSettings(m_dm).setAccount({methodOf(line.trade, format), line.account, line.member == member ? QString() : line.member});
+    m_loaded = false;
+    m_rules.clear();
+    m_accounts.clear();
+}
+
+void BillImport::propose(BillLine &line, const BillFormat *format, const QString &member)
+{
+    loadSettings();
+    const BillTrade &t = line.trade;
+    const DefaultItems &defaults = m_dm.values().DefaultItems;
+
+    // The longest keyword found wins: it says the most about the trade.
+    const Rule *rule = nullptr;
+    for (const Rule &r : m_rules)
+        if (r.income == line.income && (!rule || r.word.size() > rule->word.size())
+            && (t.counterparty.contains(r.word, Qt::CaseInsensitive) || t.description.contains(r.word, Qt::CaseInsensitive)))
+            rule = &r;
+    QString category = rule ? rule->category : t.category;
+    if (category.isEmpty())
+        category = line.income ? defaults.IName : defaults.OName;
+    if (category.isEmpty())
+        category = line.income ? QStringLiteral("其他收入") : QStringLiteral("其他支出");
+
+    // A method paid with several ("招商银行储蓄卡(1234)&红包") takes the longest mapping it contains.
+    const QString method = methodOf(t, format);
+    const Mapping *mapping = nullptr;
+    for (const Mapping &m : m_accounts) {
+        if (m.method == method) {
+            mapping = &m;
+            break;
+        }
+        if (method.contains(m.method) && (!mapping || m.method.size() > mapping->method.size()))
+            mapping = &m;
+    }
+    QString account = mapping ? mapping->account : defaults.AName;
+    if (account.isEmpty() && format)
+        account = format->wallet;
+
+    line.category = TextLimits::cut(category, TextLimits::Name);
+    line.account = TextLimits::cut(account, TextLimits::Name);
+    line.member = TextLimits::cut(mapping && !mapping->member.isEmpty() ? mapping->member : member, TextLimits::Name);
+}
+
+BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
+{
+    Preview preview{bill.format, {}};
+    preview.lines.reserve(bill.trades.size());
+    QSet<QString> seen;
+    const QString source = bill.format ? bill.format->source : QString();
+    for (const BillTrade &t : bill.trades) {
+        BillLine line;
+        line.trade = t;
+        line.income = t.direction == Income;
+        line.amount = t.amount - t.refunded;
+        line.remark = TextLimits::cut(joined(t.counterparty, t.description), TextLimits::ImportedRemark);
+        line.reason = skipReason(t);
+        if (line.reason.isEmpty()) {
+            const QString key = tradeKey(t);
+            if (seen.contains(key) || remembered(source, key)) {
+                line.status = BillLine::AlreadyThere;
+                line.reason = QStringLiteral("已导入过");
+            } else {
+                line.status = BillLine::Book;
+                seen.insert(key);
+            }
+        }
+        propose(line, bill.format, member);
+        preview.lines << line;
+    }
+    return preview;
+}
+
+BillImport::Result BillImport::run(const Preview &preview)
+{
+    Result result;
+    const QString source = preview.format ? preview.format->source : QString();
+    Database &db = m_dm.db();
+    Transaction tx(db);
+    for (const BillLine &line : preview.lines) {
+        if (!line.willBook())
+            continue;
+        const QString key = tradeKey(line.trade);
+        if (remembered(source, key)) {
+            ++result.already;
+            continue;
+        }
+        const PostingKind &kind = line.income ? PostingKind::income() : PostingKind::expense();
+        try {
+            const qint64 id = Postings(m_dm, kind).importRow(
+                {line.trade.date, line.category, line.amount.toPlain(), line.account, line.member, line.remark});
+            db.run(QStringLiteral("INSERT INTO UBill (BName, theSource, theNo, theT, theID) VALUES (?, ?, ?, ?, ?)"),
+                   m_dm.book(), source, key, kind.table, id);
+        } catch (const ValidationError &e) {
+            throw ValidationError(e.field, QStringLiteral("第 %1 行：%2\n没有导入任何数据。").arg(line.trade.line).arg(e.message));
+        }
+        ++result.booked;
+    }
+    db.touch(QStringLiteral("UBill"));
+    tx.commit();
+    return result;
+}
+
+int BillImport::Preview::count(BillLine::Status status) const
+{
+    int n = 0;
+    for (const BillLine &line : lines)
+        n += line.status == status ? 1 : 0;
+    return n;
+}
+
+int BillImport::Preview::chosen() const
+{
+    int n = 0;
+    for (const BillLine &line : lines)
+        n += line.willBook() ? 1 : 0;
+    return n;
+}
+
+QString BillImport::Preview::summary() const
+{
+    return QStringLiteral("共 %1 条交易：导入 %2 条，跳过 %3 条，已导入过 %4 条")
+        .arg(lines.size())
+        .arg(chosen())
+        .arg(lines.size() - chosen() - count(BillLine::AlreadyThere))
+        .arg(count(BillLine::AlreadyThere));
+}
+
+QString BillImport::Result::message() const
+{
+    QString text = QStringLiteral("账单导入 保存成功！\n共导入 %1 条交易。").arg(booked);
+    if (already > 0)
+        text += QStringLiteral("\n%1 条交易已导入过，没有再导入。").arg(already);
+    return text;
+}
+
+} // namespace orvalo
