@@ -31,10 +31,13 @@ QString key()
 QMap<QString, qint64> rowCounts(Database &db, const QString &schema = QStringLiteral("main"))
 {
     QMap<QString, qint64> counts;
+    // An older book being copied before its upgrade lacks the tables later versions add.
+    const int version = db.userVersion();
     for (const Schema::Table &table : Schema::tables())
-        counts.insert(QLatin1String(table.name),
-                      db.scalarInt(QStringLiteral("SELECT count(*) FROM %1.%2").arg(schema, QLatin1String(table.name)))
-                          .value_or(-1));
+        if (table.since <= version)
+            counts.insert(QLatin1String(table.name),
+                          db.scalarInt(QStringLiteral("SELECT count(*) FROM %1.%2").arg(schema, QLatin1String(table.name)))
+                              .value_or(-1));
     return counts;
 }
 

@@ -148,9 +148,10 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
         BillLine line;
         line.trade = t;
         line.income = t.direction == Income;
-        line.amount = t.amount - t.refunded;
         line.remark = TextLimits::cut(joined(t.counterparty, t.description), TextLimits::ImportedRemark);
         line.reason = skipReason(t);
+        // A trade booked books what stayed paid; one skipped shows what the bill says.
+        line.amount = line.reason.isEmpty() ? t.amount - t.refunded : t.amount;
         if (line.reason.isEmpty()) {
             const QString key = tradeKey(t);
             if (seen.contains(key) || remembered(source, key)) {

@@ -98,8 +98,8 @@ Bill fromRows(const QList<std::pair<int, QStringList>> &rows)
     for (; at < rows.size(); ++at) {
         const auto &[line, cells] = rows[at];
         auto cell = [&](F f) { return columns[f] < 0 ? QString() : cells.value(columns[f]).trimmed(); };
-        // Description lines after the trades ("共100笔记录", "导出时间：...") have no trade's shape.
-        if (cell(F::Time).isEmpty() && nonBlank(cells) < 3)
+        // Description lines after the trades ("----", "共100笔记录", "导出时间：...") have no trade's shape.
+        if (nonBlank(cells) < 3)
             continue;
         BillTrade t;
         t.line = line;

@@ -309,6 +309,8 @@ TEST(Database, AVersion2BookGainsTheLogsRunningTotals)
                                  "UList_theOut_Change"})
             v2.exec(QString("DROP TRIGGER %1").arg(name));
         v2.exec("DROP INDEX UList_Book");
+        for (const char *table : {"SBillAccount", "SBillRule", "UBill"})
+            v2.exec(QString("DROP TABLE %1").arg(table));
         v2.run("INSERT INTO UList (BName, theIn, theOut) VALUES ('家', ?, 0), ('家', 0, ?)", Money::fromYuan(5),
                Money::fromYuan(2));
         EXPECT_EQ(v2.scalarInt("SELECT count(*) FROM UTotals"), 0);

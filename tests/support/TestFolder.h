@@ -36,7 +36,7 @@ QString dbPassword();
 // leave it as it was.
 QString tableSnapshot(Database &db, const QStringList &tables);
 
-// A database as the first release made it (every table, money columns without their CHECK,
+// A database as the first release made it (every table it had, money columns without their CHECK,
 // user_version 1), empty; the caller fills it.
 void createVersion1Database(const QString &path);
 
