@@ -13,6 +13,8 @@
 #include "reports/TfrmPage3.h"
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/WorkbookWriter.h"
+#include "import/logic/BillImport.h"
+#include "import/logic/BillSettings.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
 
@@ -27,8 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <QFile>
-#include <QFileInfo>
+#include <QStringEncoder>
 #include <xlsxwriter.h>
 
 using namespace orvalo;
@@ -150,13 +151,66 @@ void writeIncomeSheet(const QString &path, int rows)
     workbook_close(book);
 }
 
+// A year of Alipay trades as the service writes them: GB18030, description lines, quoted fields,
+// padded trade numbers; one trade in ten closed, one in twenty not counted.
+void writeAlipayBill(const QString &path, int trades)
+{
+    QStringList lines = {"------------------------------------------------------------------------------------",
+                         "导出信息：", "共%1笔记录",
+                         "------------------------支付宝（中国）网络技术有限公司  电子客户回单------------------------",
+                         "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,"};
+    const char *parties[] = {"美团", "饿了么", "超市", "滴滴出行", "中国移动", "京东", "公司", "朋友"};
+    const char *methods[] = {"招商银行储蓄卡(1234)", "余额宝", "花呗", "账户余额"};
+    const QDateTime first(QDate(2025, 1, 1), QTime(8, 0));
+    for (int i = 0; i < trades; ++i) {
+        const bool income = i % 13 == 0;
+        const QString direction = i % 20 == 7 ? "不计收支" : income ? "收入" : "支出";
+        lines << QStringLiteral("%1,日常,%2,/,\"商品%3,规格\",%4,%5,%6,%7,2025%8\t,,,")
+                     .arg(first.addSecs(qint64(i) * 6300).toString("yyyy-MM-dd HH:mm:ss"), parties[i % 8])
+                     .arg(i)
+                     .arg(direction)
+                     .arg(QString::number(1 + (i * 37) % 50000 / 100.0, 'f', 2), methods[i % 4],
+                          i % 10 == 3 ? "交易关闭" : "交易成功")
+                     .arg(i, 12, 10, QLatin1Char('0'));
+    }
+    QStringEncoder gb("GB18030");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(gb(lines.join("\r\n").arg(trades) + "\r\n"));
+}
+
+// Reads a bill of the given trades, previews it and books it; prints the times.
+void benchBill(TfrmDM &dm, const QString &dir, int trades)
+{
+    const QString path = QDir(dir).filePath("alipay.csv");
+    writeAlipayBill(path, trades);
+    BillSettings settings(dm);
+    settings.setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
+    settings.setRule({"美团", false, "外出就餐"});
+    QElapsedTimer timer;
+    timer.start();
+    const Bill bill = BillReader::read(path);
+    const double read = double(timer.nsecsElapsed()) / 1e6;
+    BillImport import(dm);
+    const BillImport::Preview preview = import.preview(bill, QStringLiteral("爸爸"));
+    const double previewed = double(timer.nsecsElapsed()) / 1e6;
+    const BillImport::Result result = import.run(preview);
+    const double total = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("bill of %d trades (%lld bytes): read %.0f ms, previewed %.0f ms, %d booked in %.0f ms in all\n",
+                int(bill.trades.size()), static_cast<long long>(QFileInfo(path).size()), read, previewed, result.booked,
+                total);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int postings = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    // "orvalo-bench bill" runs the bill import alone on an empty book.
+    const bool billOnly = argc > 1 && qstrcmp(argv[1], "bill") == 0;
+    const int postings = billOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("db.hbq");
     {
@@ -169,6 +223,10 @@ int main(int argc, char **argv)
     dm.openDatabase(path);
     dm.db().run("INSERT INTO SBook (BName) VALUES ('家')");
     values.CurrentBook = QStringLiteral("家");
+    if (billOnly) {
+        benchBill(dm, dir.path(), 5000);
+        return 0;
+    }
 
     QElapsedTimer build;
     build.start();
@@ -261,5 +319,6 @@ int main(int argc, char **argv)
     std::printf("import %d income rows from an .xlsx (%lld bytes): read %.2f s, read and booked %.2f s; "
                 "peak memory %.0f MiB before, %.0f MiB after\n",
                 result.count, static_cast<long long>(QFileInfo(sheetPath).size()), read, total, before, peakMegabytes());
+    benchBill(dm, dir.path(), 5000);
     return 0;
 }

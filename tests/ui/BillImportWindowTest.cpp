@@ -1,0 +1,159 @@
+#include "account/AccountApp.h"
+#include "account/TfrmMain.h"
+#include "core/TfrmDM.h"
+#include "import/BillModel.h"
+#include "import/TfrmBillImport.h"
+#include "tests/support/BillFiles.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/UiHarness.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+
+namespace {
+
+const QList<QStringList> Trades = {
+    {"2024-02-01 09:00:00", "商户消费", "星巴克", "拿铁", "支出", "¥32.00", "零钱", "支付成功", "4200001\t", "/", "/"},
+    {"2024-02-02 09:00:00", "微信红包", "妈妈", "/", "收入", "¥200.00", "/", "已存入零钱", "4200002\t", "/", "/"},
+    {"2024-02-03 09:00:00", "零钱提现", "招商银行(1234)", "/", "/", "¥50.00", "零钱", "提现已到账", "4200003", "/", "/"},
+    {"2024-02-05 09:00:00", "商户消费", "星巴克", "美式", "支出", "¥28.00", "招商银行(1234)", "支付成功", "4200005", "/", "/"},
+};
+
+class BillImportWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.addBook(QStringLiteral("家"));
+        app = std::make_unique<AccountApp>(folder.path());
+        app->values().TodayText = QStringLiteral("2024-02-10");
+        ASSERT_TRUE(app->start());
+        main = app->mainWindow();
+        app->values().CurrentBook = QStringLiteral("家");
+        app->dm().db().run("INSERT INTO SFamily (FName, BName) VALUES ('爸爸', '家'), ('妈妈', '家')");
+        app->dm().myShow(true);
+        main->mySum();
+    }
+
+    void open(std::function<void(TfrmBillImport *)> handler)
+    {
+        bool ran = false;
+        ui.onModal([&](QWidget *w) {
+            auto *window = qobject_cast<TfrmBillImport *>(w);
+            ASSERT_NE(window, nullptr);
+            ran = true;
+            handler(window);
+            if (window->isVisible())
+                window->reject();
+        });
+        main->command(QStringLiteral("账单导入 &Z"))->trigger();
+        EXPECT_TRUE(ran);
+    }
+
+    QString cell(TfrmBillImport *w, int row, int column)
+    {
+        return w->model()->index(row, column).data().toString();
+    }
+
+    test::TestFolder folder{true};
+    test::UiHarness ui;
+    std::unique_ptr<AccountApp> app;
+    TfrmMain *main = nullptr;
+};
+
+TEST_F(BillImportWindow, FollowsTheInvestmentImportInTheImportMenu)
+{
+    QStringList items;
+    for (QAction *a : main->menu(QStringLiteral("导入【&D】"))->actions())
+        items << a->text();
+    ASSERT_GE(items.size(), 7);
+    EXPECT_EQ(items.mid(items.indexOf("投资导入 &T"), 2), (QStringList{"投资导入 &T", "账单导入 &Z"}));
+    EXPECT_TRUE(main->command(QStringLiteral("账单导入 &Z"))->isEnabled());
+}
+
+TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)
+{
+    const QString file = folder.path(QStringLiteral("wechat.xlsx"));
+    test::writeBill(file, test::BillFile::WeChatXlsx, Trades);
+    open([&](TfrmBillImport *w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("账单导入"));
+        EXPECT_TRUE(w->isModal());
+        EXPECT_FALSE(w->importButton()->isEnabled());
+        EXPECT_EQ(w->dataGroup()->title(), QStringLiteral("账单数据"));
+        // An unreadable file leaves the window as it was.
+        w->chooseFile = [&] { return folder.folder().databasePath(); };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        EXPECT_EQ(ui.lastText(), QStringLiteral("所选文件不是支付宝或微信支付的账单！"));
+        EXPECT_EQ(w->model()->rowCount(), 0);
+
+        w->memberBox()->setCurrentText(QStringLiteral("妈妈"));
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        ASSERT_EQ(w->model()->rowCount(), 4);
+        EXPECT_EQ(w->dataGroup()->title(), QStringLiteral("账单数据  共 4 条交易：导入 3 条，跳过 1 条，已导入过 0 条"));
+        EXPECT_EQ(cell(w, 0, BillModel::Status), QStringLiteral("导入"));
+        EXPECT_EQ(cell(w, 0, BillModel::Amount), QStringLiteral("32.00"));
+        EXPECT_EQ(cell(w, 0, BillModel::Account), QStringLiteral("微信钱包"));
+        EXPECT_EQ(cell(w, 0, BillModel::Member), QStringLiteral("妈妈"));
+        EXPECT_EQ(cell(w, 2, BillModel::Status), QStringLiteral("跳过"));
+        EXPECT_EQ(cell(w, 2, BillModel::Reason), QStringLiteral("不计收支"));
+        EXPECT_FALSE(w->model()->flags(w->model()->index(2, BillModel::Category)) & Qt::ItemIsEditable);
+        EXPECT_TRUE(w->importButton()->isEnabled());
+
+        // The user names the first trade's category and teaches it: the other 星巴克 trade follows.
+        QTableView *grid = w->grid();
+        grid->setCurrentIndex(w->model()->index(0, BillModel::Category));
+        grid->edit(grid->currentIndex());
+        auto *editor = grid->findChild<QComboBox *>();
+        ASSERT_NE(editor, nullptr);
+        editor->lineEdit()->clear();
+        editor->lineEdit()->insert(QStringLiteral("咖啡")); // as an input method types it
+        grid->setCurrentIndex(w->model()->index(0, BillModel::Remark)); // leaving the cell keeps what was typed
+        EXPECT_EQ(cell(w, 0, BillModel::Category), QStringLiteral("咖啡"));
+        EXPECT_EQ(cell(w, 3, BillModel::Category), QStringLiteral("其他支出"));
+        ASSERT_TRUE(w->ruleButton()->isEnabled());
+        QTest::mouseClick(w->ruleButton(), Qt::LeftButton);
+        EXPECT_EQ(cell(w, 3, BillModel::Category), QStringLiteral("咖啡"));
+        // The second trade is left out; changing the member moves the trades not changed by hand.
+        w->model()->setData(w->model()->index(1, BillModel::Chosen), Qt::Unchecked, Qt::CheckStateRole);
+        EXPECT_EQ(cell(w, 1, BillModel::Status), QStringLiteral("不导入"));
+        w->model()->setData(w->model()->index(3, BillModel::Member), QStringLiteral("妈妈"), Qt::EditRole);
+        w->memberBox()->setCurrentText(QStringLiteral("爸爸"));
+        EXPECT_EQ(cell(w, 0, BillModel::Member), QStringLiteral("爸爸"));
+        EXPECT_EQ(cell(w, 3, BillModel::Member), QStringLiteral("妈妈"));
+        EXPECT_EQ(w->dataGroup()->title(), QStringLiteral("账单数据  共 4 条交易：导入 2 条，跳过 2 条，已导入过 0 条"));
+        // Nothing is written before 导入.
+        EXPECT_EQ(app->dm().db().scalarInt("SELECT count(*) FROM OutTable"), 0);
+        QTest::mouseClick(w->importButton(), Qt::LeftButton);
+        EXPECT_FALSE(w->isVisible());
+    });
+    EXPECT_EQ(ui.lastText(), QStringLiteral("账单导入 保存成功！\n共导入 2 条交易。"));
+    Database &db = app->dm().db();
+    EXPECT_EQ(db.scalarText("SELECT group_concat(OName || ' ' || OMoney || ' ' || AName || ' ' || FName, '|') FROM OutTable").toStdString(),
+              "咖啡 320000 微信钱包 爸爸|咖啡 280000 微信钱包 妈妈"); // no mapping, no default account: the wallet
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM InTable"), 0);
+    EXPECT_EQ(db.scalarText("SELECT theWord || theType || theName FROM SBillRule"), QStringLiteral("星巴克支出咖啡"));
+
+    // Opened again, the bill shows what is there already; the left-out trade is offered again.
+    open([&](TfrmBillImport *w) {
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        EXPECT_EQ(w->dataGroup()->title(), QStringLiteral("账单数据  共 4 条交易：导入 1 条，跳过 1 条，已导入过 2 条"));
+        // Teaching an account from a row remembers its method.
+        w->model()->setData(w->model()->index(1, BillModel::Account), QStringLiteral("微信"), Qt::EditRole);
+        w->grid()->setCurrentIndex(w->model()->index(1, BillModel::Account));
+        QTest::mouseClick(w->accountButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(db.scalarText("SELECT theMethod || ' ' || AName || ' ' || FName FROM SBillAccount"), QStringLiteral("零钱 微信 "));
+}
+
+} // namespace
