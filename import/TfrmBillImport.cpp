@@ -156,7 +156,8 @@ void TfrmBillImport::BitBtn1Click()
         return;
     }
     BillImport::Preview preview;
-    if (!validated(this, [&] { preview = BillImport(m_ctx.dm).preview(bill, m_member->currentText().trimmed()); }))
+    if (!validated(this, [&] { preview = BillImport(m_ctx.dm).preview(bill, m_member->currentText().trimmed()); },
+                   {{QStringLiteral("member"), m_member}}))
         return;
     m_model->setPreview(std::move(preview));
     m_grid->resizeColumnsToContents();

@@ -140,6 +140,9 @@ void BillImport::propose(BillLine &line, const BillFormat *format, const QString
 
 BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
 {
+    // Every trade booked names a member; without one nothing could be booked.
+    TextLimits::requireName(member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
+                            QStringLiteral("家庭成员"));
     Preview preview{bill.format, {}};
     preview.lines.reserve(bill.trades.size());
     QSet<QString> seen;

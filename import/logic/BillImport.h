@@ -44,7 +44,8 @@ public:
     };
 
     // What the bill would book, with the book's mappings and rules; member is whom the trades
-    // are booked for where no mapping names one. Writes nothing.
+    // are booked for where no mapping names one (refused when blank or too long: field "member").
+    // Writes nothing.
     Preview preview(const Bill &bill, const QString &member);
     // Proposes again the category, account and member of a line of a bill of that format.
     void propose(BillLine &line, const BillFormat *format, const QString &member);

@@ -95,8 +95,13 @@ TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)
         EXPECT_EQ(ui.lastText(), QStringLiteral("所选文件不是支付宝或微信支付的账单！"));
         EXPECT_EQ(w->model()->rowCount(), 0);
 
-        w->memberBox()->setCurrentText(QStringLiteral("妈妈"));
+        // Trades are booked for a member: without one the bill is not read.
         w->chooseFile = [&] { return file; };
+        w->memberBox()->setCurrentText(QString());
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        EXPECT_EQ(ui.lastText(), QStringLiteral("请选择 家庭成员！"));
+        EXPECT_EQ(w->model()->rowCount(), 0);
+        w->memberBox()->setCurrentText(QStringLiteral("妈妈"));
         QTest::mouseClick(w->openButton(), Qt::LeftButton);
         ASSERT_EQ(w->model()->rowCount(), 4);
         EXPECT_EQ(w->dataGroup()->title(), QStringLiteral("账单数据  共 4 条交易：导入 3 条，跳过 1 条，已导入过 0 条"));
