@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace orvalo;
 using namespace orvalo::test;
@@ -477,4 +478,45 @@ TEST(BillTables, AVersion3BookGainsThemKeepingEveryRowAndA3BackupStillRestores)
     // A book of this version missing one of them is no book this program made.
     fresh.db().exec("DROP TABLE SBillRule");
     EXPECT_NE(Schema::shapeProblem(fresh.db()), QString());
+}
+
+TEST_F(BillImportTest, RandomOverlappingBillsBookEachFinalTradeOnceAndBalancesEqualTheirLogs)
+{
+    // Trades of random direction, status, method and amount; bills cut from them at random and
+    // imported in turn, some twice.
+    std::mt19937 random(20240215);
+    const char *directions[] = {"收入", "支出", "不计收支"};
+    const char *statuses[] = {"交易成功", "交易成功", "交易成功", "交易关闭", "等待付款"};
+    const char *methods[] = {"招商银行储蓄卡(1234)", "余额宝", "花呗", "", "账户余额"};
+    BillSettings(folder.dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
+    BillSettings(folder.dm()).setAccount({"花呗", "花呗", "妈妈"});
+    QList<QStringList> trades;
+    qint64 expectedIn = 0, expectedOut = 0;
+    for (int i = 0; i < 300; ++i) {
+        const QString direction = QString::fromUtf8(directions[random() % 3]);
+        const QString status = QString::fromUtf8(statuses[random() % 5]);
+        const qint64 cents = 1 + qint64(random() % 1000000);
+        trades << QStringList{QStringLiteral("2024-%1-%2 10:00:00").arg(1 + i / 28, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0')),
+                              "", QStringLiteral("对方%1").arg(i % 7), "/", QStringLiteral("商品,%1").arg(i), direction,
+                              QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar('0')),
+                              QString::fromUtf8(methods[random() % 5]), status, QStringLiteral("T%1\t").arg(i), "", ""};
+        if (status == QStringLiteral("交易成功") && direction != QStringLiteral("不计收支"))
+            (direction == QStringLiteral("收入") ? expectedIn : expectedOut) += cents * 100;
+    }
+    int start = 0;
+    for (int round = 0; round < 8; ++round) {
+        const int from = std::max(0, start - int(random() % 40));
+        const int to = std::min(int(trades.size()), from + 40 + int(random() % 80));
+        start = round == 7 ? 0 : to;
+        const QString path = write(BillFile::AlipayCurrent,
+                                   round == 7 ? trades : trades.mid(from, to - from), QStringLiteral("r%1").arg(round));
+        BillImport(folder.dm()).run(preview(path));
+        ASSERT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok()) << round;
+    }
+    EXPECT_EQ(folder.db().scalarInt("SELECT coalesce(sum(IMoney), 0) FROM InTable"), expectedIn);
+    EXPECT_EQ(folder.db().scalarInt("SELECT coalesce(sum(OMoney), 0) FROM OutTable"), expectedOut);
+    EXPECT_EQ(folder.db().scalarInt("SELECT sum(AMoney) FROM SAccount"), expectedIn - expectedOut);
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UBill"),
+              folder.db().scalarInt("SELECT (SELECT count(*) FROM InTable) + (SELECT count(*) FROM OutTable)"));
+    EXPECT_EQ(preview(folder.path("r7.csv")).count(BillLine::Book), 0);
 }
