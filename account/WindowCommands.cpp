@@ -35,6 +35,7 @@
 #include "plans/TfrmPlan_Now.h"
 #include "plans/TfrmPlan_V.h"
 #include "plans/TfrmSound.h"
+#include "reports/CrossTabCommand.h"
 #include "reports/TfrmA_Q.h"
 #include "reports/TfrmBR_Q.h"
 #include "reports/TfrmDR_Q.h"
@@ -44,9 +45,12 @@
 #include "reports/TfrmP_In.h"
 #include "reports/TfrmP_Out.h"
 #include "reports/TfrmPage3.h"
+#include "reports/TfrmSZ_M.h"
+#include "reports/TfrmSZ_Y.h"
 #include "reports/TfrmTR_Q.h"
 #include "reports/TfrmTZ_Qu.h"
 #include "plans/TfrmUWarn.h"
+#include "reports/logic/CrossTabReport.h"
 
 namespace orvalo {
 
@@ -132,6 +136,10 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("收债记录查询 &S"), [&ctx] { ctx.showChild(new TfrmDR_Q(ctx)); });
     main.bind(QStringLiteral("收益记录查询 &Y"), [&ctx] { ctx.showChild(new TfrmTR_Q(ctx)); });
     main.bind(QStringLiteral("账户查询 &X"), [&ctx] { ctx.showChild(new TfrmA_Q(ctx)); });
+    main.bind(QStringLiteral("收支报表 &F ▸ 月报表 &M"), [&ctx] { ctx.showChild(new TfrmSZ_M(ctx)); });
+    main.bind(QStringLiteral("收支报表 &F ▸ 年报表 &Y"), [&ctx] { ctx.showChild(new TfrmSZ_Y(ctx)); });
+    for (const CrossTabKind &kind : CrossTabKind::all())
+        main.bind(kind.menu + QStringLiteral(" ▸ ") + kind.command, [&main, &ctx, &kind] { mySumReport(ctx, &main, kind); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("新建计划 &N"), [&main, &ctx] {

@@ -18,7 +18,9 @@
 #include "debts/logic/OpenAmounts.h"
 #include "plans/logic/Plans.h"
 #include "reports/ReportPainter.h"
+#include "reports/logic/CrossTabReport.h"
 #include "reports/logic/ListRequest.h"
+#include "reports/logic/PeriodReport.h"
 #include "reports/logic/Statistics.h"
 #include "reports/logic/WorkbookWriter.h"
 #include "import/logic/SheetImport.h"
@@ -106,7 +108,8 @@ const char *const Usage =
     "            line; --from D --to D, --account A, --member M, --category C (analysis), --group ITEM\n"
     "            (stats, analysis), --sort ITEM (stats), --side income|expense (stats) or debt|credit\n"
     "            (debts), --table income|expense --by category|account|member (crosstab),\n"
-    "            --kind income|expense (analysis); ITEM is the window's item text\n"
+    "            --kind income|expense (analysis); ITEM is the window's item text; --out FILE.xlsx\n"
+    "            writes the window's workbook instead\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
@@ -203,7 +206,8 @@ const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date")
 const QStringList ReportOptions = {QStringLiteral("book"),  QStringLiteral("from"),   QStringLiteral("to"),
                                    QStringLiteral("account"), QStringLiteral("member"), QStringLiteral("category"),
                                    QStringLiteral("group"), QStringLiteral("sort"),   QStringLiteral("side"),
-                                   QStringLiteral("table"), QStringLiteral("by"),     QStringLiteral("kind")};
+                                   QStringLiteral("table"), QStringLiteral("by"),     QStringLiteral("kind"),
+                                   QStringLiteral("out")};
 const QStringList PlanAddOptions = {QStringLiteral("book"),   QStringLiteral("category"), QStringLiteral("counterparty"),
                                     QStringLiteral("amount"), QStringLiteral("account"),  QStringLiteral("member"),
                                     QStringLiteral("remark"), QStringLiteral("from"),     QStringLiteral("to"),
@@ -947,12 +951,28 @@ private:
     void exportList(const QStringList &args)
     {
         const auto [request, out] = listRequest(args, QStringLiteral("export"));
+        writeWorkbook(request.workbook(QDate::currentDate()), out);
+    }
+
+    void writeWorkbook(const ListExport &workbook, const QString &out)
+    {
         try {
-            WorkbookWriter::write(request.workbook(QDate::currentDate()), out, QString::fromUtf8(build::WebSite));
+            WorkbookWriter::write(workbook, out, QString::fromUtf8(build::WebSite));
         } catch (const ExportError &e) {
             throw CommandError{e.message + QLatin1Char('\n') + e.reason};
         }
         m_out << out << "\n";
+    }
+
+    // The file --out names, refused before anything is computed when it exists; empty without --out.
+    static QString newOutFile(const CommandLine &cl)
+    {
+        const QString out = cl.value(QStringLiteral("out"));
+        if (cl.isSet(QStringLiteral("out")) && out.isEmpty())
+            throw UsageError{QStringLiteral("--out needs a FILE")};
+        if (!out.isEmpty() && QFileInfo::exists(out))
+            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        return out;
     }
 
     void printList(const QStringList &args)
@@ -1059,40 +1079,43 @@ private:
         printGroups(rows, true);
     }
 
-    void reportPeriods(const QStringList &args, bool yearly)
+    void reportPeriods(const QStringList &args, const PeriodKind &kind)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "out"});
         const ReportFilter f = reportFilter(cl);
-        // Without dates, the window's first period: twelve whole months, or last year and this one.
-        const QDate today = QDate::currentDate();
-        QDate from = yearly ? QDate(today.year() - 1, 1, 1) : QDate(today.year(), today.month(), 1).addMonths(-11);
-        QDate to = yearly ? QDate(today.year(), 12, 31) : QDate(today.year(), today.month(), today.daysInMonth());
+        const QString out = newOutFile(cl);
+        // Without dates, the window's first period.
+        auto [from, to] = kind.initialPeriod(QDate::currentDate());
         if (!f.from.isEmpty()) {
             from = QDate::fromString(f.from, Qt::ISODate);
             to = QDate::fromString(f.to, Qt::ISODate);
         }
         openBookOption(cl);
-        const QList<PeriodRow> rows = Statistics(m_dm).periods(yearly, from, to, f);
-        printRow({yearly ? QStringLiteral("年份") : QStringLiteral("月份"), QStringLiteral("收入金额"), QStringLiteral("收入笔数"),
-                  QStringLiteral("支出金额"), QStringLiteral("支出笔数"), QStringLiteral("结余金额"), QStringLiteral("支出占收入")});
-        for (const PeriodRow &r : rows)
+        const PeriodReport report(kind, Statistics(m_dm).periods(kind.yearly, from, to, f));
+        if (!out.isEmpty())
+            return writeWorkbook(report.workbook(m_dm.book()), out);
+        printRow(kind.headers());
+        for (const PeriodRow &r : report.rows())
             printRow({r.period, r.income.toPlain(), QString::number(r.incomeCount), r.expense.toPlain(),
                       QString::number(r.expenseCount), r.surplus.toPlain(), formatHundredths(r.ratioHundredths)});
     }
 
-    void reportMonthly(const QStringList &args) { reportPeriods(args, false); }
-    void reportYearly(const QStringList &args) { reportPeriods(args, true); }
+    void reportMonthly(const QStringList &args) { reportPeriods(args, PeriodKind::monthly()); }
+    void reportYearly(const QStringList &args) { reportPeriods(args, PeriodKind::yearlyKind()); }
 
     void reportCrossTab(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "table", "by"});
+        refuseOptions(cl, {"book", "table", "by", "out"});
         reportFilter(cl);
+        const QString out = newOutFile(cl);
         const EntrySide s = side(choice(cl, QStringLiteral("table"), {QStringLiteral("income"), QStringLiteral("expense")}));
         const QString by = choice(cl, QStringLiteral("by"), {QStringLiteral("category"), QStringLiteral("account"), QStringLiteral("member")});
         openBookOption(cl);
         const CrossTab t = Statistics(m_dm).crossTab(s, by);
+        if (!out.isEmpty())
+            return writeWorkbook(crossTabWorkbook(m_dm.book(), CrossTabKind::of(s, by), t), out);
         printRow(QStringList{QStringLiteral("序号"), QStringLiteral("月份")} + t.groups + QStringList{QStringLiteral("合计")});
         const auto amounts = [](const QList<Money> &values) {
             QStringList texts;

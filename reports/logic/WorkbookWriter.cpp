@@ -113,7 +113,8 @@ void write(const ListExport &list, const QString &path, const QString &webAddres
         lxw_format *cellFormat = format(book.get(), true, false);
 
         for (lxw_col_t c = 0; c <= last; ++c)
-            check(worksheet_set_column(sheet, c, c, list.columns[c].width, nullptr), "column width");
+            if (list.columns[c].width > 0)
+                check(worksheet_set_column(sheet, c, c, list.columns[c].width, nullptr), "column width");
         check(worksheet_merge_range(sheet, 0, 0, 0, last, list.title().toUtf8().constData(), titleFormat), "title");
         for (lxw_col_t c = 0; c <= last; ++c)
             writeText(sheet, 1, c, list.columns[c].header, headerFormat);
@@ -130,7 +131,7 @@ void write(const ListExport &list, const QString &path, const QString &webAddres
         QStringList totals(list.columns.size());
         totals[0] = QStringLiteral("合计");
         for (const auto &[column, text] : list.totals)
-            if (column > 0 && column < totals.size())
+            if (column >= 0 && column < totals.size())
                 totals[column] = text;
         for (lxw_col_t c = 0; c <= last; ++c)
             writeText(sheet, row, c, totals[c], cellFormat);

@@ -1,6 +1,8 @@
 #include "tests/support/CliRun.h"
+#include "tests/support/XlsxReader.h"
 
 #include <QDate>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace orvalo::test;
@@ -105,4 +107,41 @@ TEST(ReportCli, RefusesUnknownItemsAndOptionsWithUsageAndBadPeriodsAsFailure)
     }
     EXPECT_TRUE(home.run({"report", "monthly", "--from", "2024-02-02", "--to", "2024-02-01", "--book", "家"})
                     .err.contains("日期选择错误，请重新选择！"));
+}
+
+TEST(ReportCli, OutWritesTheWindowsWorkbookAndNeverOverwritesAFile)
+{
+    ReportHome home;
+    const struct
+    {
+        QStringList args;
+        QString title;
+        QStringList row3;
+    } cases[] = {
+        {{"monthly", "--from", "2024-01-01", "--to", "2024-02-29"}, "家-收支月报表",
+         {"1", "2024-01", "100.00", "1", "0.00", "0", "100.00", "0.00"}},
+        {{"yearly", "--from", "2024-01-01", "--to", "2024-02-29"}, "家-收支年报表",
+         {"1", "2024", "150.50", "2", "25.25", "1", "125.25", "0.17"}},
+        {{"crosstab", "--table", "income", "--by", "member"}, "家-收入月报表-按家庭成员",
+         {"1", "2024-01", "0.00", "100.00", "100.00", "", "", ""}},
+    };
+    for (const auto &c : cases) {
+        const QString out = home.dir.filePath(c.args.first() + ".xlsx");
+        const CliRun r = home.run(QStringList{"report"} + c.args + QStringList{"--book", "家", "--out", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(lines(r.out), QStringList{out});
+        const XlsxSheet s = XlsxSheet::read(out);
+        EXPECT_EQ(s.cells.value("A1"), c.title);
+        EXPECT_EQ(s.merges, QStringList{"A1:H1"});
+        EXPECT_EQ(s.row(3, 8), c.row3) << c.args.first().toStdString();
+
+        // A second run finds the file there and leaves it as it was.
+        const QByteArray before = [&] { QFile f(out); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const CliRun again = home.run(QStringList{"report"} + c.args + QStringList{"--book", "家", "--out", out});
+        EXPECT_EQ(again.exitCode, 1);
+        EXPECT_TRUE(again.out.isEmpty());
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
 }
