@@ -20,6 +20,8 @@
 #include "reports/ReportPainter.h"
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/Statistics.h"
+#include "reports/logic/StatisticsResults.h"
+#include "reports/logic/StatisticsWorkbooks.h"
 #include "reports/logic/WorkbookWriter.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
@@ -107,6 +109,9 @@ const char *const Usage =
     "            (stats, analysis), --sort ITEM (stats), --side income|expense (stats) or debt|credit\n"
     "            (debts), --table income|expense --by category|account|member (crosstab),\n"
     "            --kind income|expense (analysis); ITEM is the window's item text\n"
+    "  report stats|debts|analysis ... --out FILE.xlsx   the window's workbook instead of the rows\n"
+    "            (stats and debts hold both sides: no --side); the title names --from and --to,\n"
+    "            or a month back from today and today\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
@@ -203,7 +208,8 @@ const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date")
 const QStringList ReportOptions = {QStringLiteral("book"),  QStringLiteral("from"),   QStringLiteral("to"),
                                    QStringLiteral("account"), QStringLiteral("member"), QStringLiteral("category"),
                                    QStringLiteral("group"), QStringLiteral("sort"),   QStringLiteral("side"),
-                                   QStringLiteral("table"), QStringLiteral("by"),     QStringLiteral("kind")};
+                                   QStringLiteral("table"), QStringLiteral("by"),     QStringLiteral("kind"),
+                                   QStringLiteral("out")};
 const QStringList PlanAddOptions = {QStringLiteral("book"),   QStringLiteral("category"), QStringLiteral("counterparty"),
                                     QStringLiteral("amount"), QStringLiteral("account"),  QStringLiteral("member"),
                                     QStringLiteral("remark"), QStringLiteral("from"),     QStringLiteral("to"),
@@ -1032,15 +1038,55 @@ private:
                                : QStringList{r.group, r.amount.toPlain()});
     }
 
+    // The workbook file of --out, which must not exist yet; empty without --out.
+    static QString outFile(const CommandLine &cl)
+    {
+        if (!cl.isSet(QStringLiteral("out")))
+            return {};
+        const QString out = cl.value(QStringLiteral("out"));
+        if (out.isEmpty())
+            throw UsageError{QStringLiteral("--out needs a file")};
+        if (QFileInfo::exists(out))
+            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        return out;
+    }
+
+    // The dates a workbook's title names: the period given, or the window's first one.
+    static std::pair<QString, QString> titleDates(const ReportFilter &f)
+    {
+        if (!f.from.isEmpty())
+            return {f.from, f.to};
+        const QDate today = QDate::currentDate();
+        return {today.addMonths(-1).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+    }
+
+    void writeSheet(const SheetExport &sheet, const QString &out)
+    {
+        try {
+            WorkbookWriter::write(sheet, out, QString::fromUtf8(build::WebSite));
+        } catch (const ExportError &e) {
+            throw CommandError{e.message + QLatin1Char('\n') + e.reason};
+        }
+        m_out << out << "\n";
+    }
+
     void reportStats(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "group", "sort", "side"});
+        // The workbook holds both sides.
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "group", "sort",
+                           cl.isSet(QStringLiteral("out")) ? "out" : "side"});
         const ReportFilter f = reportFilter(cl);
         const QString group = choice(cl, QStringLiteral("group"), Statistics::groupItems());
         const QString sort = choice(cl, QStringLiteral("sort"), Statistics::sortItems());
         const EntrySide s = side(choice(cl, QStringLiteral("side"), {QStringLiteral("income"), QStringLiteral("expense")}));
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            const IncomeExpenseResult r = IncomeExpenseResult::compute(Statistics(m_dm), group, sort, f);
+            writeSheet(StatisticsWorkbooks(m_dm).incomeExpense(r, titleDates(f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).groups(s, group, sort, f);
         printRow({Statistics::groupTitle(s, group), QStringLiteral("笔数"), QStringLiteral("金额")});
         printGroups(rows, true);
@@ -1049,10 +1095,15 @@ private:
     void reportDebts(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "side"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", cl.isSet(QStringLiteral("out")) ? "out" : "side"});
         const ReportFilter f = reportFilter(cl);
         const bool debts = choice(cl, QStringLiteral("side"), {QStringLiteral("debt"), QStringLiteral("credit")}) == QLatin1String("debt");
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            writeSheet(StatisticsWorkbooks(m_dm).openAmounts(OpenAmountResult::compute(Statistics(m_dm), f), titleDates(f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).openAmounts(debts, f);
         printRow(debts ? QStringList{QStringLiteral("债权人"), QStringLiteral("笔数"), QStringLiteral("未还金额")}
                        : QStringList{QStringLiteral("债务人"), QStringLiteral("笔数"), QStringLiteral("未收金额")});
@@ -1109,14 +1160,19 @@ private:
     void reportAnalysis(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind", "out"});
         const ReportFilter f = reportFilter(cl);
         const EntrySide s = side(choice(cl, QStringLiteral("kind"), {QStringLiteral("income"), QStringLiteral("expense")}));
         // The window's first item is the month.
         QStringList items = Statistics::analysisItems(s);
         items.move(4, 0);
         const QString group = choice(cl, QStringLiteral("group"), items);
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            writeSheet(StatisticsWorkbooks(m_dm).analysis(AnalysisResult::compute(Statistics(m_dm), s, group, f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).analysis(s, group, f);
         printRow({QStringLiteral("统计的项"), QStringLiteral("金额")});
         printGroups(rows, false);
