@@ -68,6 +68,16 @@ QComboBox *ReportControls::box(const QString &key) const
     return m_grid->box(key);
 }
 
+QDateEdit *ReportControls::from() const
+{
+    return m_grid->from();
+}
+
+QDateEdit *ReportControls::to() const
+{
+    return m_grid->to();
+}
+
 ReportFilter ReportControls::filter() const
 {
     ReportFilter f;

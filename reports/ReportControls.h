@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QHBoxLayout;
 class QPushButton;
@@ -38,6 +39,8 @@ public:
     QHBoxLayout *top() const { return m_top; } // the group box and the buttons
     QCheckBox *tick(const QString &key) const;
     QComboBox *box(const QString &key) const;
+    QDateEdit *from() const;
+    QDateEdit *to() const;
     QPushButton *computeButton() const { return m_compute; }
     QPushButton *exportButton() const { return m_export; }
 

@@ -44,6 +44,7 @@ void addAxes(QChart *chart, QAbstractSeries *series, const QStringList &groups)
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
+    y->applyNiceNumbers();
 }
 
 } // namespace
@@ -83,6 +84,7 @@ TfrmAnalysis::TfrmAnalysis(WindowContext &ctx, const AnalysisKind &kind, QWidget
     m_amount = new QLabel(QStringLiteral("合计金额："), this);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
+    bottom->addSpacing(24);
     bottom->addWidget(m_amount);
     bottom->addStretch();
 

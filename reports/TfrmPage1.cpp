@@ -44,6 +44,7 @@ TfrmPage1::TfrmPage1(WindowContext &ctx, QWidget *parent)
         layout->addWidget(h.grid, 1);
         auto *labels = new QHBoxLayout;
         labels->addWidget(h.count);
+        labels->addSpacing(24);
         labels->addWidget(h.amount);
         labels->addStretch();
         layout->addLayout(labels);
