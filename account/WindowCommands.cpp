@@ -39,11 +39,15 @@
 #include "reports/TfrmA_Q.h"
 #include "reports/TfrmBR_Q.h"
 #include "reports/TfrmDR_Q.h"
+#include "reports/TfrmE_I.h"
+#include "reports/TfrmE_O.h"
 #include "reports/TfrmP_A.h"
 #include "reports/TfrmP_B.h"
 #include "reports/TfrmP_D.h"
 #include "reports/TfrmP_In.h"
 #include "reports/TfrmP_Out.h"
+#include "reports/TfrmPage1.h"
+#include "reports/TfrmPage2.h"
 #include "reports/TfrmPage3.h"
 #include "reports/TfrmSZ_M.h"
 #include "reports/TfrmSZ_Y.h"
@@ -140,6 +144,10 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("收支报表 &F ▸ 年报表 &Y"), [&ctx] { ctx.showChild(new TfrmSZ_Y(ctx)); });
     for (const CrossTabKind &kind : CrossTabKind::all())
         main.bind(kind.menu + QStringLiteral(" ▸ ") + kind.command, [&main, &ctx, &kind] { mySumReport(ctx, &main, kind); });
+    main.bind(QStringLiteral("收支统计表 &R"), [&ctx] { ctx.showChild(new TfrmPage1(ctx)); });
+    main.bind(QStringLiteral("债务债权统计表 &Z"), [&ctx] { ctx.showChild(new TfrmPage2(ctx)); });
+    main.bind(QStringLiteral("收支分析 &E ▸ 收入分析 &I"), [&ctx] { ctx.showChild(new TfrmE_I(ctx)); });
+    main.bind(QStringLiteral("收支分析 &E ▸ 支出分析 &Q"), [&ctx] { ctx.showChild(new TfrmE_O(ctx)); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("新建计划 &N"), [&main, &ctx] {

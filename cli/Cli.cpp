@@ -22,6 +22,8 @@
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/PeriodReport.h"
 #include "reports/logic/Statistics.h"
+#include "reports/logic/StatisticsResults.h"
+#include "reports/logic/StatisticsWorkbooks.h"
 #include "reports/logic/WorkbookWriter.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
@@ -108,8 +110,10 @@ const char *const Usage =
     "            line; --from D --to D, --account A, --member M, --category C (analysis), --group ITEM\n"
     "            (stats, analysis), --sort ITEM (stats), --side income|expense (stats) or debt|credit\n"
     "            (debts), --table income|expense --by category|account|member (crosstab),\n"
-    "            --kind income|expense (analysis); ITEM is the window's item text; --out FILE.xlsx\n"
-    "            writes the window's workbook instead\n"
+    "            --kind income|expense (analysis); ITEM is the window's item text\n"
+    "  report KIND ... --out FILE.xlsx   the window's workbook instead of the rows (stats and debts\n"
+    "            hold both sides: no --side); the title names --from and --to, or a month back\n"
+    "            from today and today\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
@@ -954,7 +958,9 @@ private:
         writeWorkbook(request.workbook(QDate::currentDate()), out);
     }
 
-    void writeWorkbook(const ListExport &workbook, const QString &out)
+    // A list or a sheet laid out cell by cell.
+    template <typename Workbook>
+    void writeWorkbook(const Workbook &workbook, const QString &out)
     {
         try {
             WorkbookWriter::write(workbook, out, QString::fromUtf8(build::WebSite));
@@ -962,17 +968,6 @@ private:
             throw CommandError{e.message + QLatin1Char('\n') + e.reason};
         }
         m_out << out << "\n";
-    }
-
-    // The file --out names, refused before anything is computed when it exists; empty without --out.
-    static QString newOutFile(const CommandLine &cl)
-    {
-        const QString out = cl.value(QStringLiteral("out"));
-        if (cl.isSet(QStringLiteral("out")) && out.isEmpty())
-            throw UsageError{QStringLiteral("--out needs a FILE")};
-        if (!out.isEmpty() && QFileInfo::exists(out))
-            throw CommandError{QStringLiteral("the file exists already: ") + out};
-        return out;
     }
 
     void printList(const QStringList &args)
@@ -1052,15 +1047,45 @@ private:
                                : QStringList{r.group, r.amount.toPlain()});
     }
 
+    // The workbook file of --out, which must not exist yet; empty without --out.
+    static QString outFile(const CommandLine &cl)
+    {
+        if (!cl.isSet(QStringLiteral("out")))
+            return {};
+        const QString out = cl.value(QStringLiteral("out"));
+        if (out.isEmpty())
+            throw UsageError{QStringLiteral("--out needs a file")};
+        if (QFileInfo::exists(out))
+            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        return out;
+    }
+
+    // The dates a workbook's title names: the period given, or the window's first one.
+    static std::pair<QString, QString> titleDates(const ReportFilter &f)
+    {
+        if (!f.from.isEmpty())
+            return {f.from, f.to};
+        const QDate today = QDate::currentDate();
+        return {today.addMonths(-1).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+    }
+
     void reportStats(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "group", "sort", "side"});
+        // The workbook holds both sides.
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "group", "sort",
+                           cl.isSet(QStringLiteral("out")) ? "out" : "side"});
         const ReportFilter f = reportFilter(cl);
         const QString group = choice(cl, QStringLiteral("group"), Statistics::groupItems());
         const QString sort = choice(cl, QStringLiteral("sort"), Statistics::sortItems());
         const EntrySide s = side(choice(cl, QStringLiteral("side"), {QStringLiteral("income"), QStringLiteral("expense")}));
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            const IncomeExpenseResult r = IncomeExpenseResult::compute(Statistics(m_dm), group, sort, f);
+            writeWorkbook(StatisticsWorkbooks(m_dm).incomeExpense(r, titleDates(f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).groups(s, group, sort, f);
         printRow({Statistics::groupTitle(s, group), QStringLiteral("笔数"), QStringLiteral("金额")});
         printGroups(rows, true);
@@ -1069,10 +1094,15 @@ private:
     void reportDebts(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "side"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", cl.isSet(QStringLiteral("out")) ? "out" : "side"});
         const ReportFilter f = reportFilter(cl);
         const bool debts = choice(cl, QStringLiteral("side"), {QStringLiteral("debt"), QStringLiteral("credit")}) == QLatin1String("debt");
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            writeWorkbook(StatisticsWorkbooks(m_dm).openAmounts(OpenAmountResult::compute(Statistics(m_dm), f), titleDates(f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).openAmounts(debts, f);
         printRow(debts ? QStringList{QStringLiteral("债权人"), QStringLiteral("笔数"), QStringLiteral("未还金额")}
                        : QStringList{QStringLiteral("债务人"), QStringLiteral("笔数"), QStringLiteral("未收金额")});
@@ -1084,7 +1114,7 @@ private:
         const CommandLine cl(args, ReportOptions);
         refuseOptions(cl, {"book", "from", "to", "account", "member", "out"});
         const ReportFilter f = reportFilter(cl);
-        const QString out = newOutFile(cl);
+        const QString out = outFile(cl);
         // Without dates, the window's first period.
         auto [from, to] = kind.initialPeriod(QDate::currentDate());
         if (!f.from.isEmpty()) {
@@ -1109,7 +1139,7 @@ private:
         const CommandLine cl(args, ReportOptions);
         refuseOptions(cl, {"book", "table", "by", "out"});
         reportFilter(cl);
-        const QString out = newOutFile(cl);
+        const QString out = outFile(cl);
         const EntrySide s = side(choice(cl, QStringLiteral("table"), {QStringLiteral("income"), QStringLiteral("expense")}));
         const QString by = choice(cl, QStringLiteral("by"), {QStringLiteral("category"), QStringLiteral("account"), QStringLiteral("member")});
         openBookOption(cl);
@@ -1132,14 +1162,19 @@ private:
     void reportAnalysis(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind", "out"});
         const ReportFilter f = reportFilter(cl);
         const EntrySide s = side(choice(cl, QStringLiteral("kind"), {QStringLiteral("income"), QStringLiteral("expense")}));
         // The window's first item is the month.
         QStringList items = Statistics::analysisItems(s);
         items.move(4, 0);
         const QString group = choice(cl, QStringLiteral("group"), items);
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            writeWorkbook(StatisticsWorkbooks(m_dm).analysis(AnalysisResult::compute(Statistics(m_dm), s, group, f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).analysis(s, group, f);
         printRow({QStringLiteral("统计的项"), QStringLiteral("金额")});
         printGroups(rows, false);
