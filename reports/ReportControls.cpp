@@ -14,7 +14,7 @@
 namespace orvalo {
 
 ReportControls::ReportControls(QWidget *window, WindowContext &ctx, const QString &groupTitle, const QString &dateTick,
-                               bool dateTicked)
+                               bool dateTicked, bool printable)
     : m_ctx(ctx), m_group(new QGroupBox(groupTitle, window)), m_grid(std::make_unique<ConditionGrid>(m_group)),
       m_top(new QHBoxLayout)
 {
@@ -26,8 +26,14 @@ ReportControls::ReportControls(QWidget *window, WindowContext &ctx, const QStrin
     m_export->setEnabled(false);
     QObject::connect(quit, &QPushButton::clicked, window, &QWidget::close);
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {m_compute, m_export, quit})
-        buttons->addWidget(b);
+    buttons->addWidget(m_compute);
+    buttons->addWidget(m_export);
+    if (printable) {
+        m_print = new QPushButton(QStringLiteral("打印"), window);
+        m_print->setEnabled(false);
+        buttons->addWidget(m_print);
+    }
+    buttons->addWidget(quit);
     buttons->addStretch();
     m_top->addWidget(m_group, 1);
     m_top->addLayout(buttons);

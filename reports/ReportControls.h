@@ -21,12 +21,12 @@ struct WindowContext;
 
 // What the statistics and analysis windows share above their grids: the conditions group box with
 // the two dates and the names they filter on, and the buttons "统计", "Excel" (off until the first
-// computation) and "退出".
+// computation), "打印" for the windows that print (off as "Excel" is) and "退出".
 class ReportControls
 {
 public:
     ReportControls(QWidget *window, WindowContext &ctx, const QString &groupTitle, const QString &dateTick,
-                   bool dateTicked);
+                   bool dateTicked, bool printable = false);
     ~ReportControls();
 
     // A name condition whose typing completes from the table's column ("name" filters the category).
@@ -43,6 +43,7 @@ public:
     QDateEdit *to() const;
     QPushButton *computeButton() const { return m_compute; }
     QPushButton *exportButton() const { return m_export; }
+    QPushButton *printButton() const { return m_print; } // none for the windows that do not print
 
     // The ticked conditions.
     ReportFilter filter() const;
@@ -54,7 +55,7 @@ private:
     QGroupBox *m_group;
     std::unique_ptr<ConditionGrid> m_grid;
     QHBoxLayout *m_top;
-    QPushButton *m_compute, *m_export;
+    QPushButton *m_compute, *m_export, *m_print = nullptr;
 };
 
 } // namespace orvalo

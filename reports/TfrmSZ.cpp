@@ -3,16 +3,13 @@
 #include "BuildSettings.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
-#include "core/ui/ConditionGrid.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WindowContext.h"
 #include "reports/ExportCommand.h"
 #include "reports/PrintCommand.h"
+#include "reports/ReportControls.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,34 +34,15 @@ TfrmSZ::TfrmSZ(WindowContext &ctx, const PeriodKind &kind, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_kind(kind)
 {
     setWindowTitle(kind.caption);
-    auto *group = new QGroupBox(QStringLiteral("查询条件"), this);
-    m_conditions = std::make_unique<ConditionGrid>(group);
-    const QDate today = ctx.values.today();
-    m_conditions->addDateRange(QStringLiteral("统计日期"), today);
-    const auto [from, to] = kind.initialPeriod(today);
-    m_conditions->from()->setDate(from);
-    m_conditions->to()->setDate(to);
-    m_conditions->addNames(QStringLiteral("account"), QStringLiteral("账户名称"), ctx.dm, LookupKind::Accounts);
-    m_conditions->addNames(QStringLiteral("member"), QStringLiteral("家庭成员"), ctx.dm, LookupKind::FamilyMembers);
+    m_controls = std::make_unique<ReportControls>(this, ctx, QStringLiteral("查询条件"), QStringLiteral("统计日期"), true, true);
+    const auto [from, to] = kind.initialPeriod(ctx.values.today());
+    m_controls->from()->setDate(from);
+    m_controls->to()->setDate(to);
+    m_controls->addAccountAndMember();
+    connect(m_controls->computeButton(), &QPushButton::clicked, this, &TfrmSZ::compute);
+    connect(m_controls->exportButton(), &QPushButton::clicked, this, &TfrmSZ::exportList);
+    connect(m_controls->printButton(), &QPushButton::clicked, this, &TfrmSZ::print);
 
-    auto *computeButton = new QPushButton(QStringLiteral("统计"), this);
-    m_exportButton = new QPushButton(QStringLiteral("Excel"), this);
-    m_printButton = new QPushButton(QStringLiteral("打印"), this);
-    auto *quit = new QPushButton(QStringLiteral("退出"), this);
-    auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {computeButton, m_exportButton, m_printButton, quit})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    connect(computeButton, &QPushButton::clicked, this, &TfrmSZ::compute);
-    connect(m_exportButton, &QPushButton::clicked, this, &TfrmSZ::exportList);
-    connect(m_printButton, &QPushButton::clicked, this, &TfrmSZ::print);
-    connect(quit, &QPushButton::clicked, this, &QWidget::close);
-    m_exportButton->setEnabled(false);
-    m_printButton->setEnabled(false);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(group, 1);
-    top->addLayout(buttons);
     m_progress = new QProgressBar(this);
     m_progress->setMaximumHeight(6);
     m_progress->setTextVisible(false);
@@ -87,7 +65,7 @@ TfrmSZ::TfrmSZ(WindowContext &ctx, const PeriodKind &kind, QWidget *parent)
     status->addStretch();
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addLayout(m_controls->top());
     layout->addWidget(m_progress);
     layout->addWidget(m_grid, 1);
     layout->addLayout(status);
@@ -95,20 +73,16 @@ TfrmSZ::TfrmSZ(WindowContext &ctx, const PeriodKind &kind, QWidget *parent)
 
 void TfrmSZ::compute()
 {
-    // The period always applies; the tick only shows that the dates were chosen.
-    ReportFilter filter;
-    if (m_conditions->tick(QStringLiteral("account"))->isChecked())
-        filter.account = m_conditions->box(QStringLiteral("account"))->currentText();
-    if (m_conditions->tick(QStringLiteral("member"))->isChecked())
-        filter.member = m_conditions->box(QStringLiteral("member"))->currentText();
+    // The period always applies, ticked or not; the filter gives the account and member.
+    const ReportFilter filter = m_controls->filter();
     try {
         guarded(this, [&] {
-            PeriodReport report(m_kind, Statistics(m_ctx.dm).periods(m_kind.yearly, m_conditions->from()->date(),
-                                                                     m_conditions->to()->date(), filter));
+            PeriodReport report(m_kind, Statistics(m_ctx.dm).periods(m_kind.yearly, m_controls->from()->date(),
+                                                                     m_controls->to()->date(), filter));
             fill(report);
             m_report.emplace(std::move(report));
-            m_exportButton->setEnabled(true);
-            m_printButton->setEnabled(true);
+            m_controls->exportButton()->setEnabled(true);
+            m_controls->printButton()->setEnabled(true);
         });
     } catch (const ValidationError &e) {
         Messages::info(this, e.message);

@@ -8,13 +8,12 @@
 
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QStandardItemModel;
 class QTableView;
 
 namespace orvalo {
 
-class ConditionGrid;
+class ReportControls;
 struct WindowContext;
 
 // The monthly and yearly report windows: a period and conditions, one row per calendar month (year),
@@ -30,10 +29,8 @@ public:
     void exportList(); // Excel
     void print();      // 打印
 
-    ConditionGrid &conditions() const { return *m_conditions; }
+    ReportControls &controls() const { return *m_controls; }
     QTableView *grid() const { return m_grid; }
-    QPushButton *exportButton() const { return m_exportButton; }
-    QPushButton *printButton() const { return m_printButton; }
     QProgressBar *progress() const { return m_progress; }
     QList<QLabel *> totalLabels() const { return m_labels; }
     const std::optional<PeriodReport> &result() const { return m_report; }
@@ -43,8 +40,7 @@ private:
 
     WindowContext &m_ctx;
     const PeriodKind &m_kind;
-    std::unique_ptr<ConditionGrid> m_conditions;
-    QPushButton *m_exportButton, *m_printButton;
+    std::unique_ptr<ReportControls> m_controls;
     QProgressBar *m_progress;
     QTableView *m_grid;
     QStandardItemModel *m_model;

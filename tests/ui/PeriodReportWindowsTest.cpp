@@ -1,5 +1,5 @@
 #include "core/TfrmDM.h"
-#include "core/ui/ConditionGrid.h"
+#include "reports/ReportControls.h"
 #include "core/ui/WindowContext.h"
 #include "entries/logic/Postings.h"
 #include "reports/TfrmSZ_M.h"
@@ -68,13 +68,13 @@ TEST_F(PeriodReportWindows, MonthlyReportListsTwelveMonthsWithTotalsThenExportsA
     TfrmSZ_M w(ctx);
     w.show();
     EXPECT_EQ(w.windowTitle(), "收支月报表");
-    EXPECT_EQ(w.conditions().from()->date(), QDate(2023, 4, 1));
-    EXPECT_EQ(w.conditions().to()->date(), QDate(2024, 3, 31));
-    EXPECT_TRUE(w.conditions().tick("date")->isChecked());
-    EXPECT_FALSE(w.exportButton()->isEnabled());
-    EXPECT_FALSE(w.printButton()->isEnabled());
+    EXPECT_EQ(w.controls().from()->date(), QDate(2023, 4, 1));
+    EXPECT_EQ(w.controls().to()->date(), QDate(2024, 3, 31));
+    EXPECT_TRUE(w.controls().tick("date")->isChecked());
+    EXPECT_FALSE(w.controls().exportButton()->isEnabled());
+    EXPECT_FALSE(w.controls().printButton()->isEnabled());
 
-    w.conditions().tick("date")->setChecked(false); // the period applies whatever the tick says
+    w.controls().tick("date")->setChecked(false); // the period applies whatever the tick says
     w.compute();
     ASSERT_EQ(w.grid()->model()->rowCount(), 12);
     EXPECT_EQ(w.grid()->model()->headerData(0, Qt::Horizontal).toString(), "月份");
@@ -83,22 +83,22 @@ TEST_F(PeriodReportWindows, MonthlyReportListsTwelveMonthsWithTotalsThenExportsA
     EXPECT_EQ(labels(w), (QStringList{"数量：12", "收入合计：1,080.00", "收入笔数：2", "支出合计：290.00", "支出笔数：2",
                                       "结余合计：790.00"}));
     EXPECT_EQ(w.progress()->value(), w.progress()->maximum());
-    EXPECT_TRUE(w.exportButton()->isEnabled());
-    EXPECT_TRUE(w.printButton()->isEnabled());
+    EXPECT_TRUE(w.controls().exportButton()->isEnabled());
+    EXPECT_TRUE(w.controls().printButton()->isEnabled());
 
     // Conditions restrict income and expense alike.
-    w.conditions().tick("account")->setChecked(true);
-    w.conditions().box("account")->setCurrentText("B");
+    w.controls().tick("account")->setChecked(true);
+    w.controls().box("account")->setCurrentText("B");
     w.compute();
     EXPECT_EQ(labels(w).mid(1, 4), (QStringList{"收入合计：80.00", "收入笔数：1", "支出合计：0.00", "支出笔数：0"}));
 
     // A period in the wrong order is refused and the last rows stay.
-    w.conditions().from()->setDate(QDate(2024, 5, 1));
+    w.controls().from()->setDate(QDate(2024, 5, 1));
     w.compute();
     EXPECT_EQ(ui.lastText(), "日期选择错误，请重新选择！");
     EXPECT_EQ(w.grid()->model()->rowCount(), 12);
 
-    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    QTest::mouseClick(w.controls().exportButton(), Qt::LeftButton);
     ASSERT_EQ(ui.openedUrls.size(), 1) << ui.lastText().toStdString();
     const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
     EXPECT_EQ(s.cells.value("A1"), "家-收支月报表");
@@ -113,7 +113,7 @@ TEST_F(PeriodReportWindows, MonthlyReportListsTwelveMonthsWithTotalsThenExportsA
         dialog->reject();
     });
     const qsizetype before = ui.shown.size();
-    QTest::mouseClick(w.printButton(), Qt::LeftButton);
+    QTest::mouseClick(w.controls().printButton(), Qt::LeftButton);
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(ui.shown.size(), before) << ui.lastText().toStdString();
 }
@@ -123,8 +123,8 @@ TEST_F(PeriodReportWindows, YearlyReportListsLastYearAndThisYear)
     TfrmSZ_Y w(ctx);
     w.show();
     EXPECT_EQ(w.windowTitle(), "收支年报表");
-    EXPECT_EQ(w.conditions().from()->date(), QDate(2023, 1, 1));
-    EXPECT_EQ(w.conditions().to()->date(), QDate(2024, 12, 31));
+    EXPECT_EQ(w.controls().from()->date(), QDate(2023, 1, 1));
+    EXPECT_EQ(w.controls().to()->date(), QDate(2024, 12, 31));
     w.compute();
     ASSERT_EQ(w.grid()->model()->rowCount(), 2);
     EXPECT_EQ(w.grid()->model()->headerData(0, Qt::Horizontal).toString(), "年份");
