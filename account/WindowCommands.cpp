@@ -36,18 +36,26 @@
 #include "plans/TfrmPlan_Now.h"
 #include "plans/TfrmPlan_V.h"
 #include "plans/TfrmSound.h"
+#include "reports/CrossTabCommand.h"
 #include "reports/TfrmA_Q.h"
 #include "reports/TfrmBR_Q.h"
 #include "reports/TfrmDR_Q.h"
+#include "reports/TfrmE_I.h"
+#include "reports/TfrmE_O.h"
 #include "reports/TfrmP_A.h"
 #include "reports/TfrmP_B.h"
 #include "reports/TfrmP_D.h"
 #include "reports/TfrmP_In.h"
 #include "reports/TfrmP_Out.h"
+#include "reports/TfrmPage1.h"
+#include "reports/TfrmPage2.h"
 #include "reports/TfrmPage3.h"
+#include "reports/TfrmSZ_M.h"
+#include "reports/TfrmSZ_Y.h"
 #include "reports/TfrmTR_Q.h"
 #include "reports/TfrmTZ_Qu.h"
 #include "plans/TfrmUWarn.h"
+#include "reports/logic/CrossTabReport.h"
 
 namespace orvalo {
 
@@ -134,6 +142,14 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("收债记录查询 &S"), [&ctx] { ctx.showChild(new TfrmDR_Q(ctx)); });
     main.bind(QStringLiteral("收益记录查询 &Y"), [&ctx] { ctx.showChild(new TfrmTR_Q(ctx)); });
     main.bind(QStringLiteral("账户查询 &X"), [&ctx] { ctx.showChild(new TfrmA_Q(ctx)); });
+    main.bind(QStringLiteral("收支报表 &F ▸ 月报表 &M"), [&ctx] { ctx.showChild(new TfrmSZ_M(ctx)); });
+    main.bind(QStringLiteral("收支报表 &F ▸ 年报表 &Y"), [&ctx] { ctx.showChild(new TfrmSZ_Y(ctx)); });
+    for (const CrossTabKind &kind : CrossTabKind::all())
+        main.bind(kind.menu + QStringLiteral(" ▸ ") + kind.command, [&main, &ctx, &kind] { mySumReport(ctx, &main, kind); });
+    main.bind(QStringLiteral("收支统计表 &R"), [&ctx] { ctx.showChild(new TfrmPage1(ctx)); });
+    main.bind(QStringLiteral("债务债权统计表 &Z"), [&ctx] { ctx.showChild(new TfrmPage2(ctx)); });
+    main.bind(QStringLiteral("收支分析 &E ▸ 收入分析 &I"), [&ctx] { ctx.showChild(new TfrmE_I(ctx)); });
+    main.bind(QStringLiteral("收支分析 &E ▸ 支出分析 &Q"), [&ctx] { ctx.showChild(new TfrmE_O(ctx)); });
 
     // Plans and reminders.
     main.bind(QStringLiteral("新建计划 &N"), [&main, &ctx] {

@@ -18,8 +18,12 @@
 #include "debts/logic/OpenAmounts.h"
 #include "plans/logic/Plans.h"
 #include "reports/ReportPainter.h"
+#include "reports/logic/CrossTabReport.h"
 #include "reports/logic/ListRequest.h"
+#include "reports/logic/PeriodReport.h"
 #include "reports/logic/Statistics.h"
+#include "reports/logic/StatisticsResults.h"
+#include "reports/logic/StatisticsWorkbooks.h"
 #include "reports/logic/WorkbookWriter.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
@@ -109,6 +113,9 @@ const char *const Usage =
     "            (stats, analysis), --sort ITEM (stats), --side income|expense (stats) or debt|credit\n"
     "            (debts), --table income|expense --by category|account|member (crosstab),\n"
     "            --kind income|expense (analysis); ITEM is the window's item text\n"
+    "  report KIND ... --out FILE.xlsx   the window's workbook instead of the rows (stats and debts\n"
+    "            hold both sides: no --side); the title names --from and --to, or a month back\n"
+    "            from today and today\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
@@ -213,7 +220,8 @@ const QStringList EntryOptions = {QStringLiteral("book"), QStringLiteral("date")
 const QStringList ReportOptions = {QStringLiteral("book"),  QStringLiteral("from"),   QStringLiteral("to"),
                                    QStringLiteral("account"), QStringLiteral("member"), QStringLiteral("category"),
                                    QStringLiteral("group"), QStringLiteral("sort"),   QStringLiteral("side"),
-                                   QStringLiteral("table"), QStringLiteral("by"),     QStringLiteral("kind")};
+                                   QStringLiteral("table"), QStringLiteral("by"),     QStringLiteral("kind"),
+                                   QStringLiteral("out")};
 const QStringList PlanAddOptions = {QStringLiteral("book"),   QStringLiteral("category"), QStringLiteral("counterparty"),
                                     QStringLiteral("amount"), QStringLiteral("account"),  QStringLiteral("member"),
                                     QStringLiteral("remark"), QStringLiteral("from"),     QStringLiteral("to"),
@@ -963,8 +971,15 @@ private:
     void exportList(const QStringList &args)
     {
         const auto [request, out] = listRequest(args, QStringLiteral("export"));
+        writeWorkbook(request.workbook(QDate::currentDate()), out);
+    }
+
+    // A list or a sheet laid out cell by cell.
+    template <typename Workbook>
+    void writeWorkbook(const Workbook &workbook, const QString &out)
+    {
         try {
-            WorkbookWriter::write(request.workbook(QDate::currentDate()), out, QString::fromUtf8(build::WebSite));
+            WorkbookWriter::write(workbook, out, QString::fromUtf8(build::WebSite));
         } catch (const ExportError &e) {
             throw CommandError{e.message + QLatin1Char('\n') + e.reason};
         }
@@ -1147,15 +1162,45 @@ private:
                                : QStringList{r.group, r.amount.toPlain()});
     }
 
+    // The workbook file of --out, which must not exist yet; empty without --out.
+    static QString outFile(const CommandLine &cl)
+    {
+        if (!cl.isSet(QStringLiteral("out")))
+            return {};
+        const QString out = cl.value(QStringLiteral("out"));
+        if (out.isEmpty())
+            throw UsageError{QStringLiteral("--out needs a file")};
+        if (QFileInfo::exists(out))
+            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        return out;
+    }
+
+    // The dates a workbook's title names: the period given, or the window's first one.
+    static std::pair<QString, QString> titleDates(const ReportFilter &f)
+    {
+        if (!f.from.isEmpty())
+            return {f.from, f.to};
+        const QDate today = QDate::currentDate();
+        return {today.addMonths(-1).toString(Qt::ISODate), today.toString(Qt::ISODate)};
+    }
+
     void reportStats(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "group", "sort", "side"});
+        // The workbook holds both sides.
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "group", "sort",
+                           cl.isSet(QStringLiteral("out")) ? "out" : "side"});
         const ReportFilter f = reportFilter(cl);
         const QString group = choice(cl, QStringLiteral("group"), Statistics::groupItems());
         const QString sort = choice(cl, QStringLiteral("sort"), Statistics::sortItems());
         const EntrySide s = side(choice(cl, QStringLiteral("side"), {QStringLiteral("income"), QStringLiteral("expense")}));
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            const IncomeExpenseResult r = IncomeExpenseResult::compute(Statistics(m_dm), group, sort, f);
+            writeWorkbook(StatisticsWorkbooks(m_dm).incomeExpense(r, titleDates(f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).groups(s, group, sort, f);
         printRow({Statistics::groupTitle(s, group), QStringLiteral("笔数"), QStringLiteral("金额")});
         printGroups(rows, true);
@@ -1164,50 +1209,58 @@ private:
     void reportDebts(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "side"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", cl.isSet(QStringLiteral("out")) ? "out" : "side"});
         const ReportFilter f = reportFilter(cl);
         const bool debts = choice(cl, QStringLiteral("side"), {QStringLiteral("debt"), QStringLiteral("credit")}) == QLatin1String("debt");
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            writeWorkbook(StatisticsWorkbooks(m_dm).openAmounts(OpenAmountResult::compute(Statistics(m_dm), f), titleDates(f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).openAmounts(debts, f);
         printRow(debts ? QStringList{QStringLiteral("债权人"), QStringLiteral("笔数"), QStringLiteral("未还金额")}
                        : QStringList{QStringLiteral("债务人"), QStringLiteral("笔数"), QStringLiteral("未收金额")});
         printGroups(rows, true);
     }
 
-    void reportPeriods(const QStringList &args, bool yearly)
+    void reportPeriods(const QStringList &args, const PeriodKind &kind)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "out"});
         const ReportFilter f = reportFilter(cl);
-        // Without dates, the window's first period: twelve whole months, or last year and this one.
-        const QDate today = QDate::currentDate();
-        QDate from = yearly ? QDate(today.year() - 1, 1, 1) : QDate(today.year(), today.month(), 1).addMonths(-11);
-        QDate to = yearly ? QDate(today.year(), 12, 31) : QDate(today.year(), today.month(), today.daysInMonth());
+        const QString out = outFile(cl);
+        // Without dates, the window's first period.
+        auto [from, to] = kind.initialPeriod(QDate::currentDate());
         if (!f.from.isEmpty()) {
             from = QDate::fromString(f.from, Qt::ISODate);
             to = QDate::fromString(f.to, Qt::ISODate);
         }
         openBookOption(cl);
-        const QList<PeriodRow> rows = Statistics(m_dm).periods(yearly, from, to, f);
-        printRow({yearly ? QStringLiteral("年份") : QStringLiteral("月份"), QStringLiteral("收入金额"), QStringLiteral("收入笔数"),
-                  QStringLiteral("支出金额"), QStringLiteral("支出笔数"), QStringLiteral("结余金额"), QStringLiteral("支出占收入")});
-        for (const PeriodRow &r : rows)
+        const PeriodReport report(kind, Statistics(m_dm).periods(kind.yearly, from, to, f));
+        if (!out.isEmpty())
+            return writeWorkbook(report.workbook(m_dm.book()), out);
+        printRow(kind.headers());
+        for (const PeriodRow &r : report.rows())
             printRow({r.period, r.income.toPlain(), QString::number(r.incomeCount), r.expense.toPlain(),
                       QString::number(r.expenseCount), r.surplus.toPlain(), formatHundredths(r.ratioHundredths)});
     }
 
-    void reportMonthly(const QStringList &args) { reportPeriods(args, false); }
-    void reportYearly(const QStringList &args) { reportPeriods(args, true); }
+    void reportMonthly(const QStringList &args) { reportPeriods(args, PeriodKind::monthly()); }
+    void reportYearly(const QStringList &args) { reportPeriods(args, PeriodKind::yearlyKind()); }
 
     void reportCrossTab(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "table", "by"});
+        refuseOptions(cl, {"book", "table", "by", "out"});
         reportFilter(cl);
+        const QString out = outFile(cl);
         const EntrySide s = side(choice(cl, QStringLiteral("table"), {QStringLiteral("income"), QStringLiteral("expense")}));
         const QString by = choice(cl, QStringLiteral("by"), {QStringLiteral("category"), QStringLiteral("account"), QStringLiteral("member")});
         openBookOption(cl);
         const CrossTab t = Statistics(m_dm).crossTab(s, by);
+        if (!out.isEmpty())
+            return writeWorkbook(crossTabWorkbook(m_dm.book(), CrossTabKind::of(s, by), t), out);
         printRow(QStringList{QStringLiteral("序号"), QStringLiteral("月份")} + t.groups + QStringList{QStringLiteral("合计")});
         const auto amounts = [](const QList<Money> &values) {
             QStringList texts;
@@ -1224,14 +1277,19 @@ private:
     void reportAnalysis(const QStringList &args)
     {
         const CommandLine cl(args, ReportOptions);
-        refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind"});
+        refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind", "out"});
         const ReportFilter f = reportFilter(cl);
         const EntrySide s = side(choice(cl, QStringLiteral("kind"), {QStringLiteral("income"), QStringLiteral("expense")}));
         // The window's first item is the month.
         QStringList items = Statistics::analysisItems(s);
         items.move(4, 0);
         const QString group = choice(cl, QStringLiteral("group"), items);
+        const QString out = outFile(cl);
         openBookOption(cl);
+        if (!out.isEmpty()) {
+            writeWorkbook(StatisticsWorkbooks(m_dm).analysis(AnalysisResult::compute(Statistics(m_dm), s, group, f)), out);
+            return;
+        }
         const QList<GroupRow> rows = Statistics(m_dm).analysis(s, group, f);
         printRow({QStringLiteral("统计的项"), QStringLiteral("金额")});
         printGroups(rows, false);

@@ -24,16 +24,13 @@ QString exportFolder()
     return QDir::tempPath();
 }
 
-} // namespace
-
-bool exportAndOpen(QWidget *parent, const ListExport &list)
+// Writes through write() to a new file in the export folder and opens it; a failure shows its message.
+bool writeAndOpen(QWidget *parent, const std::function<QString(const QString &stamp)> &name,
+                  const std::function<void(const QString &path)> &write)
 {
     try {
-        const QString path = WorkbookWriter::newFileName(
-            exportFolder(), list, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        ListExport shown = list;
-        shown.nextRow = withProgress(parent, QStringLiteral("正在导出Excel……"), list.rowCount, list.nextRow);
-        WorkbookWriter::write(shown, path, QString::fromUtf8(build::WebSite));
+        const QString path = name(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        write(path);
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             throw ExportError(WorkbookWriter::failureMessage(), QStringLiteral("没有可以打开 ") + path + QStringLiteral(" 的程序"));
         return true;
@@ -41,6 +38,26 @@ bool exportAndOpen(QWidget *parent, const ListExport &list)
         Messages::error(parent, e.message + QLatin1Char('\n') + e.reason);
         return false;
     }
+}
+
+} // namespace
+
+bool exportAndOpen(QWidget *parent, const ListExport &list)
+{
+    return writeAndOpen(
+        parent, [&](const QString &stamp) { return WorkbookWriter::newFileName(exportFolder(), list, stamp); },
+        [&](const QString &path) {
+            ListExport shown = list;
+            shown.nextRow = withProgress(parent, QStringLiteral("正在导出Excel……"), list.rowCount, list.nextRow);
+            WorkbookWriter::write(shown, path, QString::fromUtf8(build::WebSite));
+        });
+}
+
+bool exportAndOpen(QWidget *parent, const SheetExport &sheet)
+{
+    return writeAndOpen(
+        parent, [&](const QString &stamp) { return WorkbookWriter::newFileName(exportFolder(), sheet, stamp); },
+        [&](const QString &path) { WorkbookWriter::write(sheet, path, QString::fromUtf8(build::WebSite)); });
 }
 
 } // namespace orvalo

@@ -24,6 +24,11 @@ void printList(WindowContext &ctx, QWidget *parent, const QString &window, const
         report.nextRow = withProgress(parent, QStringLiteral("正在生成报表……"), rows, std::move(report.nextRow));
         return report;
     };
+    printReport(ctx, parent, makeReport);
+}
+
+void printReport(WindowContext &ctx, QWidget *parent, const std::function<ListReport()> &makeReport)
+{
     QPrinter fallback(QPrinter::HighResolution);
     QPrinter *printer = ctx.printer ? ctx.printer() : &fallback;
     try {

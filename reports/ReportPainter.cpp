@@ -49,9 +49,14 @@ void paintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)
             painter.drawLine(QPointF(mm(item.x), mm(item.y)), QPointF(mm(item.x + item.width), mm(item.y + item.height)));
             continue;
         }
-        const QFont font = fontOf(item.font);
-        painter.setFont(font);
+        QFont font = fontOf(item.font);
         const QRectF box(mm(item.x + TextGapMm), mm(item.y), mm(item.width - 2 * TextGapMm), mm(item.height));
+        if (item.shrinkToBox) {
+            const qreal wide = QFontMetricsF(font, painter.device()).horizontalAdvance(item.text);
+            if (wide > box.width())
+                font.setPointSizeF(font.pointSizeF() * box.width() / wide);
+        }
+        painter.setFont(font);
         Qt::Alignment align = Qt::AlignVCenter;
         align |= item.align == ListReport::Align::Left    ? Qt::AlignLeft
                  : item.align == ListReport::Align::Right ? Qt::AlignRight

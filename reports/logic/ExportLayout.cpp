@@ -85,6 +85,11 @@ const QList<ExportLayout> &ExportLayout::all()
     return layouts;
 }
 
+const ListExport::PageSetup &ExportLayout::bottomMarginOnly()
+{
+    return BottomOnly;
+}
+
 const ExportLayout &ExportLayout::of(const QString &window)
 {
     for (const ExportLayout &layout : all())

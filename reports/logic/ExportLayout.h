@@ -15,6 +15,9 @@ struct ExportLayout
     QList<int> totalColumns; // where the window's totals go, in the order it gives them
     ListExport::PageSetup page;
 
+    // The page of most reports: the spreadsheet's own settings but an 18 mm bottom margin.
+    static const ListExport::PageSetup &bottomMarginOnly();
+
     // The layout of a window; throws std::out_of_range for a window without one.
     static const ExportLayout &of(const QString &window);
     static const QList<ExportLayout> &all();

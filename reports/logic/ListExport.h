@@ -16,7 +16,7 @@ struct ListExport
     struct Column
     {
         QString header;
-        double width = 10; // in characters
+        double width = 10; // in characters; 0 keeps the spreadsheet's default
     };
 
     struct PageSetup
@@ -37,7 +37,7 @@ struct ListExport
     // Rows are pulled one at a time so that a long list never stands in memory whole.
     std::function<bool(QStringList &row)> nextRow;
     qint64 rowCount = 0; // how many rows nextRow gives, to show progress; 0 when not known
-    // The total row's cells by column index (0 is A, which holds "合计").
+    // The total row's cells by column index; A holds "合计" unless given here.
     QList<std::pair<int, QString>> totals;
     PageSetup page;
 

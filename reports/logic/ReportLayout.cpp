@@ -13,6 +13,7 @@ using Format = ListReport::Format;
 using Column = ListReport::Column;
 
 const ListReport::Page A4Landscape{210, 297, true, 10, 10, 10, 10};
+const ListReport::Page A4Portrait{210, 297, false, 10, 10, 10, 10};
 
 // The row's key under "序号", right-aligned.
 Column key(double right)
@@ -29,6 +30,25 @@ Column amount(const char *caption, const char *field, double left, double right,
 {
     return {.caption = caption, .field = field, .left = left, .right = right, .align = Align::Right,
             .format = Format::Amount, .summed = summed};
+}
+
+Column count(const char *caption, const char *field, double left, double right)
+{
+    return {.caption = caption, .field = field, .left = left, .right = right, .align = Align::Right,
+            .format = Format::Count, .summed = true};
+}
+
+// The monthly and yearly reports: portrait, a fixed title, the ratio under an empty caption.
+QList<Column> periodColumns(const char *periodCaption)
+{
+    return {key(9),
+            text(periodCaption, "theDate", 9, 33),
+            amount("收入金额", "theSM", 33, 57, true),
+            count("收入笔数", "theSC", 57, 81),
+            amount("支出金额", "theZM", 81, 105, true),
+            count("支出笔数", "theZC", 105, 129),
+            amount("结余", "theJY", 129, 153, true),
+            {.caption = "", .field = "theBC", .left = 153, .right = 190, .align = Align::Right, .format = Format::Fixed2}};
 }
 
 } // namespace
@@ -89,6 +109,20 @@ const QList<ReportLayout> &ReportLayout::all()
                      amount("投资金额", "TMoney", 57, 81, true), amount("收益金额", "RMoney", 81, 105, true),
                      text("帐户名称", "AName", 105, 129), text("家庭成员", "FName", 129, 153),
                      text("备注", "Remark", 153, 277)}},
+        {.window = "TfrmSZ_M",
+         .title = "收支月统计表",
+         .bookInTitle = false,
+         .fileName = "Print/theSZ_M.rf3",
+         .page = A4Portrait,
+         .columns = periodColumns("月份"),
+         .webBox = {155, 33}},
+        {.window = "TfrmSZ_Y",
+         .title = "收支年统计表",
+         .bookInTitle = false,
+         .fileName = "Print/theSZ_Y.rf3",
+         .page = A4Portrait,
+         .columns = periodColumns("年份"),
+         .webBox = {155, 33}},
     };
     return layouts;
 }

@@ -72,6 +72,7 @@ bool ReportPages::next(ReportPage &page)
     }
     addSums(page, footerTop, r.pageFooterHeight, ListReport::pageCountText(pageSums.count()), pageSums);
     addText(page, r.webBox.left, footerTop, r.webBox.width, r.pageFooterHeight, r.webAddress, Align::Right, r.font);
+    page.items.last().shrinkToBox = true;
     return true;
 }
 

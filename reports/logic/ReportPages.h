@@ -19,6 +19,8 @@ struct ReportItem
     // A row's cell is cut short when too long for its box, so that it never covers its neighbour;
     // the bands' other texts have room beside them and are shown whole.
     bool cutToBox = false;
+    // The maker's web address is made smaller rather than run into the sums beside it on narrow pages.
+    bool shrinkToBox = false;
 };
 
 struct ReportPage

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <functional>
 #include <xlsxwriter.h>
 
 namespace orvalo::WorkbookWriter {
@@ -16,10 +17,11 @@ constexpr double PointsPerInch = 72;
 class Workbook
 {
 public:
-    explicit Workbook(const QString &path) : m_path(path.toUtf8())
+    // In constant memory rows go to disk as they are written, so they must come in order.
+    Workbook(const QString &path, bool constantMemory) : m_path(path.toUtf8())
     {
         lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+        options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
         m_book = workbook_new_opt(m_path.constData(), &options);
     }
     ~Workbook()
@@ -88,6 +90,45 @@ void setUpPage(lxw_worksheet *sheet, const ListExport::PageSetup &page, const QS
     check(worksheet_set_footer(sheet, (QStringLiteral("&C") + footer).toUtf8().constData()), "footer");
 }
 
+// Writes the workbook that fill makes beside path and moves it there complete; a failure leaves
+// nothing behind, and a file already at path is never replaced.
+void writeStaged(const QString &path, bool constantMemory, const std::function<void(lxw_workbook *)> &fill)
+{
+    if (QFileInfo::exists(path))
+        throw ExportError(failureMessage(), QStringLiteral("the file exists already: ") + path);
+    const QString staging = QFileInfo(path).absolutePath() + QStringLiteral("/.")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx.part");
+    try {
+        Workbook book(staging, constantMemory);
+        if (!book.get())
+            throw ExportError(failureMessage(), QStringLiteral("cannot create ") + staging);
+        fill(book.get());
+        check(book.close(), "workbook");
+    } catch (...) {
+        QFile::remove(staging);
+        throw;
+    }
+    // rename() never replaces an existing file, so another export's file is safe.
+    if (!QFile::rename(staging, path)) {
+        QFile::remove(staging);
+        throw ExportError(failureMessage(), QStringLiteral("cannot write ") + path);
+    }
+}
+
+QString fileName(const QString &folder, const QString &title, const QString &stamp)
+{
+    // The title without characters that file systems refuse.
+    QString base = title;
+    for (const QChar bad : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('*'),
+                            QLatin1Char('?'), QLatin1Char('"'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|')})
+        base.replace(bad, QLatin1Char('_'));
+    const QDir dir(folder);
+    QString name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(" (%1).xlsx").arg(n));
+    return name;
+}
+
 } // namespace
 
 QString failureMessage()
@@ -97,23 +138,16 @@ QString failureMessage()
 
 void write(const ListExport &list, const QString &path, const QString &webAddress)
 {
-    if (QFileInfo::exists(path))
-        throw ExportError(failureMessage(), QStringLiteral("the file exists already: ") + path);
-    // Written beside its place and moved there complete; a failure leaves nothing behind.
-    const QString staging = QFileInfo(path).absolutePath() + QStringLiteral("/.")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx.part");
-    try {
-        Workbook book(staging);
-        if (!book.get())
-            throw ExportError(failureMessage(), QStringLiteral("cannot create ") + staging);
-        lxw_worksheet *sheet = workbook_add_worksheet(book.get(), nullptr);
+    writeStaged(path, true, [&](lxw_workbook *book) {
+        lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
         const lxw_col_t last = lxw_col_t(list.columns.size() - 1);
-        lxw_format *titleFormat = format(book.get(), false, true, 16, true, "宋体");
-        lxw_format *headerFormat = format(book.get(), true, true, 12, list.boldHeader);
-        lxw_format *cellFormat = format(book.get(), true, false);
+        lxw_format *titleFormat = format(book, false, true, 16, true, "宋体");
+        lxw_format *headerFormat = format(book, true, true, 12, list.boldHeader);
+        lxw_format *cellFormat = format(book, true, false);
 
         for (lxw_col_t c = 0; c <= last; ++c)
-            check(worksheet_set_column(sheet, c, c, list.columns[c].width, nullptr), "column width");
+            if (list.columns[c].width > 0)
+                check(worksheet_set_column(sheet, c, c, list.columns[c].width, nullptr), "column width");
         check(worksheet_merge_range(sheet, 0, 0, 0, last, list.title().toUtf8().constData(), titleFormat), "title");
         for (lxw_col_t c = 0; c <= last; ++c)
             writeText(sheet, 1, c, list.columns[c].header, headerFormat);
@@ -130,36 +164,56 @@ void write(const ListExport &list, const QString &path, const QString &webAddres
         QStringList totals(list.columns.size());
         totals[0] = QStringLiteral("合计");
         for (const auto &[column, text] : list.totals)
-            if (column > 0 && column < totals.size())
+            if (column >= 0 && column < totals.size())
                 totals[column] = text;
         for (lxw_col_t c = 0; c <= last; ++c)
             writeText(sheet, row, c, totals[c], cellFormat);
 
         setUpPage(sheet, list.page, exportFooter(webAddress));
-        check(book.close(), "workbook");
-    } catch (...) {
-        QFile::remove(staging);
-        throw;
-    }
-    // rename() never replaces an existing file, so another export's file is safe.
-    if (!QFile::rename(staging, path)) {
-        QFile::remove(staging);
-        throw ExportError(failureMessage(), QStringLiteral("cannot write ") + path);
-    }
+    });
+}
+
+void write(const SheetExport &sheet, const QString &path, const QString &webAddress)
+{
+    writeStaged(path, false, [&](lxw_workbook *book) {
+        lxw_worksheet *ws = workbook_add_worksheet(book, nullptr);
+        for (int c = 0; c < sheet.widths.size(); ++c)
+            check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheet.widths[c], nullptr), "column width");
+        // One format per distinct look; a cell without a look keeps the default.
+        QList<std::pair<SheetExport::Look, lxw_format *>> formats;
+        const auto formatAt = [&](int row, int column) -> lxw_format * {
+            const SheetExport::Look look = sheet.lookAt(row, column);
+            if (look == SheetExport::Look{})
+                return nullptr;
+            for (const auto &[known, f] : formats)
+                if (known == look)
+                    return f;
+            const QByteArray font = look.font.toUtf8();
+            lxw_format *f = format(book, look.bordered, look.centred, look.size, look.bold,
+                                   font.isEmpty() ? nullptr : font.constData());
+            formats.append({look, f});
+            return f;
+        };
+        for (const auto &[row, column] : sheet.cells())
+            writeText(ws, lxw_row_t(row), lxw_col_t(column), sheet.text(row, column), formatAt(row, column));
+        // Merged last: a merge writes every cell of its range again.
+        for (const SheetExport::Range &m : sheet.merges())
+            check(worksheet_merge_range(ws, lxw_row_t(m.top), lxw_col_t(m.left), lxw_row_t(m.bottom),
+                                        lxw_col_t(m.right), sheet.text(m.top, m.left).toUtf8().constData(),
+                                        formatAt(m.top, m.left)),
+                  "merged cells");
+        setUpPage(ws, sheet.page, exportFooter(webAddress));
+    });
 }
 
 QString newFileName(const QString &folder, const ListExport &list, const QString &stamp)
 {
-    // The title without characters that file systems refuse.
-    QString base = list.book + list.titleSuffix;
-    for (const QChar bad : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('*'),
-                            QLatin1Char('?'), QLatin1Char('"'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('|')})
-        base.replace(bad, QLatin1Char('_'));
-    const QDir dir(folder);
-    QString name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(" (%1).xlsx").arg(n));
-    return name;
+    return fileName(folder, list.book + list.titleSuffix, stamp);
+}
+
+QString newFileName(const QString &folder, const SheetExport &sheet, const QString &stamp)
+{
+    return fileName(folder, sheet.book + sheet.titleSuffix, stamp);
 }
 
 } // namespace orvalo::WorkbookWriter

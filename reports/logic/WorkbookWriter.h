@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/logic/ListExport.h"
+#include "reports/logic/SheetExport.h"
 
 #include <QString>
 #include <stdexcept>
@@ -27,10 +28,13 @@ QString failureMessage();
 // Writes the export as a new .xlsx file at path, which must not exist yet; the file appears
 // whole or not at all. Rows are written as they are pulled, in constant memory. Throws ExportError.
 void write(const ListExport &list, const QString &path, const QString &webAddress);
+// The same for a sheet laid out cell by cell.
+void write(const SheetExport &sheet, const QString &path, const QString &webAddress);
 
 // A new file name for an export in folder, named after its title and the time, never one that
 // exists.
 QString newFileName(const QString &folder, const ListExport &list, const QString &stamp);
+QString newFileName(const QString &folder, const SheetExport &sheet, const QString &stamp);
 
 } // namespace WorkbookWriter
 } // namespace orvalo

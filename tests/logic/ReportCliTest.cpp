@@ -1,6 +1,8 @@
 #include "tests/support/CliRun.h"
+#include "tests/support/XlsxReader.h"
 
 #include <QDate>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace orvalo::test;
@@ -105,4 +107,80 @@ TEST(ReportCli, RefusesUnknownItemsAndOptionsWithUsageAndBadPeriodsAsFailure)
     }
     EXPECT_TRUE(home.run({"report", "monthly", "--from", "2024-02-02", "--to", "2024-02-01", "--book", "家"})
                     .err.contains("日期选择错误，请重新选择！"));
+}
+
+TEST(ReportCli, OutWritesTheWindowsWorkbookAndNeverReplacesAFile)
+{
+    ReportHome home;
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString monthBack = QDate::currentDate().addMonths(-1).toString("yyyy-MM-dd");
+    const struct
+    {
+        QStringList args;
+        QString file;
+        QMap<QString, QString> cells;
+    } cases[] = {
+        {{"stats", "--from", "2024-01-01", "--to", "2024-02-29", "--group", "月份"},
+         "stats.xlsx",
+         {{"A1", "家-收支统计表（2024-01-01至2024-02-29）"}, {"B3", "月份"}, {"B4", "2024-01"}, {"E4", "66.45%"},
+          {"D10", "25.25"}, {"D15", "125.25"}, {"B18", "账户名称"}}},
+        // Without dates the title names the window's first period.
+        {{"debts"},
+         "debts.xlsx",
+         {{"A1", "家-债务债权统计表（" + monthBack + "至" + today + "）"}, {"B3", "老王"}, {"F3", "小张"}, {"H4", "40.00"}}},
+        {{"analysis", "--kind", "expense"}, "analysis.xlsx", {{"A1", "家-支出分析表"}, {"B3", "2024-02"}, {"C4", "25.25"}}},
+        {{"monthly", "--from", "2024-01-01", "--to", "2024-02-29"},
+         "monthly.xlsx",
+         {{"A1", "家-收支月报表"}, {"B3", "2024-01"}, {"C3", "100.00"}, {"D3", "1"}, {"H4", "0.50"}, {"A5", "合计"},
+          {"G5", "125.25"}}},
+        {{"yearly", "--from", "2024-01-01", "--to", "2024-02-29"},
+         "yearly.xlsx",
+         {{"A1", "家-收支年报表"}, {"B2", "年份"}, {"B3", "2024"}, {"C3", "150.50"}, {"H3", "0.17"}}},
+        {{"crosstab", "--table", "income", "--by", "member"},
+         "crosstab.xlsx",
+         {{"A1", "家-收入月报表-按家庭成员"}, {"C2", "妈妈"}, {"E2", "合计"}, {"D3", "100.00"}, {"B5", "合计"}, {"E5", "150.50"}}},
+    };
+    for (const auto &c : cases) {
+        const QString path = home.dir.filePath(c.file);
+        const CliRun r = home.run(QStringList{"report"} + c.args + QStringList{"--book", "家", "--out", path});
+        ASSERT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(lines(r.out), QStringList{path});
+        const XlsxSheet s = XlsxSheet::read(path);
+        for (auto it = c.cells.cbegin(); it != c.cells.cend(); ++it)
+            EXPECT_EQ(s.cells.value(it.key()), it.value()) << c.file.toStdString() << " " << it.key().toStdString();
+    }
+
+    // A file already there stays as it was (exit 1); usage errors write nothing (exit 2).
+    const QString taken = home.dir.filePath("stats.xlsx");
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const struct
+    {
+        QStringList args;
+        QString out;
+        int exitCode;
+    } refusals[] = {
+        {{"stats"}, taken, 1},
+        {{"monthly"}, taken, 1},
+        {{"crosstab"}, taken, 1},
+        {{"stats", "--side", "income"}, home.dir.filePath("side.xlsx"), 2},
+        {{"debts", "--side", "credit"}, home.dir.filePath("side.xlsx"), 2},
+        {{"stats", "--group", "星期"}, home.dir.filePath("group.xlsx"), 2},
+        {{"analysis", "--group", "月份"}, home.dir.filePath("group.xlsx"), 2},
+        {{"stats", "--out="}, QString(), 2},
+    };
+    for (const auto &c : refusals) {
+        QStringList args = QStringList{"report"} + c.args + QStringList{"--book", "家"};
+        if (!c.out.isEmpty())
+            args << "--out" << c.out;
+        const CliRun r = home.run(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(QFile::exists(home.dir.filePath("side.xlsx")));
+    EXPECT_FALSE(QFile::exists(home.dir.filePath("group.xlsx")));
 }

@@ -234,13 +234,13 @@ TEST_F(DailyUse, TheReminderBoxKeepsTheAmountsOnOneLine)
     EXPECT_GE(amounts->width(), amounts->fontMetrics().horizontalAdvance(amounts->text()));
 }
 
-TEST_F(DailyUse, QtsOwnTextsAreChineseAndMenusWithNothingToRunAreDisabled)
+TEST_F(DailyUse, QtsOwnTextsAreChineseAndMenusWithCommandsAreEnabled)
 {
     QMessageBox box(QMessageBox::Question, "删除", "确认？", QMessageBox::Yes | QMessageBox::No);
     EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains("是")) << box.button(QMessageBox::Yes)->text().toStdString();
     EXPECT_TRUE(box.button(QMessageBox::No)->text().contains("否"));
 
-    EXPECT_FALSE(main->menu("收支报表 &F")->menuAction()->isEnabled());
+    EXPECT_TRUE(main->menu("收支报表 &F")->menuAction()->isEnabled());
     EXPECT_TRUE(main->menu("计划【&P】")->menuAction()->isEnabled());
     EXPECT_TRUE(main->menu("导入【&D】")->menuAction()->isEnabled());
     EXPECT_TRUE(main->menu("基础设置【&B】")->menuAction()->isEnabled());

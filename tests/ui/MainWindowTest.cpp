@@ -3,6 +3,7 @@
 #include "account/TfrmMain.h"
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
+#include "entries/logic/Postings.h"
 #include "entries/TfrmChangeT.h"
 #include "entries/TfrmInTable.h"
 #include "entries/TfrmOutTable.h"
@@ -11,8 +12,11 @@
 #include "plans/SoundPlayer.h"
 #include "plans/TfrmPlan_EX.h"
 #include "plans/TfrmPlan_V.h"
+#include "reports/TfrmSZ_M.h"
+#include "reports/TfrmSZ_Y.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
+#include "tests/support/XlsxReader.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -149,11 +153,11 @@ TEST_F(MainWindow, AnOpenBookShowsItsMenusAndItsMoneyWithLiabilitiesInRed)
     EXPECT_EQ(d->valueLabel("现金________________________")->text(), QStringLiteral("0.00"));
 }
 
-TEST_F(MainWindow, CommandsWhoseWindowsAreNotBuiltAreDisabledAndShortcutsAreSet)
+TEST_F(MainWindow, CommandsAreEnabledAndShortcutsAreSet)
 {
     start();
     openBook(QStringLiteral("家"));
-    EXPECT_FALSE(main->command("收支报表 &F ▸ 月报表 &M")->isEnabled());
+    EXPECT_TRUE(main->command("收支报表 &F ▸ 月报表 &M")->isEnabled());
     EXPECT_TRUE(main->command("新建计划 &N")->isEnabled());
     EXPECT_TRUE(main->command("收入导入 &I")->isEnabled());
     EXPECT_EQ(main->command("收入 &I")->shortcut(), QKeySequence("Ctrl+I"));
@@ -325,4 +329,31 @@ TEST_F(MainWindow, PlanCommandsOpenTheirWindowsAndDuePlansOpenAtStartWhenSwitche
         main->FormShow();
         EXPECT_EQ(ui.modalTitles.mid(seen), txt ? QStringList{"到今天未执行的计划"} : QStringList{}) << txt;
     }
+}
+
+TEST_F(MainWindow, PeriodReportCommandsOpenTheirWindowsAndCrossTabsWriteWorkbooks)
+{
+    folder.addBook(QStringLiteral("家"));
+    start();
+    openBook(QStringLiteral("家"));
+    Postings(app->dm(), PostingKind::expense()).save({"2024-01-05", "餐饮", "12.5", "钱", "爸爸", ""});
+    Postings(app->dm(), PostingKind::expense()).save({"2024-02-05", "餐饮", "7.5", "钱", "妈妈", ""});
+    auto child = [&]() -> QWidget * {
+        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
+        return open.size() == 1 ? open.first()->widget() : nullptr;
+    };
+    main->command("收支报表 &F ▸ 月报表 &M")->trigger();
+    EXPECT_NE(qobject_cast<TfrmSZ_M *>(child()), nullptr);
+    main->command("收支报表 &F ▸ 年报表 &Y")->trigger();
+    EXPECT_NE(qobject_cast<TfrmSZ_Y *>(child()), nullptr);
+
+    // A cross-tab closes the open windows and opens its workbook.
+    main->command("支出月报表 &G ▸ 按家庭成员 &F")->trigger();
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    ASSERT_EQ(ui.openedUrls.size(), 1) << ui.lastText().toStdString();
+    const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
+    EXPECT_EQ(s.cells.value("A1"), "家-支出月报表-按家庭成员");
+    EXPECT_EQ(s.row(2, 5), (QStringList{"序号", "月份", "妈妈", "爸爸", "合计"}));
+    EXPECT_EQ(s.row(3, 5), (QStringList{"1", "2024-01", "0.00", "12.50", "12.50"}));
+    EXPECT_EQ(s.row(5, 5), (QStringList{"", "合计", "7.50", "12.50", "20.00"}));
 }
