@@ -53,9 +53,12 @@ QString joined(const QString &a, const QString &b)
 
 QString BillImport::tradeKey(const BillTrade &t)
 {
-    if (!t.tradeNo.isEmpty())
+    // A long trade number a workbook kept as a number has lost its last digits ("4.2e+27"): two
+    // trades could share it, so the trade's own details go with it.
+    if (!t.tradeNo.isEmpty() && !t.tradeNo.contains(QLatin1String("e+"), Qt::CaseInsensitive))
         return t.tradeNo;
-    return QStringList{t.time, t.direction, t.amount.toPlain(), t.counterparty, t.description}.join(QLatin1Char('|'));
+    return QStringList{t.time, t.direction, t.amount.toPlain(), t.counterparty, t.description, t.tradeNo}.join(
+        QLatin1Char('|'));
 }
 
 void BillImport::loadSettings()

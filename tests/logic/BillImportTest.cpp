@@ -11,6 +11,7 @@
 #include "masterdata/logic/NameList.h"
 #include "masterdata/logic/NameListEditor.h"
 #include "tests/support/BillFiles.h"
+#include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -438,6 +439,24 @@ TEST_F(BillImportTest, FilesThatAreNoBillOrHoldABadTradeAreRefused)
     bad = AlipayOlderRows.mid(0, 1);
     bad[0][13] = QStringLiteral("-1");
     EXPECT_EQ(readError(write(BillFile::AlipayOlder, bad)), QStringLiteral("第 12 行 成功退款(元) “-1” 不是正确的金额！"));
+}
+
+TEST_F(BillImportTest, TradeNumbersAWorkbookKeptAsNumbersDoNotMakeTwoTradesOne)
+{
+    SheetData data{{"微信支付账单明细"}, {}};
+    QVariantList heading;
+    for (const QString &h : billHeadings(BillFile::WeChatXlsx))
+        heading << h;
+    data << heading;
+    // Both numbers read back as 4.20000000000000e+27; the trades differ in time and amount.
+    data << QVariantList{"2024-02-01 09:00:00", "商户消费", "店", "面", "支出", 12.5, "零钱", "支付成功", 4.2e27}
+         << QVariantList{"2024-02-01 10:00:00", "商户消费", "店", "面", "支出", 12.5, "零钱", "支付成功", 4.2e27 + 1};
+    const QString path = folder.path("numbers.xlsx");
+    writeXlsx(path, data, {.sheetName = QStringLiteral("账单")});
+    const BillImport::Preview p = preview(path);
+    EXPECT_EQ(described(p).join("|").toStdString(), "booked 12.50 其他支出 微信钱包 爸爸|booked 12.50 其他支出 微信钱包 爸爸");
+    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 2);
+    EXPECT_EQ(preview(path).count(BillLine::AlreadyThere), 2);
 }
 
 TEST(BillTables, AVersion3BookGainsThemKeepingEveryRowAndA3BackupStillRestores)
