@@ -18,6 +18,7 @@
 #include "debts/logic/OpenAmounts.h"
 #include "plans/logic/Plans.h"
 #include "reports/ReportPainter.h"
+#include "reports/logic/AnalysisKind.h"
 #include "reports/logic/CrossTabReport.h"
 #include "reports/logic/ListRequest.h"
 #include "reports/logic/PeriodReport.h"
@@ -1280,10 +1281,9 @@ private:
         refuseOptions(cl, {"book", "from", "to", "account", "member", "category", "group", "kind", "out"});
         const ReportFilter f = reportFilter(cl);
         const EntrySide s = side(choice(cl, QStringLiteral("kind"), {QStringLiteral("income"), QStringLiteral("expense")}));
-        // The window's first item is the month.
-        QStringList items = Statistics::analysisItems(s);
-        items.move(4, 0);
-        const QString group = choice(cl, QStringLiteral("group"), items);
+        const AnalysisKind &kind = AnalysisKind::of(s);
+        const QString group = cl.isSet(QStringLiteral("group")) ? choice(cl, QStringLiteral("group"), kind.items())
+                                                                 : kind.firstItem();
         const QString out = outFile(cl);
         openBookOption(cl);
         if (!out.isEmpty()) {

@@ -63,5 +63,10 @@ inline QString plainOrEmpty(const std::optional<Money> &sum)
 {
     return sum ? sum->toPlain() : QString();
 }
+// A sum as a window's label shows it ("1,234.50"); nothing for the empty sum over no rows.
+inline QString displayOrEmpty(const std::optional<Money> &sum)
+{
+    return sum ? sum->toDisplay() : QString();
+}
 
 } // namespace orvalo

@@ -38,6 +38,9 @@ void addAxes(QChart *chart, QAbstractSeries *series, const QStringList &groups)
 {
     auto *x = new QBarCategoryAxis(chart);
     x->append(groups);
+    if (groups.size() > 6)
+        x->setLabelsAngle(-45); // many days or months stay readable
+    x->setTruncateLabels(false);
     auto *y = new QValueAxis(chart);
     y->setLabelFormat(QStringLiteral("%.2f"));
     chart->addAxis(x, Qt::AlignBottom);
@@ -111,7 +114,7 @@ void TfrmAnalysis::compute()
             const AnalysisResult r = AnalysisResult::compute(Statistics(m_ctx.dm), m_kind.side, item, filter);
             m_model->setRows(r.sums.groups);
             m_count->setText(QStringLiteral("数量：") + QString::number(r.sums.groups.size()));
-            m_amount->setText(QStringLiteral("合计金额：") + plainOrEmpty(r.sums.totals.amount));
+            m_amount->setText(QStringLiteral("合计金额：") + displayOrEmpty(r.sums.totals.amount));
             m_result = r;
             m_controls->exportButton()->setEnabled(true);
             drawCharts(r.sums.groups);
@@ -151,7 +154,9 @@ void TfrmAnalysis::drawCharts(const QList<GroupRow> &groups)
     for (const GroupRow &g : groups)
         pie->append(g.group, yuan(g.amount));
     pie->setLabelsVisible(true);
+    pie->setPieSize(0.6); // room for the slices' labels
     m_charts[2]->addSeries(pie);
+    m_charts[2]->legend()->setAlignment(Qt::AlignRight);
 }
 
 void TfrmAnalysis::exportBook()

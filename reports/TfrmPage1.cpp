@@ -107,7 +107,7 @@ void TfrmPage1::compute()
                 h.model->setGroupTitle(Statistics::groupTitle(side, group));
                 h.model->setRows(s.groups);
                 h.count->setText(QStringLiteral("笔数：") + QString::number(s.totals.count));
-                h.amount->setText(QStringLiteral("合计金额：") + plainOrEmpty(s.totals.amount));
+                h.amount->setText(QStringLiteral("合计金额：") + displayOrEmpty(s.totals.amount));
             }
             m_result = r;
             m_controls->exportButton()->setEnabled(true);

@@ -80,7 +80,7 @@ const QList<ExportLayout> &ExportLayout::all()
         // The name column's header is the plan kind's, set by the window.
         {"TfrmPlan_V", "-计划表", false,
          headed({"序号", "类别", "日期", "名称", "金额", "账户名称", "家庭成员", "备注"}, {4, 4, 10, 12, 10, 10, 10, 14}),
-         false, {1, 4}, {}},
+         false, {1, 4}, BottomOnly},
     };
     return layouts;
 }

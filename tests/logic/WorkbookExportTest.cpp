@@ -161,4 +161,5 @@ TEST_F(WorkbookExport, ThePlanListHasAnUndatedTitleItsWidthsAndTheCountAndSumInB
     for (int c = 0; c < 8; ++c)
         EXPECT_DOUBLE_EQ(s.widths.value(c + 1), stored(widths[c])) << c;
     EXPECT_TRUE(s.orientation.isEmpty());
+    EXPECT_NEAR(s.margins.value("bottom"), 0.714286, 1e-6);
 }
