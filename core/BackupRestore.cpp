@@ -31,10 +31,12 @@ QString key()
 QMap<QString, qint64> rowCounts(Database &db, const QString &schema = QStringLiteral("main"))
 {
     QMap<QString, qint64> counts;
+    const int version = db.scalarInt(QStringLiteral("PRAGMA %1.user_version").arg(schema)).value_or(0);
     for (const Schema::Table &table : Schema::tables())
-        counts.insert(QLatin1String(table.name),
-                      db.scalarInt(QStringLiteral("SELECT count(*) FROM %1.%2").arg(schema, QLatin1String(table.name)))
-                          .value_or(-1));
+        if (table.since <= version)
+            counts.insert(QLatin1String(table.name),
+                          db.scalarInt(QStringLiteral("SELECT count(*) FROM %1.%2").arg(schema, QLatin1String(table.name)))
+                              .value_or(-1));
     return counts;
 }
 

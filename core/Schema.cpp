@@ -123,6 +123,124 @@ QStringList totalTriggers(const char *only = nullptr)
 
 const char *const AccountKinds[] = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
 
+// The entry tables the aggregates count, with their date, category and amount columns.
+struct AggregatedTable
+{
+    const char *table, *date, *name, *money;
+};
+const AggregatedTable EntryTables[] = {{"InTable", "IDate", "IName", "IMoney"}, {"OutTable", "ODate", "OName", "OMoney"}};
+
+const AggregatedTable &entryTable(const QString &table)
+{
+    for (const AggregatedTable &t : EntryTables)
+        if (table == QLatin1String(t.table))
+            return t;
+    throw DbError("not an aggregated table: " + table.toStdString());
+}
+
+// The entry columns a key is made of.
+QString keySource(const AggregatedTable &t, const char *key)
+{
+    const QLatin1String k(key);
+    if (k == QLatin1String("theDay") || k == QLatin1String("theMonth"))
+        return QLatin1String(t.date);
+    if (k == QLatin1String("theName"))
+        return QLatin1String(t.name);
+    return k;
+}
+
+// The condition that a level's row is the one of a posting (NEW. or OLD.).
+QString aggregateRow(const Aggregate &a, const AggregatedTable &t, const QString &row)
+{
+    QString where = QStringLiteral("theBook = %1BName AND theTable = '%2'").arg(row, QLatin1String(t.table));
+    for (const char *key : a.keys)
+        where += QStringLiteral(" AND %1 = %2").arg(QLatin1String(key), aggregateKeyExpression(QLatin1String(t.table), QLatin1String(key), row));
+    return where;
+}
+
+QString aggregateTriggerName(const Aggregate &a, const AggregatedTable &t, const char *suffix)
+{
+    return QStringLiteral("%1_%2%3").arg(QLatin1String(a.table), QLatin1String(t.table), QLatin1String(suffix));
+}
+
+// Add, remove and change triggers of every aggregate on both entry tables. A change adds the new row
+// before it takes the old one away, so a row whose key stays is never removed on the way.
+QStringList aggregateTriggers()
+{
+    QStringList statements;
+    for (const Aggregate &a : aggregates()) {
+        for (const AggregatedTable &t : EntryTables) {
+            const QString table = QLatin1String(t.table), money = QLatin1String(t.money);
+            QStringList keyColumns, newKeys;
+            QStringList watched{QStringLiteral("BName"), money};
+            for (const char *key : a.keys) {
+                keyColumns << QLatin1String(key);
+                newKeys << aggregateKeyExpression(table, QLatin1String(key), QStringLiteral("NEW."));
+                if (!watched.contains(keySource(t, key)))
+                    watched << keySource(t, key);
+            }
+            QStringList changed;
+            for (const QString &column : watched)
+                changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
+            const QString add = QStringLiteral(
+                "INSERT OR IGNORE INTO %1 (theBook, theTable, %2) VALUES (NEW.BName, '%3', %4); "
+                "UPDATE %1 SET theCount = theCount + 1, theSum = theSum + NEW.%5 WHERE %6;")
+                                    .arg(QLatin1String(a.table), keyColumns.join(QStringLiteral(", ")), table,
+                                         newKeys.join(QStringLiteral(", ")), money, aggregateRow(a, t, QStringLiteral("NEW.")));
+            const QString oldRow = aggregateRow(a, t, QStringLiteral("OLD."));
+            const QString subtract = QStringLiteral(
+                "UPDATE %1 SET theCount = theCount - 1, theSum = theSum - OLD.%2 WHERE %3; "
+                "DELETE FROM %1 WHERE %3 AND theCount = 0;")
+                                         .arg(QLatin1String(a.table), money, oldRow);
+            statements << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+                              .arg(aggregateTriggerName(a, t, "_Add"), table, add)
+                       << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+                              .arg(aggregateTriggerName(a, t, "_Remove"), table, subtract)
+                       << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 %6 END")
+                              .arg(aggregateTriggerName(a, t, "_Change"), watched.join(QStringLiteral(", ")), table,
+                                   changed.join(QStringLiteral(" OR ")), add, subtract);
+        }
+    }
+    return statements;
+}
+
+// The finest aggregate is also read by one of its keys under conditions on the others.
+const char *const AggregateIndexes[] = {
+    "CREATE INDEX UMonthAll_Name ON UMonthAll(theBook, theTable, theName, theMonth)",
+    "CREATE INDEX UMonthAll_Account ON UMonthAll(theBook, theTable, AName, theMonth)",
+    "CREATE INDEX UMonthAll_Member ON UMonthAll(theBook, theTable, FName, theMonth)",
+};
+
+// Fills the (empty) aggregates from the entry tables' rows.
+void buildAggregates(Database &db)
+{
+    for (const Aggregate &a : aggregates())
+        for (const AggregatedTable &t : EntryTables) {
+            QStringList keyColumns, keys;
+            for (const char *key : a.keys) {
+                keyColumns << QLatin1String(key);
+                keys << aggregateKeyExpression(QLatin1String(t.table), QLatin1String(key));
+            }
+            db.exec(QStringLiteral("INSERT INTO %1 (theBook, theTable, %2, theCount, theSum) "
+                                   "SELECT BName, '%3', %4, count(*), sum(%5) FROM %3 GROUP BY BName, %4")
+                        .arg(QLatin1String(a.table), keyColumns.join(QStringLiteral(", ")), QLatin1String(t.table),
+                             keys.join(QStringLiteral(", ")), QLatin1String(t.money)));
+        }
+}
+
+void createAggregateIndexesAndTriggers(Database &db)
+{
+    for (const char *index : AggregateIndexes)
+        db.exec(QLatin1String(index));
+    for (const QString &trigger : aggregateTriggers())
+        db.exec(trigger);
+}
+
+QList<Column> aggregateColumns(const QList<Column> &keys)
+{
+    return QList<Column>{{"theBook", Text}, {"theTable", Text}} + keys + QList<Column>{{"theCount", Int}, {"theSum", Money}};
+}
+
 } // namespace
 
 const QList<Table> &tables()
@@ -172,6 +290,13 @@ const QList<Table> &tables()
         {"UTotals", {{"theBook", Text}, {"theTable", Text}, {"theCount", Int}, {"theSum", Money}}},
         {"SZTable", {{"ID", Key}, {"theDate", Text}, {"theSM", Money}, {"theSC", Int}, {"theZM", Money},
                      {"theZC", Int}, {"theJY", Money}, {"theBC", "REAL NOT NULL DEFAULT 0"}}},
+        // The running aggregates (see aggregates()): reports over decades of postings read these.
+        {"UDay", aggregateColumns({{"theDay", Text}}), 4, "theBook, theTable, theDay"},
+        {"UMonthName", aggregateColumns({{"theMonth", Text}, {"theName", Text}}), 4, "theBook, theTable, theMonth, theName"},
+        {"UMonthAccount", aggregateColumns({{"theMonth", Text}, {"AName", Text}}), 4, "theBook, theTable, theMonth, AName"},
+        {"UMonthMember", aggregateColumns({{"theMonth", Text}, {"FName", Text}}), 4, "theBook, theTable, theMonth, FName"},
+        {"UMonthAll", aggregateColumns({{"theMonth", Text}, {"theName", Text}, {"AName", Text}, {"FName", Text}}), 4,
+         "theBook, theTable, theMonth, theName, AName, FName"},
     };
     return all;
 }
@@ -185,7 +310,41 @@ QString createTableSql(const Table &table, const QString &name)
             declaration = declaration.arg(QLatin1String(column.name));
         columns << QLatin1String(column.name) + QLatin1Char(' ') + declaration;
     }
+    if (table.key)
+        return QStringLiteral("CREATE TABLE %1 (%2, PRIMARY KEY (%3)) WITHOUT ROWID")
+            .arg(name, columns.join(QStringLiteral(", ")), QLatin1String(table.key));
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", ")));
+}
+
+const QList<Aggregate> &aggregates()
+{
+    // Smallest first, so a report takes the first that has the keys it needs.
+    static const QList<Aggregate> all = {
+        {"UMonthMember", {"theMonth", "FName"}},
+        {"UMonthAccount", {"theMonth", "AName"}},
+        {"UDay", {"theDay"}},
+        {"UMonthName", {"theMonth", "theName"}},
+        {"UMonthAll", {"theMonth", "theName", "AName", "FName"}},
+    };
+    return all;
+}
+
+const QStringList &aggregatedTables()
+{
+    static const QStringList names{QStringLiteral("InTable"), QStringLiteral("OutTable")};
+    return names;
+}
+
+QString aggregateKeyExpression(const QString &entryTable, const QString &key, const QString &prefix)
+{
+    const AggregatedTable &t = Schema::entryTable(entryTable);
+    const QString column = prefix + keySource(t, key.toLatin1().constData());
+    return key == QLatin1String("theMonth") ? QStringLiteral("substr(%1, 1, 7)").arg(column) : column;
+}
+
+QString aggregatedAmount(const QString &entryTable)
+{
+    return QLatin1String(Schema::entryTable(entryTable).money);
 }
 
 namespace {
@@ -214,6 +373,8 @@ QStringList existingColumns(Database &db, const QString &table)
 void upgradeTo2(Database &db)
 {
     for (const Table &table : tables()) {
+        if (table.since > 2)
+            continue;
         const QString name = QLatin1String(table.name);
         const QString old = name + QStringLiteral("_v1");
         QStringList shared;
@@ -256,6 +417,23 @@ void upgradeTo3(Database &db)
                            "SELECT BName, 'UList.theOut', count(*), coalesce(sum(theOut), 0) FROM UList GROUP BY BName"));
 }
 
+// Version 4 keeps the running aggregates of income and expense, built from the rows already there.
+// Made afresh, so a file that somehow holds them already is rebuilt too.
+void upgradeTo4(Database &db)
+{
+    for (const Aggregate &a : aggregates())
+        for (const AggregatedTable &t : EntryTables)
+            for (const char *suffix : {"_Add", "_Remove", "_Change"})
+                db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(aggregateTriggerName(a, t, suffix)));
+    for (const Table &table : tables())
+        if (table.since == 4) {
+            db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table.name)));
+            db.exec(createTableSql(table, QLatin1String(table.name)));
+        }
+    createAggregateIndexesAndTriggers(db);
+    buildAggregates(db);
+}
+
 } // namespace
 
 void create(Database &db)
@@ -264,6 +442,7 @@ void create(Database &db)
     for (const Table &table : tables())
         db.exec(createTableSql(table, QLatin1String(table.name)));
     createIndexesAndTriggers(db);
+    createAggregateIndexesAndTriggers(db);
     for (const char *kind : AccountKinds)
         db.run(QStringLiteral("INSERT INTO SAType (theName) VALUES (?)"), QString::fromUtf8(kind));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
@@ -283,6 +462,8 @@ bool upgrade(Database &db)
         upgradeTo2(db);
     if (version < 3)
         upgradeTo3(db);
+    if (version < 4)
+        upgradeTo4(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
     tx.commit();
     return true;
@@ -294,6 +475,8 @@ QString shapeProblem(Database &db)
     if (version < 1 || version > Version)
         return QStringLiteral("version %1 is not a book database this program knows").arg(version);
     for (const Table &table : tables()) {
+        if (table.since > version)
+            continue; // an older file gains it when upgraded
         QStringList expected;
         for (const Column &column : table.columns)
             expected << QLatin1String(column.name);
