@@ -11,6 +11,7 @@
 #include "masterdata/logic/NameList.h"
 #include "masterdata/logic/NameListEditor.h"
 #include "reports/logic/Statistics.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -526,6 +527,25 @@ TEST(RunningAggregates, TheCheckFindsEveryRowThatDiffersFromAPlainScan)
         EXPECT_EQ(found.join(';').toStdString(), c.expected);
         EXPECT_EQ(check.ok(), QLatin1String(c.expected).isEmpty());
     }
+}
+
+TEST(RunningAggregates, TheCommandLineCheckPrintsADriftedRowAndFails)
+{
+    const test::CliHome home;
+    EXPECT_EQ(home.run({"entry", "add", "income", "--book", "家", "--date", "2024-02-10", "--amount", "12.5", "--account",
+                        "卡", "--category", "工资", "--member", "爸爸"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(home.run({"check", "--book", "家"}).out, QStringLiteral("quick_check\tok\n"));
+    {
+        Database db;
+        db.open(home.database(), test::dbPassword());
+        db.run("UPDATE UMonthAccount SET theCount = 2");
+    }
+    const test::CliRun drift = home.run({"check", "--book", "家"});
+    EXPECT_EQ(drift.exitCode, 1);
+    EXPECT_EQ(drift.out, QStringLiteral("quick_check\tok\nUMonthAccount\tInTable 2024-02 卡\t2\t12.50\t1\t12.50\n"));
+    EXPECT_EQ(drift.err, QStringLiteral("orvalo-cli: 1 running aggregate row(s) differ from the postings\n"));
 }
 
 } // namespace
