@@ -172,7 +172,9 @@ QStringList aggregateTriggers()
         for (const AggregatedTable &t : EntryTables) {
             const QString table = QLatin1String(t.table), money = QLatin1String(t.money);
             QStringList keyColumns, newKeys;
-            QStringList watched{QStringLiteral("BName"), money};
+            // Not BName: a book's rename moves its aggregates' rows at once (renameBookAggregates),
+            // rather than row by row through a million postings.
+            QStringList watched{money};
             for (const char *key : a.keys) {
                 keyColumns << QLatin1String(key);
                 newKeys << aggregateKeyExpression(table, QLatin1String(key), QStringLiteral("NEW."));
@@ -340,6 +342,18 @@ QString aggregateKeyExpression(const QString &entryTable, const QString &key, co
     const AggregatedTable &t = Schema::entryTable(entryTable);
     const QString column = prefix + keySource(t, key.toLatin1().constData());
     return key == QLatin1String("theMonth") ? QStringLiteral("substr(%1, 1, 7)").arg(column) : column;
+}
+
+void renameBookAggregates(Database &db, const QString &oldName, const QString &newName)
+{
+    for (const Aggregate &a : aggregates())
+        db.run(QStringLiteral("UPDATE %1 SET theBook = ? WHERE theBook = ?").arg(QLatin1String(a.table)), newName, oldName);
+}
+
+void deleteBookAggregates(Database &db, const QString &book)
+{
+    for (const Aggregate &a : aggregates())
+        db.run(QStringLiteral("DELETE FROM %1 WHERE theBook = ?").arg(QLatin1String(a.table)), book);
 }
 
 QString aggregatedAmount(const QString &entryTable)

@@ -44,6 +44,11 @@ const QStringList &aggregatedTables();
 QString aggregateKeyExpression(const QString &entryTable, const QString &key, const QString &prefix = QString());
 // The entry table's amount column.
 QString aggregatedAmount(const QString &entryTable);
+// A book's rename carries its aggregates along in the same transaction: changing only BName of
+// postings leaves them where they are. A book's deletion may drop them first, so the postings'
+// own deletion finds nothing left to count down.
+void renameBookAggregates(Database &db, const QString &oldName, const QString &newName);
+void deleteBookAggregates(Database &db, const QString &book);
 
 const QList<Table> &tables();
 // Creates every table, index and the shipped account kinds, stamped with Version.

@@ -390,6 +390,14 @@ TEST_F(RunningAggregatesTest, EveryReportEqualsPlainGroupingAfterRandomChanges)
         if (HasFailure())
             return;
     }
+    // A deleted book leaves no aggregate rows behind, and the open book's stay sound.
+    const QString other = names(QStringLiteral("SELECT BName FROM SBook WHERE BName <> ?")).value(0);
+    ASSERT_FALSE(other.isEmpty());
+    Books(folder.dm()).deleteBook(other);
+    for (const Schema::Aggregate &a : Schema::aggregates())
+        EXPECT_EQ(folder.db().scalarInt(QStringLiteral("SELECT count(*) FROM %1 WHERE theBook = ?").arg(QLatin1String(a.table)), other), 0)
+            << a.table;
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), book()).ok());
 }
 
 // A version 3 file as the previous release left it: no aggregates and no triggers keeping them.
