@@ -2,6 +2,7 @@
 // operations a household waits for: saving one posting, opening the income list, the dashboard.
 #include "BuildSettings.h"
 #include "core/Dashboard.h"
+#include "core/LedgerCheck.h"
 #include "core/PagedQuery.h"
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
@@ -404,17 +405,6 @@ int main(int argc, char **argv)
         return QString("%1 pages, %2 MB file").arg(pages).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
     });
 
-    // What the aggregates' triggers cost a save: the same save with them gone (the bench's book only).
-    for (const Schema::Aggregate &a : Schema::aggregates())
-        for (const QString &table : Schema::aggregatedTables())
-            for (const char *suffix : {"_Add", "_Remove", "_Change"})
-                dm.db().exec(QStringLiteral("DROP TRIGGER %1_%2%3").arg(QLatin1String(a.table), table, QLatin1String(suffix)));
-    report("save one income posting, no aggregates", measure(30, [&] {
-               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
-           }));
-    report("10,000 postings in one transaction, none", measure(5, [&] { insertMany(10000); }));
-    std::printf("(the aggregates' triggers are gone from here on)\n");
-
     resetPeak();
     const int importRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
     const QString sheetPath = QDir(dir.path()).filePath("income.xlsx");
@@ -429,5 +419,32 @@ int main(int argc, char **argv)
     std::printf("import %d income rows from an .xlsx (%lld bytes): read %.2f s, read and booked %.2f s; "
                 "peak memory %.0f MiB before, %.0f MiB after\n",
                 result.count, static_cast<long long>(QFileInfo(sheetPath).size()), read, total, before, peakMegabytes());
+    const auto dropAggregateTriggers = [&] {
+        for (const Schema::Aggregate &a : Schema::aggregates())
+            for (const QString &table : Schema::aggregatedTables())
+                for (const char *suffix : {"_Add", "_Remove", "_Change"})
+                    dm.db().exec(QStringLiteral("DROP TRIGGER %1_%2%3").arg(QLatin1String(a.table), table, QLatin1String(suffix)));
+    };
+    reportLong("check: quick_check, balances, aggregates", [&] {
+        // The filled log never moved the balances, so only the aggregates' verdict says anything here.
+        const LedgerCheck check = LedgerCheck::run(dm.db(), values.CurrentBook);
+        return QStringLiteral("%1 aggregate row(s) differ from a scan").arg(check.aggregateDrifts.size());
+    });
+    // The version step on this book: the aggregates gone as in a version 3 file, then built again.
+    dropAggregateTriggers();
+    for (const Schema::Aggregate &a : Schema::aggregates())
+        dm.db().exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(a.table)));
+    dm.db().exec(QStringLiteral("PRAGMA user_version = 3"));
+    reportLong("upgrade 3 -> 4: build the aggregates", [&] {
+        Schema::upgrade(dm.db());
+        return LedgerCheck::run(dm.db(), values.CurrentBook).aggregateDrifts.isEmpty() ? QStringLiteral("agree with a scan")
+                                                                                     : QStringLiteral("DRIFTED");
+    });
+    // What the aggregates' triggers cost a save: the same save with them gone (the bench's book only).
+    dropAggregateTriggers();
+    report("save one income posting, no aggregates", measure(30, [&] {
+               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
+           }));
+    report("10,000 postings in one transaction, none", measure(5, [&] { insertMany(10000); }));
     return 0;
 }
