@@ -147,7 +147,6 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
 {
     const SideColumns c = columns(side);
     const QString date = QLatin1String(c.date), name = QLatin1String(c.name);
-    const QString fromTo[] = {f.from, f.to};
     Source src;
 
     QStringList needed;
@@ -212,7 +211,7 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
         }
     if (dated && daily) {
         src.sql += QStringLiteral(" AND theDay BETWEEN ? AND ?");
-        src.values << fromTo[0] << fromTo[1];
+        src.values << f.from << f.to;
     } else if (dated) {
         src.sql += QStringLiteral(" AND theMonth >= ? AND theMonth < ?");
         src.values << firstWhole.toString(Qt::ISODate).left(7) << afterWhole.toString(Qt::ISODate).left(7);
