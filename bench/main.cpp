@@ -2,7 +2,9 @@
 // operations a household waits for: saving one posting, opening the income list, the dashboard.
 #include "BuildSettings.h"
 #include "core/Dashboard.h"
+#include "core/LedgerCheck.h"
 #include "core/PagedQuery.h"
+#include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/PagedTableModel.h"
@@ -12,6 +14,7 @@
 #include "reports/TfrmP_In.h"
 #include "reports/TfrmPage3.h"
 #include "reports/logic/ListRequest.h"
+#include "reports/logic/Statistics.h"
 #include "reports/logic/WorkbookWriter.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
@@ -25,11 +28,17 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <QStringEncoder>
+#include <tuple>
+#include <QFile>
+#include <QFileInfo>
 #include <xlsxwriter.h>
 
 using namespace orvalo;
@@ -92,36 +101,173 @@ void reportLong(const char *what, const std::function<QString()> &job)
     std::fflush(stdout);
 }
 
-// Postings and log rows written straight into the tables, as years of use would leave them.
+// Postings and log rows written straight into the tables, as years of use would leave them: 137 a
+// day (twenty years at a million), 50 categories a side, 10 accounts, 5 members. The running totals
+// and aggregates are kept by their triggers as the rows go in.
+const QStringList &benchAccounts()
+{
+    static const QStringList names = {"现金", "工资卡", "信用卡", "支付宝", "微信", "存折", "公积金", "股票账户", "基金", "零钱"};
+    return names;
+}
+
+QString benchCategory(bool income, int i)
+{
+    return (income ? QStringLiteral("收入类%1") : QStringLiteral("支出类%1")).arg(i % 50);
+}
+
 void fill(TfrmDM &dm, int postings)
 {
     Database &db = dm.db();
     Transaction tx(db);
-    const QStringList accounts = {"现金", "工资卡", "信用卡", "支付宝"};
+    const QStringList &accounts = benchAccounts();
+    const QStringList members = {"爸爸", "妈妈", "儿子", "女儿", "奶奶"};
     for (const QString &a : accounts)
         db.run("INSERT INTO SAccount (AName, BName, theState, AMoney, theType) VALUES (?, '家', '启用', 0, '现金')", a);
-    db.run("INSERT INTO SFamily (FName, BName) VALUES ('爸爸', '家')");
-    Statement in = db.prepare("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName, Remark) VALUES ('家', ?, ?, ?, ?, '爸爸', '')");
-    Statement out = db.prepare("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName, Remark) VALUES ('家', ?, ?, ?, ?, '爸爸', '')");
+    for (const QString &m : members)
+        db.run("INSERT INTO SFamily (FName, BName) VALUES (?, '家')", m);
+    Statement in = db.prepare("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName, Remark) VALUES ('家', ?, ?, ?, ?, ?, '')");
+    Statement out = db.prepare("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName, Remark) VALUES ('家', ?, ?, ?, ?, ?, '')");
     Statement log = db.prepare("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE) "
-                               "VALUES (?, ?, '', ?, ?, ?, 0, '爸爸', '家', ?, ?, '新增')");
+                               "VALUES (?, ?, '', ?, ?, ?, 0, ?, '家', ?, ?, '新增')");
     const QDate first(2006, 1, 1);
     for (int i = 0; i < postings; ++i) {
         const bool income = i % 2 == 0;
         const QString date = first.addDays(i / 137).toString("yyyy-MM-dd");
-        const QString account = accounts[i % accounts.size()];
-        const QString category = income ? QStringLiteral("工资") : QStringLiteral("食品");
+        // Spread by multipliers prime to the counts, so every category meets every account and member.
+        const QString account = accounts[(i * 7) % accounts.size()];
+        const QString member = members[(i * 3 / 2) % members.size()];
+        const QString category = benchCategory(income, (i / 2) * 17);
         const Money amount = Money::fromUnits(10000 + (i * 7919) % 5000000);
         Statement &st = income ? in : out;
-        st.bindAll(date, category, amount, account);
+        st.bindAll(date, category, amount, account, member);
         st.run();
         st.reset();
-        log.bindAll(date, category, income ? amount : Money(), income ? Money() : amount, account,
+        log.bindAll(date, category, income ? amount : Money(), income ? Money() : amount, account, member,
                     income ? QStringLiteral("InTable") : QStringLiteral("OutTable"), db.lastInsertId());
         log.run();
         log.reset();
     }
     tx.commit();
+}
+
+// The same postings as a plain-text journal for hledger: one transaction each.
+void writeJournal(Database &db, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QTextStream out(&file);
+    for (const auto &[table, date, name, money, sign] :
+         {std::tuple{"InTable", "IDate", "IName", "IMoney", "income"}, std::tuple{"OutTable", "ODate", "OName", "OMoney", "expenses"}}) {
+        Statement st = db.prepare(QStringLiteral("SELECT %1, %2, %3, AName FROM %4 WHERE BName = '家' ORDER BY %1")
+                                      .arg(QLatin1String(date), QLatin1String(name), QLatin1String(money), QLatin1String(table)));
+        const bool income = QLatin1String(sign) == QLatin1String("income");
+        while (st.next())
+            out << st.text(0) << " " << st.text(1) << "\n    " << sign << ":" << st.text(1) << "  "
+                << (income ? "-" : "") << st.money(2).toPlain() << "\n    assets:" << st.text(3) << "\n\n";
+    }
+}
+
+// The reports of the statistics, period, cross-tab and analysis windows over the whole book, and the
+// conditions they read from the entry tables; then the plain grouping they replace, and hledger when present.
+void benchReports(TfrmDM &dm, const QString &folder, int postings)
+{
+    Statistics stats(dm);
+    const int runs = 15;
+    char label[96];
+    double monthlyAll = 0;
+    std::printf("\nreports (whole book unless said)\n");
+    for (const QString &item : Statistics::groupItems()) {
+        std::snprintf(label, sizeof label, "statistics by %s", qPrintable(item));
+        report(label, measure(runs, [&] {
+                   stats.groups(EntrySide::Income, item, QStringLiteral("金额降序"), {});
+                   stats.totals(EntrySide::Income, {});
+               }));
+    }
+    const QDate last = QDate(2006, 1, 1).addDays((postings - 1) / 137);
+    report("monthly report, last 12 months", measure(runs, [&] { stats.periods(false, last.addMonths(-11), last, {}); }));
+    const Figures all = measure(runs, [&] { stats.periods(false, QDate(2006, 1, 1), last, {}); });
+    monthlyAll = all.median;
+    report("monthly report, all 20 years", all);
+    report("yearly report, all 20 years", measure(runs, [&] { stats.periods(true, QDate(2006, 1, 1), last, {}); }));
+    for (const EntrySide side : {EntrySide::Income, EntrySide::Expense})
+        for (const char *by : {"category", "account", "member"}) {
+            std::snprintf(label, sizeof label, "cross-tab %s by %s", side == EntrySide::Income ? "income" : "expense", by);
+            report(label, measure(runs, [&] { stats.crossTab(side, QLatin1String(by)); }));
+        }
+    for (const QString &item : Statistics::analysisItems(EntrySide::Expense)) {
+        std::snprintf(label, sizeof label, "analysis by %s", qPrintable(item));
+        report(label, measure(runs, [&] { stats.analysis(EntrySide::Expense, item, {}); }));
+    }
+
+    std::printf("\nconditions read partly or wholly from the entry tables\n");
+    ReportFilter days;
+    days.from = QStringLiteral("2009-03-15");
+    days.to = QStringLiteral("2021-08-20");
+    report("statistics by category, 2009-03-15..2021-08-20", measure(runs, [&] {
+               stats.groups(EntrySide::Income, QStringLiteral("收支类别"), QStringLiteral("金额降序"), days);
+           }));
+    ReportFilter dayAccount = days;
+    dayAccount.account = benchAccounts().at(1);
+    report("  the same, one account", measure(runs, [&] {
+               stats.groups(EntrySide::Income, QStringLiteral("收支类别"), QStringLiteral("金额降序"), dayAccount);
+           }));
+    ReportFilter member;
+    member.member = QStringLiteral("妈妈");
+    report("  by 家庭成员, the same days and account", measure(runs, [&] {
+               stats.groups(EntrySide::Income, QStringLiteral("家庭成员"), QStringLiteral("金额降序"), dayAccount);
+           }));
+    report("monthly report, one account and member", measure(runs, [&] {
+               ReportFilter f = member;
+               f.account = benchAccounts().at(2);
+               stats.periods(false, QDate(2006, 1, 1), last, f);
+           }));
+    report("fallback: by day for one member", measure(5, [&] {
+               stats.groups(EntrySide::Income, QStringLiteral("日期"), QStringLiteral("金额降序"), member);
+           }));
+    ReportFilter category;
+    category.category = benchCategory(true, 3);
+    report("fallback: by day for one category", measure(5, [&] {
+               stats.analysis(EntrySide::Income, QStringLiteral("日收入"), category);
+           }));
+    report("fallback: by day, the days and account above", measure(5, [&] {
+               stats.groups(EntrySide::Income, QStringLiteral("日期"), QStringLiteral("金额降序"), dayAccount);
+           }));
+    ReportFilter inMonth;
+    inMonth.from = last.addDays(1 - last.day()).toString(Qt::ISODate);
+    inMonth.to = last.toString(Qt::ISODate);
+    inMonth.account = benchAccounts().at(3);
+    report("fallback: within one month, one account", measure(runs, [&] {
+               stats.groups(EntrySide::Income, QStringLiteral("收支类别"), QStringLiteral("金额降序"), inMonth);
+           }));
+    report("plain GROUP BY category (what they replace)", measure(5, [&] {
+               Statement st = dm.db().prepare("SELECT IName, count(*), sum(IMoney) FROM InTable WHERE BName = ? GROUP BY IName");
+               st.bind(1, dm.book());
+               while (st.next()) {
+               }
+           }));
+    report("plain GROUP BY month (what they replace)", measure(5, [&] {
+               Statement st = dm.db().prepare("SELECT substr(IDate, 1, 7), count(*), sum(IMoney) FROM InTable WHERE BName = ? GROUP BY 1");
+               st.bind(1, dm.book());
+               while (st.next()) {
+               }
+           }));
+
+    const QString hledger = QStandardPaths::findExecutable(QStringLiteral("hledger"));
+    if (hledger.isEmpty()) {
+        std::printf("hledger is not installed: its comparison is skipped\n");
+        return;
+    }
+    const QString journal = QDir(folder).filePath("book.journal");
+    writeJournal(dm.db(), journal);
+    const Figures h = measure(3, [&] {
+        QProcess p;
+        p.start(hledger, {"-f", journal, "balance", "--monthly"});
+        p.waitForFinished(-1);
+        p.readAllStandardOutput();
+    });
+    report("hledger balance --monthly, same postings", h);
+    std::printf("hledger / monthly report over 20 years: %.0f times\n", h.median / std::max(monthlyAll, 1e-3));
 }
 
 // An income sheet of many rows, written as a spreadsheet program would (shared strings, date cells).
@@ -239,6 +385,18 @@ int main(int argc, char **argv)
     report("save one income posting", measure(30, [&] {
                income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
            }));
+    // Postings written straight in, rolled back: what the triggers add to a large import.
+    const auto insertMany = [&](int count) {
+        Transaction tx(dm.db());
+        Statement st = dm.db().prepare("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES ('家', ?, ?, ?, ?, '妈妈')");
+        for (int i = 0; i < count; ++i) {
+            st.bindAll(QDate(2026, 1, 1).addDays(i % 300).toString(Qt::ISODate), benchCategory(true, i), Money::fromUnits(100 + i),
+                       benchAccounts().at(i % 10));
+            st.run();
+            st.reset();
+        }
+    }; // left without a commit: rolled back
+    report("10,000 postings in one transaction, kept", measure(5, [&] { insertMany(10000); }));
     report("open the income list (page + labels)", measure(30, [&] {
                PagedQuery list(dm.db(), income.listing().listQuery(dm, EntryFilter()));
                list.count();
@@ -262,6 +420,8 @@ int main(int argc, char **argv)
                    std::printf("the window loaded rows it does not show\n");
            }));
     report("dashboard refresh (mySum)", measure(30, [&] { Dashboard::compute(dm.db(), values.CurrentBook); }));
+    benchReports(dm, dir.path(), postings);
+    std::printf("\n");
 
     // The fund-flow log and the query windows, first page and labels, with real widgets.
     const QDate last = QDate(2006, 1, 1).addDays((postings - 1) / 137);
@@ -320,5 +480,32 @@ int main(int argc, char **argv)
                 "peak memory %.0f MiB before, %.0f MiB after\n",
                 result.count, static_cast<long long>(QFileInfo(sheetPath).size()), read, total, before, peakMegabytes());
     benchBill(dm, dir.path(), 5000);
+    const auto dropAggregateTriggers = [&] {
+        for (const Schema::Aggregate &a : Schema::aggregates())
+            for (const QString &table : Schema::aggregatedTables())
+                for (const char *suffix : {"_Add", "_Remove", "_Change"})
+                    dm.db().exec(QStringLiteral("DROP TRIGGER %1_%2%3").arg(QLatin1String(a.table), table, QLatin1String(suffix)));
+    };
+    reportLong("check: quick_check, balances, aggregates", [&] {
+        // The filled log never moved the balances, so only the aggregates' verdict says anything here.
+        const LedgerCheck check = LedgerCheck::run(dm.db(), values.CurrentBook);
+        return QStringLiteral("%1 aggregate row(s) differ from a scan").arg(check.aggregateDrifts.size());
+    });
+    // The version step on this book: the aggregates gone as in a version 4 file, then built again.
+    dropAggregateTriggers();
+    for (const Schema::Aggregate &a : Schema::aggregates())
+        dm.db().exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(a.table)));
+    dm.db().exec(QStringLiteral("PRAGMA user_version = 4"));
+    reportLong("upgrade 4 -> 5: build the aggregates", [&] {
+        Schema::upgrade(dm.db());
+        return LedgerCheck::run(dm.db(), values.CurrentBook).aggregateDrifts.isEmpty() ? QStringLiteral("agree with a scan")
+                                                                                     : QStringLiteral("DRIFTED");
+    });
+    // What the aggregates' triggers cost a save: the same save with them gone (the bench's book only).
+    dropAggregateTriggers();
+    report("save one income posting, no aggregates", measure(30, [&] {
+               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
+           }));
+    report("10,000 postings in one transaction, none", measure(5, [&] { insertMany(10000); }));
     return 0;
 }

@@ -118,7 +118,8 @@ const char *const Usage =
     "            hold both sides: no --side); the title names --from and --to, or a month back\n"
     "            from today and today\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
-    "            every debt, credit or investment whose kept total differs from its records\n"
+    "            every debt, credit or investment whose kept total differs from its records, and every\n"
+    "            running aggregate row (count and sum) that differs from a plain scan of the postings\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
     "            sheet Sheet1 of an .xlsx or .xls file, all or none; prints how many\n"
     "  import bill FILE --book B --member M [--dry-run]   books an Alipay or WeChat Pay bill (CSV\n"
@@ -929,12 +930,17 @@ private:
             printRow({drift.account, drift.balance.toPlain(), drift.logged.toPlain()});
         for (const LedgerCheck::RecordDrift &drift : result.recordDrifts)
             printRow({drift.table, QString::number(drift.id), drift.stored.toPlain(), drift.recorded.toPlain()});
+        for (const LedgerCheck::AggregateDrift &drift : result.aggregateDrifts)
+            printRow({drift.table, drift.key, QString::number(drift.keptCount), drift.keptSum.toPlain(),
+                      QString::number(drift.scannedCount), drift.scannedSum.toPlain()});
         if (result.quickCheck != QLatin1String("ok"))
             throw CommandError{QStringLiteral("the database file does not pass quick_check")};
         if (!result.drifts.isEmpty())
             throw CommandError{QStringLiteral("%1 account(s) differ from their log").arg(result.drifts.size())};
         if (!result.recordDrifts.isEmpty())
             throw CommandError{QStringLiteral("%1 row(s) differ from the sum of their records").arg(result.recordDrifts.size())};
+        if (!result.aggregateDrifts.isEmpty())
+            throw CommandError{QStringLiteral("%1 running aggregate row(s) differ from the postings").arg(result.aggregateDrifts.size())};
     }
 
     // The list of export or print: the book, its conditions and the file to write, which must not

@@ -32,7 +32,7 @@ QMap<QString, qint64> rowCounts(Database &db, const QString &schema = QStringLit
 {
     QMap<QString, qint64> counts;
     // An older book being copied before its upgrade lacks the tables later versions add.
-    const int version = db.userVersion();
+    const int version = db.scalarInt(QStringLiteral("PRAGMA %1.user_version").arg(schema)).value_or(0);
     for (const Schema::Table &table : Schema::tables())
         if (table.since <= version)
             counts.insert(QLatin1String(table.name),

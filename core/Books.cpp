@@ -291,6 +291,7 @@ void Books::deleteBook(const QString &name)
         throw ValidationError{QStringLiteral("book"), QStringLiteral("不能删除当前打开账簿！")};
     Database &db = m_dm.db();
     Transaction tx(db);
+    Schema::deleteBookAggregates(db, name);
     for (const char *table : DeleteOrder) {
         Schema::requireColumn(QLatin1String(table), QStringLiteral("BName"));
         db.run(QStringLiteral("DELETE FROM %1 WHERE BName = ?").arg(QLatin1String(table)), name);
@@ -317,6 +318,7 @@ void Books::rename(const QString &oldName, const QString &newName)
         db.run(QStringLiteral("UPDATE %1 SET BName = ? WHERE BName = ?").arg(QLatin1String(table)), newName, oldName);
         db.touch(QLatin1String(table));
     }
+    Schema::renameBookAggregates(db, oldName, newName);
     tx.commit();
 }
 

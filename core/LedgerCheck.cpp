@@ -1,8 +1,53 @@
 #include "core/LedgerCheck.h"
 
 #include "core/Database.h"
+#include "core/Schema.h"
+
+#include <QMap>
 
 namespace orvalo {
+
+namespace {
+
+// Each aggregate's rows of the book against the same counts and sums grouped from the postings: the
+// rows of each side that the other lacks or holds differently.
+QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book)
+{
+    QList<LedgerCheck::AggregateDrift> all;
+    for (const Schema::Aggregate &a : Schema::aggregates())
+        for (const QString &entries : Schema::aggregatedTables()) {
+            QStringList kept, scanned;
+            for (const char *key : a.keys) {
+                kept << QLatin1String(key);
+                scanned << Schema::aggregateKeyExpression(entries, QLatin1String(key));
+            }
+            const QString keptRows = QStringLiteral("SELECT %1, theCount, theSum FROM %2 WHERE theBook = ?1 AND theTable = ?2")
+                                         .arg(kept.join(QStringLiteral(", ")), QLatin1String(a.table));
+            const QString scannedRows = QStringLiteral("SELECT %1, count(*), sum(%2) FROM %3 WHERE BName = ?1 GROUP BY %1")
+                                            .arg(scanned.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries);
+            QMap<QStringList, LedgerCheck::AggregateDrift> drifts;
+            for (const bool keptSide : {true, false}) {
+                Statement st = db.prepare(keptSide ? keptRows + QStringLiteral(" EXCEPT ") + scannedRows
+                                                   : scannedRows + QStringLiteral(" EXCEPT ") + keptRows);
+                st.bindAll(book, entries);
+                const int n = int(a.keys.size());
+                while (st.next()) {
+                    QStringList key{entries};
+                    for (int i = 0; i < n; ++i)
+                        key << st.text(i);
+                    LedgerCheck::AggregateDrift &d = drifts[key];
+                    d.table = QLatin1String(a.table);
+                    d.key = key.join(QLatin1Char(' '));
+                    (keptSide ? d.keptCount : d.scannedCount) = st.integer(n);
+                    (keptSide ? d.keptSum : d.scannedSum) = st.money(n + 1);
+                }
+            }
+            all += drifts.values();
+        }
+    return all;
+}
+
+} // namespace
 
 LedgerCheck LedgerCheck::run(Database &db, const QString &book)
 {
@@ -30,6 +75,7 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
         while (rows.next())
             result.recordDrifts << RecordDrift{QLatin1String(table), rows.integer(0), rows.money(1), rows.money(2)};
     }
+    result.aggregateDrifts = differingAggregates(db, book);
     return result;
 }
 

@@ -10,7 +10,8 @@ namespace orvalo {
 class Database;
 
 // Checks that nothing drifted: the file's own consistency, and every account's balance against
-// the sum of money in minus money out of its fund-flow log rows.
+// the sum of money in minus money out of its fund-flow log rows, and the running aggregates against a
+// plain scan of the postings.
 struct LedgerCheck
 {
     struct Drift
@@ -30,11 +31,25 @@ struct LedgerCheck
         Money recorded;
     };
 
+    // A running aggregate's row that differs from a plain count and sum of the postings it stands for
+    // (a row missing on one side counts 0 there).
+    struct AggregateDrift
+    {
+        QString table;
+        QString key; // the entry table and the key values, space-separated
+        qint64 keptCount = 0, scannedCount = 0;
+        Money keptSum, scannedSum;
+    };
+
     QString quickCheck; // "ok" when the file is sound
     QList<Drift> drifts;
     QList<RecordDrift> recordDrifts;
+    QList<AggregateDrift> aggregateDrifts;
 
-    bool ok() const { return quickCheck == QLatin1String("ok") && drifts.isEmpty() && recordDrifts.isEmpty(); }
+    bool ok() const
+    {
+        return quickCheck == QLatin1String("ok") && drifts.isEmpty() && recordDrifts.isEmpty() && aggregateDrifts.isEmpty();
+    }
 
     static LedgerCheck run(Database &db, const QString &book);
 };

@@ -121,8 +121,9 @@ QStringList totalTriggers(const char *only = nullptr)
     return statements;
 }
 
-// The version whose step adds the bill import's tables.
+// The versions whose steps add the bill import's tables and the running aggregates.
 constexpr int BillTablesVersion = 4;
+constexpr int AggregatesVersion = 5;
 
 const char *const BillIndexes[] = {
     "CREATE INDEX SBillAccount_Book ON SBillAccount(BName, theMethod)",
@@ -131,6 +132,126 @@ const char *const BillIndexes[] = {
 };
 
 const char *const AccountKinds[] = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
+
+// The entry tables the aggregates count, with their date, category and amount columns.
+struct AggregatedTable
+{
+    const char *table, *date, *name, *money;
+};
+const AggregatedTable EntryTables[] = {{"InTable", "IDate", "IName", "IMoney"}, {"OutTable", "ODate", "OName", "OMoney"}};
+
+const AggregatedTable &entryTable(const QString &table)
+{
+    for (const AggregatedTable &t : EntryTables)
+        if (table == QLatin1String(t.table))
+            return t;
+    throw DbError("not an aggregated table: " + table.toStdString());
+}
+
+// The entry columns a key is made of.
+QString keySource(const AggregatedTable &t, const char *key)
+{
+    const QLatin1String k(key);
+    if (k == QLatin1String("theDay") || k == QLatin1String("theMonth"))
+        return QLatin1String(t.date);
+    if (k == QLatin1String("theName"))
+        return QLatin1String(t.name);
+    return k;
+}
+
+// The condition that a level's row is the one of a posting (NEW. or OLD.).
+QString aggregateRow(const Aggregate &a, const AggregatedTable &t, const QString &row)
+{
+    QString where = QStringLiteral("theBook = %1BName AND theTable = '%2'").arg(row, QLatin1String(t.table));
+    for (const char *key : a.keys)
+        where += QStringLiteral(" AND %1 = %2").arg(QLatin1String(key), aggregateKeyExpression(QLatin1String(t.table), QLatin1String(key), row));
+    return where;
+}
+
+QString aggregateTriggerName(const Aggregate &a, const AggregatedTable &t, const char *suffix)
+{
+    return QStringLiteral("%1_%2%3").arg(QLatin1String(a.table), QLatin1String(t.table), QLatin1String(suffix));
+}
+
+// Add, remove and change triggers of every aggregate on both entry tables. A change adds the new row
+// before it takes the old one away, so a row whose key stays is never removed on the way.
+QStringList aggregateTriggers()
+{
+    QStringList statements;
+    for (const Aggregate &a : aggregates()) {
+        for (const AggregatedTable &t : EntryTables) {
+            const QString table = QLatin1String(t.table), money = QLatin1String(t.money);
+            QStringList keyColumns, newKeys;
+            // Not BName: a book's rename moves its aggregates' rows at once (renameBookAggregates),
+            // rather than row by row through a million postings.
+            QStringList watched{money};
+            for (const char *key : a.keys) {
+                keyColumns << QLatin1String(key);
+                newKeys << aggregateKeyExpression(table, QLatin1String(key), QStringLiteral("NEW."));
+                if (!watched.contains(keySource(t, key)))
+                    watched << keySource(t, key);
+            }
+            QStringList changed;
+            for (const QString &column : watched)
+                changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
+            const QString add = QStringLiteral(
+                "INSERT OR IGNORE INTO %1 (theBook, theTable, %2) VALUES (NEW.BName, '%3', %4); "
+                "UPDATE %1 SET theCount = theCount + 1, theSum = theSum + NEW.%5 WHERE %6;")
+                                    .arg(QLatin1String(a.table), keyColumns.join(QStringLiteral(", ")), table,
+                                         newKeys.join(QStringLiteral(", ")), money, aggregateRow(a, t, QStringLiteral("NEW.")));
+            const QString oldRow = aggregateRow(a, t, QStringLiteral("OLD."));
+            const QString subtract = QStringLiteral(
+                "UPDATE %1 SET theCount = theCount - 1, theSum = theSum - OLD.%2 WHERE %3; "
+                "DELETE FROM %1 WHERE %3 AND theCount = 0;")
+                                         .arg(QLatin1String(a.table), money, oldRow);
+            statements << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+                              .arg(aggregateTriggerName(a, t, "_Add"), table, add)
+                       << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+                              .arg(aggregateTriggerName(a, t, "_Remove"), table, subtract)
+                       << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 %6 END")
+                              .arg(aggregateTriggerName(a, t, "_Change"), watched.join(QStringLiteral(", ")), table,
+                                   changed.join(QStringLiteral(" OR ")), add, subtract);
+        }
+    }
+    return statements;
+}
+
+// The finest aggregate is also read by one of its keys under conditions on the others.
+const char *const AggregateIndexes[] = {
+    "CREATE INDEX UMonthAll_Name ON UMonthAll(theBook, theTable, theName, theMonth)",
+    "CREATE INDEX UMonthAll_Account ON UMonthAll(theBook, theTable, AName, theMonth)",
+    "CREATE INDEX UMonthAll_Member ON UMonthAll(theBook, theTable, FName, theMonth)",
+};
+
+// Fills the (empty) aggregates from the entry tables' rows.
+void buildAggregates(Database &db)
+{
+    for (const Aggregate &a : aggregates())
+        for (const AggregatedTable &t : EntryTables) {
+            QStringList keyColumns, keys;
+            for (const char *key : a.keys) {
+                keyColumns << QLatin1String(key);
+                keys << aggregateKeyExpression(QLatin1String(t.table), QLatin1String(key));
+            }
+            db.exec(QStringLiteral("INSERT INTO %1 (theBook, theTable, %2, theCount, theSum) "
+                                   "SELECT BName, '%3', %4, count(*), sum(%5) FROM %3 GROUP BY BName, %4")
+                        .arg(QLatin1String(a.table), keyColumns.join(QStringLiteral(", ")), QLatin1String(t.table),
+                             keys.join(QStringLiteral(", ")), QLatin1String(t.money)));
+        }
+}
+
+void createAggregateIndexesAndTriggers(Database &db)
+{
+    for (const char *index : AggregateIndexes)
+        db.exec(QLatin1String(index));
+    for (const QString &trigger : aggregateTriggers())
+        db.exec(trigger);
+}
+
+QList<Column> aggregateColumns(const QList<Column> &keys)
+{
+    return QList<Column>{{"theBook", Text}, {"theTable", Text}} + keys + QList<Column>{{"theCount", Int}, {"theSum", Money}};
+}
 
 } // namespace
 
@@ -191,6 +312,13 @@ const QList<Table> &tables()
         {"UBill", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theNo", Text}, {"theT", Text},
                    {"theID", Int}},
          BillTablesVersion},
+        // The running aggregates (see aggregates()): reports over decades of postings read these.
+        {"UDay", aggregateColumns({{"theDay", Text}}), AggregatesVersion, "theBook, theTable, theDay"},
+        {"UMonthName", aggregateColumns({{"theMonth", Text}, {"theName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, theName"},
+        {"UMonthAccount", aggregateColumns({{"theMonth", Text}, {"AName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, AName"},
+        {"UMonthMember", aggregateColumns({{"theMonth", Text}, {"FName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, FName"},
+        {"UMonthAll", aggregateColumns({{"theMonth", Text}, {"theName", Text}, {"AName", Text}, {"FName", Text}}), AggregatesVersion,
+         "theBook, theTable, theMonth, theName, AName, FName"},
     };
     return all;
 }
@@ -204,7 +332,53 @@ QString createTableSql(const Table &table, const QString &name)
             declaration = declaration.arg(QLatin1String(column.name));
         columns << QLatin1String(column.name) + QLatin1Char(' ') + declaration;
     }
+    if (table.key)
+        return QStringLiteral("CREATE TABLE %1 (%2, PRIMARY KEY (%3)) WITHOUT ROWID")
+            .arg(name, columns.join(QStringLiteral(", ")), QLatin1String(table.key));
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", ")));
+}
+
+const QList<Aggregate> &aggregates()
+{
+    // Smallest first, so a report takes the first that has the keys it needs.
+    static const QList<Aggregate> all = {
+        {"UMonthMember", {"theMonth", "FName"}},
+        {"UMonthAccount", {"theMonth", "AName"}},
+        {"UDay", {"theDay"}},
+        {"UMonthName", {"theMonth", "theName"}},
+        {"UMonthAll", {"theMonth", "theName", "AName", "FName"}},
+    };
+    return all;
+}
+
+const QStringList &aggregatedTables()
+{
+    static const QStringList names{QStringLiteral("InTable"), QStringLiteral("OutTable")};
+    return names;
+}
+
+QString aggregateKeyExpression(const QString &entryTable, const QString &key, const QString &prefix)
+{
+    const AggregatedTable &t = Schema::entryTable(entryTable);
+    const QString column = prefix + keySource(t, key.toLatin1().constData());
+    return key == QLatin1String("theMonth") ? QStringLiteral("substr(%1, 1, 7)").arg(column) : column;
+}
+
+void renameBookAggregates(Database &db, const QString &oldName, const QString &newName)
+{
+    for (const Aggregate &a : aggregates())
+        db.run(QStringLiteral("UPDATE %1 SET theBook = ? WHERE theBook = ?").arg(QLatin1String(a.table)), newName, oldName);
+}
+
+void deleteBookAggregates(Database &db, const QString &book)
+{
+    for (const Aggregate &a : aggregates())
+        db.run(QStringLiteral("DELETE FROM %1 WHERE theBook = ?").arg(QLatin1String(a.table)), book);
+}
+
+QString aggregatedAmount(const QString &entryTable)
+{
+    return QLatin1String(Schema::entryTable(entryTable).money);
 }
 
 namespace {
@@ -292,6 +466,23 @@ void addBillTables(Database &db)
         db.exec(QLatin1String(index));
 }
 
+// The step that keeps the running aggregates of income and expense, built from the rows already there.
+// Made afresh, so a file that somehow holds them already is rebuilt too.
+void addAggregates(Database &db)
+{
+    for (const Aggregate &a : aggregates())
+        for (const AggregatedTable &t : EntryTables)
+            for (const char *suffix : {"_Add", "_Remove", "_Change"})
+                db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(aggregateTriggerName(a, t, suffix)));
+    for (const Table &table : tables())
+        if (table.since == AggregatesVersion) {
+            db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table.name)));
+            db.exec(createTableSql(table, QLatin1String(table.name)));
+        }
+    createAggregateIndexesAndTriggers(db);
+    buildAggregates(db);
+}
+
 } // namespace
 
 void create(Database &db)
@@ -300,6 +491,7 @@ void create(Database &db)
     for (const Table &table : tables())
         db.exec(createTableSql(table, QLatin1String(table.name)));
     createIndexesAndTriggers(db);
+    createAggregateIndexesAndTriggers(db);
     for (const char *kind : AccountKinds)
         db.run(QStringLiteral("INSERT INTO SAType (theName) VALUES (?)"), QString::fromUtf8(kind));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
@@ -321,6 +513,8 @@ bool upgrade(Database &db)
         upgradeTo3(db);
     if (version < BillTablesVersion)
         addBillTables(db);
+    if (version < AggregatesVersion)
+        addAggregates(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
     tx.commit();
     return true;

@@ -12,8 +12,9 @@ namespace Schema {
 
 // 1: the first release. 2: money columns refuse values that are not exact integers. 3: the
 // fund-flow log keeps running totals and an index for its pages. 4: bill imports keep their payment
-// method mappings, category rules and the trades they booked.
-inline constexpr int Version = 4;
+// method mappings, category rules and the trades they booked. 5: income and expense keep running
+// counts and sums per day and per month by category, account and member.
+inline constexpr int Version = 5;
 
 struct Column
 {
@@ -25,8 +26,30 @@ struct Table
 {
     const char *name;
     QList<Column> columns;
-    int since = 1; // the version whose step made the table
+    int since = 1;              // the version that brought the table
+    const char *key = nullptr;  // a primary key of these columns makes a table without rowids
 };
+
+// A running aggregate of income and expense: per book, entry table and key, the postings' count
+// (theCount) and sum (theSum), kept by triggers. Keys: theDay (the date), theMonth (its first seven
+// characters), theName (the category), AName, FName. Rows whose count falls to 0 are removed.
+struct Aggregate
+{
+    const char *table;
+    QList<const char *> keys;
+};
+const QList<Aggregate> &aggregates();
+// The entry tables the aggregates count: InTable and OutTable.
+const QStringList &aggregatedTables();
+// The SQL expression of an aggregate's key over a row of an entry table, prefixed (NEW., OLD. or none).
+QString aggregateKeyExpression(const QString &entryTable, const QString &key, const QString &prefix = QString());
+// The entry table's amount column.
+QString aggregatedAmount(const QString &entryTable);
+// A book's rename carries its aggregates along in the same transaction: changing only BName of
+// postings leaves them where they are. A book's deletion may drop them first, so the postings'
+// own deletion finds nothing left to count down.
+void renameBookAggregates(Database &db, const QString &oldName, const QString &newName);
+void deleteBookAggregates(Database &db, const QString &book);
 
 const QList<Table> &tables();
 // Creates every table, index and the shipped account kinds, stamped with Version.

@@ -1,6 +1,7 @@
 #include "reports/logic/Statistics.h"
 
 #include "core/Database.h"
+#include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 
@@ -52,25 +53,37 @@ struct Where
     }
 };
 
-QList<GroupRow> groupRows(Database &db, const QString &sql, const Where &where)
+QList<GroupRow> groupRows(Database &db, const QString &sql, const QStringList &values)
 {
     Statement st = db.prepare(sql);
-    where.bindTo(st);
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values.at(i));
     QList<GroupRow> rows;
     while (st.next())
         rows.append({st.text(0), st.integer(1), st.money(2)});
     return rows;
 }
 
-GroupTotals groupTotals(Database &db, const QString &table, const QString &amount, const Where &where)
+QList<GroupRow> groupRows(Database &db, const QString &sql, const Where &where)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT count(*), sum(%1) FROM %2").arg(amount, table) + where.sql);
-    where.bindTo(st);
+    return groupRows(db, sql, where.values);
+}
+
+GroupTotals groupTotals(Database &db, const QString &sql, const QStringList &values)
+{
+    Statement st = db.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values.at(i));
     st.next();
     GroupTotals t{st.integer(0), std::nullopt};
     if (!st.isNull(1))
         t.amount = st.money(1);
     return t;
+}
+
+GroupTotals groupTotals(Database &db, const QString &table, const QString &amount, const Where &where)
+{
+    return groupTotals(db, QStringLiteral("SELECT count(*), sum(%1) FROM %2").arg(amount, table) + where.sql, where.values);
 }
 
 // The group expression of the item at index i of a six-item list: name, account, member, day, month, year.
@@ -99,6 +112,131 @@ int itemIndex(const QStringList &items, const QString &item)
 QString dayAfter(const QString &date)
 {
     return QDate::fromString(date, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+}
+
+// Where the sums of one report come from: a subquery yielding rows of g (the group), c (a count) and
+// s (a sum), to be summed per group. It reads the smallest running aggregate that has every key the
+// group and the conditions need; a date range is read from the aggregate for its whole months and
+// from the entry table for the days of the months at its edges. What no aggregate serves (a day
+// grouping under a category, account or member condition; a range that is not two dates) is read
+// from the entry table.
+struct Source
+{
+    QString sql;
+    QStringList values;
+};
+
+constexpr int NoGroup = -1;
+
+const char *const FilterKeys[] = {"theName", "AName", "FName"}; // in the order of the first three items
+
+QString firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1).toString(Qt::ISODate); }
+
+// Rows straight from the entry table, grouped, under the conditions and the extra one given.
+QString entryPart(const SideColumns &c, int group, const Where &where, bool byDate, QStringList &values)
+{
+    values += where.values;
+    const QString expr = group == NoGroup ? QStringLiteral("''") : groupExpression(group, c);
+    const QString indexed = byDate ? QStringLiteral(" INDEXED BY %1_Date").arg(QLatin1String(c.table)) : QString();
+    return QStringLiteral("SELECT %1 AS g, count(*) AS c, sum(%2) AS s FROM %3%4")
+               .arg(expr, QLatin1String(c.amount), QLatin1String(c.table), indexed)
+        + where.sql + QStringLiteral(" GROUP BY 1");
+}
+
+Source source(const QString &book, EntrySide side, int group, const ReportFilter &f)
+{
+    const SideColumns c = columns(side);
+    const QString date = QLatin1String(c.date), name = QLatin1String(c.name);
+    Source src;
+
+    QStringList needed;
+    const QString conditions[] = {f.category, f.account, f.member};
+    for (int i = 0; i < 3; ++i)
+        if (!conditions[i].isEmpty() || group == i)
+            needed << QLatin1String(FilterKeys[i]);
+    if (group == 3)
+        needed << QStringLiteral("theDay");
+
+    const bool dated = !f.from.isEmpty() || !f.to.isEmpty();
+    const QDate from = QDate::fromString(f.from, Qt::ISODate), to = QDate::fromString(f.to, Qt::ISODate);
+    // The whole months of the range: from the first that starts on or after the first date to the
+    // last that ends on or before the second.
+    const QDate firstWhole = !dated ? QDate() : from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
+    const QDate afterWhole = !dated ? QDate() : QDate(to.year(), to.month(), 1).addMonths(to.day() == to.daysInMonth() ? 1 : 0);
+    const bool wholeMonths = dated && from.isValid() && to.isValid() && firstWhole < afterWhole;
+    const bool edges = wholeMonths && (firstWhole != from || afterWhole != to.addDays(1));
+
+    const Schema::Aggregate *level = nullptr;
+    if (!dated || (from.isValid() && to.isValid())) {
+        for (const Schema::Aggregate &a : Schema::aggregates()) {
+            QStringList keys;
+            for (const char *key : a.keys)
+                keys << QLatin1String(key);
+            bool covers = true;
+            for (const QString &k : needed)
+                covers = covers && keys.contains(k);
+            if (!covers)
+                continue;
+            const bool daily = keys.contains(QStringLiteral("theDay"));
+            // A range with edge days is best read day by day; otherwise the first (smallest) will do.
+            if (!level || (daily && dated && (edges || !wholeMonths)))
+                level = &a;
+        }
+    }
+    const bool daily = level && QLatin1String(level->keys.first()) == QLatin1String("theDay");
+    if (level && dated && !daily && !wholeMonths)
+        level = nullptr; // no whole month to read from the aggregate
+
+    if (!level) {
+        src.sql = entryPart(c, group, Where(book, f, date, name), false, src.values);
+        return src;
+    }
+
+    const QString period = daily ? QStringLiteral("theDay") : QStringLiteral("theMonth");
+    QString expr;
+    switch (group) {
+    case NoGroup: expr = QStringLiteral("''"); break;
+    case 0: case 1: case 2: expr = QLatin1String(FilterKeys[group]); break;
+    case 3: expr = period; break;
+    case 4: expr = daily ? QStringLiteral("substr(theDay, 1, 7)") : period; break;
+    default: expr = QStringLiteral("substr(%1, 1, 4)").arg(period);
+    }
+    src.sql = QStringLiteral("SELECT %1 AS g, theCount AS c, theSum AS s FROM %2 WHERE theBook = ? AND theTable = ?")
+                  .arg(expr, QLatin1String(level->table));
+    src.values = {book, QLatin1String(c.table)};
+    for (int i = 0; i < 3; ++i)
+        if (!conditions[i].isEmpty()) {
+            src.sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(FilterKeys[i]));
+            src.values << conditions[i];
+        }
+    if (dated && daily) {
+        src.sql += QStringLiteral(" AND theDay BETWEEN ? AND ?");
+        src.values << f.from << f.to;
+    } else if (dated) {
+        src.sql += QStringLiteral(" AND theMonth >= ? AND theMonth < ?");
+        src.values << firstWhole.toString(Qt::ISODate).left(7) << afterWhole.toString(Qt::ISODate).left(7);
+        ReportFilter undated = f;
+        undated.from.clear();
+        undated.to.clear();
+        // The days before the first whole month and after the last, read by the date index.
+        if (firstWhole != from) {
+            Where where(book, undated, date, name);
+            where.add(date + QStringLiteral(" >= ? AND ") + date + QStringLiteral(" < ?"), {f.from, firstOfMonth(firstWhole)});
+            src.sql += QStringLiteral(" UNION ALL ") + entryPart(c, group, where, true, src.values);
+        }
+        if (afterWhole != to.addDays(1)) {
+            Where where(book, undated, date, name);
+            where.add(date + QStringLiteral(" >= ? AND ") + date + QStringLiteral(" <= ?"), {firstOfMonth(afterWhole), f.to});
+            src.sql += QStringLiteral(" UNION ALL ") + entryPart(c, group, where, true, src.values);
+        }
+    }
+    return src;
+}
+
+// The source's rows summed per group.
+QString summed(const Source &src)
+{
+    return QStringLiteral("SELECT g, sum(c), coalesce(sum(s), 0) FROM (") + src.sql + QStringLiteral(") GROUP BY g");
 }
 
 } // namespace
@@ -134,28 +272,20 @@ QString Statistics::groupTitle(EntrySide side, const QString &groupItem)
 QList<GroupRow> Statistics::groups(EntrySide side, const QString &groupItem, const QString &sortItem,
                                    const ReportFilter &filter) const
 {
-    const SideColumns c = columns(side);
-    const QString expr = groupExpression(itemIndex(groupItems(), groupItem), c);
-    const Where where(m_dm.book(), filter, QLatin1String(c.date), QLatin1String(c.name));
+    const Source src = source(m_dm.book(), side, itemIndex(groupItems(), groupItem), filter);
     // Ties of a sum or a count keep the names' order, so the rows come the same way every time.
-    static const char *const orders[] = {"sum(%1) DESC, %2", "sum(%1), %2", "count(*) DESC, %2",
-                                         "count(*), %2",     "%2 DESC",     "%2"};
+    static const char *const orders[] = {"sum(s) DESC, g", "sum(s), g", "sum(c) DESC, g",
+                                         "sum(c), g",      "g DESC",    "g"};
     const int sort = sortItems().indexOf(sortItem);
-    const QString order = sort < 0 ? QString()
-                                   : QStringLiteral(" ORDER BY ") + QString::fromLatin1(orders[sort])
-                                                                 .replace(QStringLiteral("%1"), QLatin1String(c.amount))
-                                                                 .replace(QStringLiteral("%2"), expr);
-    return groupRows(m_dm.db(),
-                     QStringLiteral("SELECT %1, count(*), coalesce(sum(%2), 0) FROM %3").arg(expr, QLatin1String(c.amount), QLatin1String(c.table))
-                         + where.sql + QStringLiteral(" GROUP BY ") + expr + order,
-                     where);
+    const QString order = sort < 0 ? QString() : QStringLiteral(" ORDER BY ") + QLatin1String(orders[sort]);
+    return groupRows(m_dm.db(), summed(src) + order, src.values);
 }
 
 GroupTotals Statistics::totals(EntrySide side, const ReportFilter &filter) const
 {
-    const SideColumns c = columns(side);
-    return groupTotals(m_dm.db(), QLatin1String(c.table), QLatin1String(c.amount),
-                       Where(m_dm.book(), filter, QLatin1String(c.date), QLatin1String(c.name)));
+    const Source src = source(m_dm.book(), side, NoGroup, filter);
+    return groupTotals(m_dm.db(), QStringLiteral("SELECT coalesce(sum(c), 0), sum(s) FROM (") + src.sql + QLatin1Char(')'),
+                       src.values);
 }
 
 QList<GroupRow> Statistics::openAmounts(bool debts, const ReportFilter &filter) const
@@ -204,19 +334,11 @@ QList<PeriodRow> Statistics::periods(bool yearly, const QDate &from, const QDate
     ReportFilter f;
     f.account = filter.account;
     f.member = filter.member;
+    f.from = first.toString(Qt::ISODate);
+    f.to = end.addDays(-1).toString(Qt::ISODate);
     for (const EntrySide side : {EntrySide::Income, EntrySide::Expense}) {
-        const SideColumns c = columns(side);
-        const QString date = QLatin1String(c.date);
-        Where where(m_dm.book(), f, date, QString());
-        where.add(date + QStringLiteral(" >= ? AND ") + date + QStringLiteral(" < ?"),
-                  {first.toString(Qt::ISODate), end.toString(Qt::ISODate)});
-        const QString key = QStringLiteral("substr(%1, 1, %2)").arg(date).arg(keyLength);
-        const QList<GroupRow> sums = groupRows(
-            m_dm.db(),
-            QStringLiteral("SELECT %1, count(*), coalesce(sum(%2), 0) FROM %3").arg(key, QLatin1String(c.amount), QLatin1String(c.table))
-                + where.sql + QStringLiteral(" GROUP BY 1"),
-            where);
-        for (const GroupRow &g : sums)
+        const Source src = source(m_dm.book(), side, yearly ? 5 : 4, f);
+        for (const GroupRow &g : groupRows(m_dm.db(), summed(src), src.values))
             for (PeriodRow &r : rows)
                 if (r.period == g.group) {
                     (side == EntrySide::Income ? r.income : r.expense) = g.amount;
@@ -237,10 +359,16 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
     const int i = bys.indexOf(by);
     if (i < 0)
         throw ValidationError(QStringLiteral("by"), QStringLiteral("--by must be category, account or member"));
-    const QString group = groupExpression(i, c);
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT substr(%1, 1, 7), %2, sum(%3) FROM %4 WHERE BName = ? GROUP BY 1, 2")
-                                         .arg(QLatin1String(c.date), group, QLatin1String(c.amount), QLatin1String(c.table)));
-    st.bind(1, m_dm.book());
+    // The month aggregate of the one key (the first that has it) holds the whole table.
+    const QLatin1String key(FilterKeys[i]);
+    const Schema::Aggregate *level = nullptr;
+    for (const Schema::Aggregate &a : Schema::aggregates())
+        if (!level && a.keys.size() == 2 && key == QLatin1String(a.keys.at(1)))
+            level = &a;
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theMonth, %1, sum(theSum) FROM %2 WHERE theBook = ? AND theTable = ? "
+                                                    "GROUP BY 1, 2")
+                                         .arg(key, QLatin1String(level->table)));
+    st.bindAll(m_dm.book(), QLatin1String(c.table));
     QMap<QString, QMap<QString, Money>> sums;
     QMap<QString, bool> groups;
     while (st.next()) {
@@ -269,13 +397,8 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
 
 QList<GroupRow> Statistics::analysis(EntrySide side, const QString &item, const ReportFilter &filter) const
 {
-    const SideColumns c = columns(side);
-    const QString expr = groupExpression(itemIndex(analysisItems(side), item), c);
-    const Where where(m_dm.book(), filter, QLatin1String(c.date), QLatin1String(c.name));
-    return groupRows(m_dm.db(),
-                     QStringLiteral("SELECT %1, count(*), coalesce(sum(%2), 0) FROM %3").arg(expr, QLatin1String(c.amount), QLatin1String(c.table))
-                         + where.sql + QStringLiteral(" GROUP BY 1 ORDER BY 1"),
-                     where);
+    const Source src = source(m_dm.book(), side, itemIndex(analysisItems(side), item), filter);
+    return groupRows(m_dm.db(), summed(src) + QStringLiteral(" ORDER BY g"), src.values);
 }
 
 QString shareText(Money part, Money whole)

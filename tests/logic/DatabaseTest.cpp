@@ -4,6 +4,7 @@
 #include "core/ValidationError.h"
 #include "tests/support/TestFolder.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -235,14 +236,17 @@ TEST(Database, EveryMoneyColumnRefusesValuesThatAreNotExactIntegers)
             << where;
         // A sum past the 64-bit range becomes a floating-point value and is refused as out of range.
         db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (9223372036854775807)").arg(table, column));
-        const qint64 row = db.lastInsertId();
+        // The aggregates have no rowid; the row written here is the one with no entry table.
+        const bool keyed = std::any_of(Schema::tables().begin(), Schema::tables().end(),
+                                       [&](const Schema::Table &t) { return t.key && table == QLatin1String(t.name); });
+        const QString row = keyed ? QStringLiteral("theTable = ''") : QStringLiteral("rowid = %1").arg(db.lastInsertId());
         try {
-            db.run(QStringLiteral("UPDATE %1 SET %2 = %2 + 1 WHERE rowid = ?").arg(table, column), row);
+            db.run(QStringLiteral("UPDATE %1 SET %2 = %2 + 1 WHERE %3").arg(table, column, row));
             ADD_FAILURE() << where << " left the exact range";
         } catch (const ValidationError &e) {
             EXPECT_EQ(e.message, Money::outOfRangeMessage()) << where;
         }
-        EXPECT_EQ(db.scalarText(QStringLiteral("SELECT typeof(%2) || %2 FROM %1 WHERE rowid = ?").arg(table, column), row),
+        EXPECT_EQ(db.scalarText(QStringLiteral("SELECT typeof(%2) || %2 FROM %1 WHERE %3").arg(table, column, row)),
                   QStringLiteral("integer9223372036854775807"))
             << where;
     }
