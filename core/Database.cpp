@@ -63,10 +63,7 @@ void Database::open(const QString &path, const QString &key)
         // The key cannot be a bound parameter in a pragma; it is a build setting, quoted.
         exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-        exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        // Decrypted pages stay in memory, so totals over a large book do not decrypt it again.
-        exec(QStringLiteral("PRAGMA cache_size = -131072"));
+        configure();
     } catch (const DbError &) {
         close();
         throw;
@@ -83,9 +80,19 @@ void Database::create(const QString &path, const QString &key)
     m_path = path;
     registerPinyinCollation(m_db);
     exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
+    configure();
+    Schema::create(*this);
+}
+
+void Database::configure()
+{
     exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    Schema::create(*this);
+    // Decrypted pages stay in memory, so totals over a large book do not decrypt it again.
+    exec(QStringLiteral("PRAGMA cache_size = -131072"));
+    // Statement journals and sorts stay in memory: written to temporary files they were encrypted
+    // page by page, which made every posting under triggers slow.
+    exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
 }
 
 Statement Database::reused(const QString &sql)

@@ -71,6 +71,8 @@ Q_SIGNALS:
 private:
     friend class Transaction;
     friend class Statement;
+    // The connection's settings, the same for a new file and an opened one.
+    void configure();
     // A statement of this text kept from an earlier call, or a new one; run(), scalarText() and
     // scalarInt() use these, so bulk work does not compile the same statement again per row.
     Statement reused(const QString &sql);
