@@ -6,6 +6,7 @@
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 #include "import/BillModel.h"
+#include "import/TfrmBillSettings.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/WorkbookReader.h"
@@ -108,6 +109,8 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     m_rule->setToolTip(QStringLiteral("以后交易对方相同的交易记到此行的类别"));
     m_account = new QPushButton(QStringLiteral("记住账户"), this);
     m_account->setToolTip(QStringLiteral("以后同一付款方式的交易记到此行的账户和家庭成员"));
+    m_settings = new QPushButton(QStringLiteral("账单设置"), this);
+    m_settings->setToolTip(QStringLiteral("查看或删除记住的账户和类别"));
     m_import = new QPushButton(QStringLiteral("导入"), this);
     m_quit = new QPushButton(QStringLiteral("退出"), this);
     for (QPushButton *b : {m_rule, m_account, m_import})
@@ -115,6 +118,7 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_rule);
     bar->addWidget(m_account);
+    bar->addWidget(m_settings);
     bar->addStretch();
     bar->addWidget(m_import);
     bar->addWidget(m_quit);
@@ -132,6 +136,7 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     connect(m_import, &QPushButton::clicked, this, &TfrmBillImport::BitBtn2Click);
     connect(m_rule, &QPushButton::clicked, this, &TfrmBillImport::learnRule);
     connect(m_account, &QPushButton::clicked, this, &TfrmBillImport::learnAccount);
+    connect(m_settings, &QPushButton::clicked, this, &TfrmBillImport::editSettings);
     connect(m_quit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_member, &QComboBox::currentTextChanged, this, &TfrmBillImport::repropose);
     connect(m_model, &BillModel::choiceChanged, this, &TfrmBillImport::showCounts);
@@ -191,6 +196,15 @@ void TfrmBillImport::learnAccount()
     const BillLine *line = currentLine();
     const QString member = m_member->currentText().trimmed();
     if (line && validated(this, [&] { BillImport(m_ctx.dm).learnAccount(*line, m_model->preview().format, member); }))
+        repropose();
+}
+
+void TfrmBillImport::editSettings()
+{
+    TfrmBillSettings settings(m_ctx, this);
+    settings.exec();
+    // Lines not changed by hand follow what is left of the settings.
+    if (!m_model->preview().lines.isEmpty())
         repropose();
 }
 

@@ -31,6 +31,7 @@ public:
     QPushButton *openButton() const { return m_open; }
     QPushButton *ruleButton() const { return m_rule; }
     QPushButton *accountButton() const { return m_account; }
+    QPushButton *settingsButton() const { return m_settings; }
     QPushButton *importButton() const { return m_import; }
     QPushButton *quitButton() const { return m_quit; }
     // What "打开" opens ("" when cancelled); tests replace the file dialog here.
@@ -41,6 +42,7 @@ private:
     void BitBtn2Click(); // 导入
     void learnRule();    // 记住类别
     void learnAccount(); // 记住账户
+    void editSettings(); // 账单设置
     void memberChanged();
     void showCounts();
     const struct BillLine *currentLine() const;
@@ -51,7 +53,7 @@ private:
     QComboBox *m_member;
     QGroupBox *m_dataGroup;
     QTableView *m_grid;
-    QPushButton *m_open, *m_rule, *m_account, *m_import, *m_quit;
+    QPushButton *m_open, *m_rule, *m_account, *m_settings, *m_import, *m_quit;
 };
 
 } // namespace orvalo

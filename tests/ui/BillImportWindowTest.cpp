@@ -3,6 +3,8 @@
 #include "core/TfrmDM.h"
 #include "import/BillModel.h"
 #include "import/TfrmBillImport.h"
+#include "import/TfrmBillSettings.h"
+#include "import/logic/BillSettings.h"
 #include "tests/support/BillFiles.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,3 +165,40 @@ TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)
 }
 
 } // namespace
+
+TEST_F(BillImportWindow, TheSettingsListWhatWasTaughtAndRemoveItOnlyWhenConfirmed)
+{
+    BillSettings settings(app->dm());
+    settings.setAccount({QStringLiteral("零钱"), QStringLiteral("微信钱包"), QString()});
+    settings.setRule({QStringLiteral("星巴克"), false, QStringLiteral("咖啡")});
+    settings.setRule({QStringLiteral("红包"), true, QStringLiteral("礼金")});
+
+    TfrmBillSettings w(main->context(), main);
+    w.show();
+    ASSERT_EQ(w.accountTable()->rowCount(), 1);
+    EXPECT_EQ(w.accountTable()->item(0, 0)->text(), QStringLiteral("零钱"));
+    EXPECT_EQ(w.accountTable()->item(0, 1)->text(), QStringLiteral("微信钱包"));
+    ASSERT_EQ(w.ruleTable()->rowCount(), 2);
+    const int starbucks = w.ruleTable()->findItems(QStringLiteral("星巴克"), Qt::MatchExactly).first()->row();
+    EXPECT_EQ(w.ruleTable()->item(starbucks, 1)->text(), QStringLiteral("支出"));
+    EXPECT_EQ(w.ruleTable()->item(starbucks, 2)->text(), QStringLiteral("咖啡"));
+
+    // Declined: nothing goes.
+    w.ruleTable()->selectRow(starbucks);
+    ui.answer({false});
+    QTest::mouseClick(w.removeRuleButton(), Qt::LeftButton);
+    EXPECT_EQ(settings.rules().size(), 2);
+
+    ui.answer({true});
+    QTest::mouseClick(w.removeRuleButton(), Qt::LeftButton);
+    ASSERT_EQ(settings.rules().size(), 1);
+    EXPECT_EQ(settings.rules().first().word, QStringLiteral("红包"));
+    EXPECT_EQ(w.ruleTable()->rowCount(), 1);
+
+    w.accountTable()->selectRow(0);
+    ui.answer({true});
+    QTest::mouseClick(w.removeAccountButton(), Qt::LeftButton);
+    EXPECT_TRUE(settings.accounts().isEmpty());
+    EXPECT_EQ(w.accountTable()->rowCount(), 0);
+    EXPECT_FALSE(w.removeAccountButton()->isEnabled());
+}
