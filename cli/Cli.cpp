@@ -322,7 +322,7 @@ private:
             m_out << "database already present: " << path << "\n";
             return;
         }
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        ProgramFolder::makePrivateFolder(QFileInfo(path).absolutePath());
         // Written beside and renamed, so a half-made file never stands in the database's place.
         const QString staging = path + QStringLiteral(".new");
         QFile::remove(staging);
@@ -427,6 +427,8 @@ private:
         try {
             m_out << BackupRestore::restore(m_dm.db(), m_folder, file) << "\n";
         } catch (const DbError &e) {
+            if (qstrcmp(e.what(), BusyMessage) == 0)
+                throw;
             throw CommandError{QStringLiteral("数据恢复失败！ (") + QString::fromStdString(e.what()) + QLatin1Char(')')};
         }
     }

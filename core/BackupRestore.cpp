@@ -5,6 +5,7 @@
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
+#include "core/ValidationError.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -41,9 +42,19 @@ QMap<QString, qint64> rowCounts(Database &db, const QString &schema = QStringLit
     return counts;
 }
 
-bool quickCheckOk(Database &db)
+bool quickCheckOk(Database &db, const QString &schema = QStringLiteral("main"))
 {
-    return db.scalarText(QStringLiteral("PRAGMA quick_check")) == QLatin1String("ok");
+    return db.scalarText(QStringLiteral("PRAGMA %1.quick_check").arg(schema)) == QLatin1String("ok");
+}
+
+// Ends the connection's transaction after a failure; SQLite may have ended it already, and the first
+// error is the one to tell.
+void rollbackQuietly(Database &db)
+{
+    try {
+        db.exec(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+    }
 }
 
 void syncFile(const QString &path)
@@ -64,70 +75,94 @@ void replaceFile(const QString &from, const QString &to)
     syncFile(QFileInfo(to).absolutePath());
 }
 
-// An encrypted copy of the open database into a file just made for it (empty, mode 0600), checked
-// row by row. A copy that fails is removed: it is ours and half made.
+// Inside the caller's transaction: an encrypted copy of the open database into the (empty) database
+// attached as schema, checked against it table by table.
+void exportInto(Database &db, const QString &schema)
+{
+    db.exec(QStringLiteral("SELECT sqlcipher_export('%1')").arg(schema));
+    db.exec(QStringLiteral("PRAGMA %1.user_version = %2").arg(schema).arg(db.userVersion()));
+    if (rowCounts(db, schema) != rowCounts(db) || !quickCheckOk(db, schema))
+        throw DbError("the copy of the database did not check out");
+}
+
+// An encrypted copy of the open database into a file just made for it (empty, mode 0600), read in one
+// transaction so a commit of another program falls wholly before or after it. A copy that fails is
+// removed: it is ours and half made.
 void exportCopy(Database &db, const QString &path)
 {
     db.run(QStringLiteral("ATTACH DATABASE ? AS backup KEY ?"), path, key());
     try {
-        db.exec(QStringLiteral("SELECT sqlcipher_export('backup')"));
-        db.exec(QStringLiteral("PRAGMA backup.user_version = %1").arg(db.userVersion()));
+        db.exec(QStringLiteral("BEGIN"));
+        try {
+            exportInto(db, QStringLiteral("backup"));
+            db.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            rollbackQuietly(db);
+            throw;
+        }
     } catch (...) {
         db.exec(QStringLiteral("DETACH DATABASE backup"));
         QFile::remove(path);
         throw;
     }
     db.exec(QStringLiteral("DETACH DATABASE backup"));
-
-    const QMap<QString, qint64> expected = rowCounts(db);
     Database copy;
     copy.open(path, key());
-    const bool good = quickCheckOk(copy) && rowCounts(copy) == expected && copy.userVersion() == db.userVersion();
-    copy.close();
-    if (!good) {
+    if (!quickCheckOk(copy)) {
+        copy.close();
         QFile::remove(path);
         throw DbError("the copy of the database did not check out");
     }
 }
 
-// Copies a file's bytes into a new private file (mode 0600), synced.
-void copyPrivately(const QString &from, const QString &to)
+// Copies a file's bytes into a private file already made for them (a Staging), synced.
+void copyInto(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         throw DbError("cannot read " + from.toStdString());
-    createPrivateFile(to);
     QFile target(to);
-    bool ok = target.open(QIODevice::WriteOnly);
+    bool ok = target.open(QIODevice::WriteOnly | QIODevice::Truncate);
     while (ok && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         ok = !chunk.isEmpty() && target.write(chunk) == chunk.size();
     }
     ok = ok && target.flush();
     target.close();
-    if (!ok) {
-        QFile::remove(to);
+    if (!ok)
         throw DbError("cannot copy " + from.toStdString());
-    }
+    syncFile(to);
 }
 
 // A staging file being written: made exclusively with mode 0600 and locked (flock) while this object
-// lives, so a later run can tell a file whose writer was killed from one still being written.
+// lives, so a later run can tell a file whose writer was killed from one still being written. It is
+// removed (with its journal) when this object goes, unless it was published under its own name.
 class Staging
 {
 public:
-    explicit Staging(const QString &path) : m_fd(::open(QFile::encodeName(path).constData(),
-                                                        O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600))
+    explicit Staging(const QString &path)
+        : m_path(path), m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600))
     {
         if (m_fd < 0)
             throw DbError("cannot create " + path.toStdString() + ": " + std::strerror(errno));
         ::flock(m_fd, LOCK_EX);
     }
-    ~Staging() { ::close(m_fd); }
+    ~Staging()
+    {
+        if (!m_path.isEmpty()) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+        ::close(m_fd);
+    }
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
+    QString path() const { return m_path; }
+    // The file now stands under another name (or is gone): not ours to remove any more.
+    void published() { m_path.clear(); }
 
 private:
+    QString m_path;
     int m_fd;
 };
 
@@ -156,6 +191,164 @@ void removeStaleStaging(const QString &folder)
             dir.remove(name);
 }
 
+// A kept copy's name: its staging file first, then linked under a name of its time no file has.
+struct KeptName
+{
+    QString folder, stamp, staging;
+};
+
+KeptName keptName(const QString &folder)
+{
+    if (!ProgramFolder::makePrivateFolder(folder))
+        throw DbError("cannot make the folder " + folder.toStdString());
+    removeStaleStaging(folder);
+    static std::atomic<int> copies{0};
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    return {folder, stamp,
+            QDir(folder).filePath(
+                QStringLiteral("%1-%2-%3.hbq.part").arg(stamp).arg(QCoreApplication::applicationPid()).arg(++copies))};
+}
+
+// link(2) never replaces a file: a name another copy took is skipped, never overwritten.
+QString publishKept(const KeptName &name)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString kept = QDir(name.folder).filePath(name.stamp + (n == 1 ? QString() : QStringLiteral("-%1").arg(n))
+                                                        + QStringLiteral("-db.hbq"));
+        if (::link(QFile::encodeName(name.staging).constData(), QFile::encodeName(kept).constData()) == 0) {
+            syncFile(name.folder);
+            return kept;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw DbError("cannot keep a copy in " + name.folder.toStdString());
+}
+
+// Raises a table's AUTOINCREMENT counter to at least seq, so no ID handed out before comes back.
+void raiseCounter(Database &db, const QString &schema, const QString &table, qint64 seq)
+{
+    db.run(QStringLiteral("UPDATE %1.sqlite_sequence SET seq = max(seq, ?) WHERE name = ?").arg(schema), seq, table);
+    if (db.changes() == 0)
+        db.run(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?, ?)").arg(schema), table, seq);
+}
+
+QString usableProblem(Database &db)
+{
+    return quickCheckOk(db) ? Schema::shapeProblem(db) : QStringLiteral("quick_check failed");
+}
+
+// A private copy of a file (opening a database may write to it: a journal left behind is rolled back),
+// claimed in the folder for as long as it lives.
+struct PrivateCopy
+{
+    PrivateCopy(const QString &from, const QString &folder, const char *what)
+        : staging(QDir(folder).filePath(QStringLiteral("restore-%1-%2-%3.hbq.part")
+                                            .arg(QLatin1String(what))
+                                            .arg(QCoreApplication::applicationPid())
+                                            .arg(QDateTime::currentMSecsSinceEpoch())))
+    {
+        copyInto(from, staging.path());
+    }
+    Staging staging;
+};
+
+// The derived tables: kept by triggers from the rows, so made afresh from the restored rows, never taken.
+bool isDerived(const Schema::Table &table)
+{
+    if (qstrcmp(table.name, "UTotals") == 0)
+        return true;
+    for (const Schema::Aggregate &a : Schema::aggregates())
+        if (qstrcmp(table.name, a.table) == 0)
+            return true;
+    return false;
+}
+
+// What a value of a column must be, as an SQL condition: the type our declaration gives it and, for the
+// dates of a book's rows, "yyyy-mm-dd" or empty.
+QString valueCondition(const Schema::Table &table, const Schema::Column &column)
+{
+    static const QStringList dates{"BDate", "BirDate", "IDate", "ODate", "CDate", "DDate", "TDate", "RDate", "PDate", "theDate"};
+    const QString name = QLatin1String(column.name);
+    const QString type = QLatin1String(column.type);
+    if (type.startsWith(QLatin1String("REAL")))
+        return QStringLiteral("typeof(%1) IN ('real', 'integer')").arg(name);
+    if (type.startsWith(QLatin1String("INTEGER")))
+        return QStringLiteral("typeof(%1) = 'integer'").arg(name);
+    if (dates.contains(name) && Schema::hasColumn(QLatin1String(table.name), QStringLiteral("BName")))
+        return QStringLiteral("typeof(%1) = 'text' AND (%1 = '' OR %1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]')")
+            .arg(name);
+    return QStringLiteral("typeof(%1) = 'text'").arg(name);
+}
+
+QStringList columnNames(const Schema::Table &table)
+{
+    QStringList names;
+    for (const Schema::Column &c : table.columns)
+        names << QLatin1String(c.name);
+    return names;
+}
+
+// Refuses the first row of the backup's table whose values do not fit our declaration of them.
+void checkValues(Database &db, const Schema::Table &table)
+{
+    QStringList fits, which;
+    for (const Schema::Column &c : table.columns) {
+        const QString condition = valueCondition(table, c);
+        fits << QLatin1Char('(') + condition + QLatin1Char(')');
+        which << QStringLiteral("WHEN NOT (%1) THEN '%2 holds ' || quote(substr(%2, 1, 40)) || ' (' || typeof(%2) || ')'")
+                     .arg(condition, QLatin1String(c.name));
+    }
+    Statement st = db.prepare(QStringLiteral("SELECT %1, CASE %2 END FROM src.%3 WHERE NOT (%4) LIMIT 1")
+                                  .arg(table.key ? QStringLiteral("0") : QStringLiteral("rowid"),
+                                       which.join(QLatin1Char(' ')), QLatin1String(table.name),
+                                       fits.join(QStringLiteral(" AND "))));
+    if (st.next())
+        throw DbError(QStringLiteral("%1, row %2: %3").arg(QLatin1String(table.name)).arg(st.integer(0)).arg(st.text(1)).toStdString());
+}
+
+// The backup may carry triggers or views of its own: ours are made by our schema, never taken from a
+// file, and a file that brings others is not a backup of ours.
+void checkNoForeignCode(Database &db)
+{
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT type, name FROM src.sqlite_master WHERE type IN ('trigger', 'view') "
+        "AND name NOT IN (SELECT name FROM main.sqlite_master WHERE type IN ('trigger', 'view')) LIMIT 1"));
+    if (st.next())
+        throw DbError(QStringLiteral("the backup carries a %1 of its own: %2").arg(st.text(0), st.text(1)).toStdString());
+}
+
+// Copies the checked rows of the backup (attached as src, of the given version) into a database made
+// with our schema, whose triggers build the derived tables from them. IDs and AUTOINCREMENT counters go along.
+void copyRows(Database &db, int version)
+{
+    Transaction tx(db);
+    checkNoForeignCode(db);
+    for (const Schema::Table &table : Schema::tables()) {
+        if (table.since > version || isDerived(table))
+            continue; // a later table starts empty, as the upgrade makes it; derived ones are rebuilt
+        checkValues(db, table);
+        const QString columns = columnNames(table).join(QStringLiteral(", "));
+        const QString name = QLatin1String(table.name);
+        db.exec(QStringLiteral("DELETE FROM main.%1").arg(name)); // the account kinds a new file ships with
+        try {
+            db.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM src.%1 ORDER BY %3")
+                        .arg(name, columns, table.key ? QLatin1String(table.key) : QLatin1String("rowid")));
+        } catch (const ValidationError &) {
+            throw DbError(QStringLiteral("the amounts of %1 add up beyond the exact range").arg(name).toStdString());
+        }
+    }
+    Statement counters = db.prepare(QStringLiteral("SELECT name, seq, typeof(seq) FROM src.sqlite_sequence"));
+    while (counters.next()) {
+        if (!Schema::hasColumn(counters.text(0), QStringLiteral("ID")))
+            continue;
+        if (counters.text(2) != QLatin1String("integer"))
+            throw DbError("the counter of " + counters.text(0).toStdString() + " is not an integer");
+        raiseCounter(db, QStringLiteral("main"), counters.text(0), counters.integer(1));
+    }
+    tx.commit();
+}
+
 } // namespace
 
 QString backupFileName(const QString &folder, const QString &todayText)
@@ -168,96 +361,144 @@ void backup(Database &db, const QString &target)
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw DbError("the folder does not exist: " + folder.toStdString());
+    if (QFileInfo(target).isDir())
+        throw DbError("a folder stands where the backup file goes: " + target.toStdString());
     removeStaleStaging(folder);
-    const QString staging = target + QStringLiteral(".part");
-    const Staging claim(staging);
-    exportCopy(db, staging);
-    replaceFile(staging, target);
+    Staging staging(target + QStringLiteral(".part"));
+    exportCopy(db, staging.path());
+    replaceFile(staging.path(), target);
+    staging.published();
 }
 
 QString keepCopy(Database &db, const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        throw DbError("cannot make the folder " + folder.toStdString());
-    removeStaleStaging(folder);
-    static std::atomic<int> copies{0};
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    const QString staging = QDir(folder).filePath(
-        QStringLiteral("%1-%2-%3.hbq.part").arg(stamp).arg(QCoreApplication::applicationPid()).arg(++copies));
-    const Staging claim(staging);
-    exportCopy(db, staging);
-    // link(2) never replaces a file: a name another copy took is skipped, never overwritten.
-    for (int n = 1; n < 1000; ++n) {
-        const QString kept = QDir(folder).filePath(stamp + (n == 1 ? QString() : QStringLiteral("-%1").arg(n))
-                                                   + QStringLiteral("-db.hbq"));
-        if (::link(QFile::encodeName(staging).constData(), QFile::encodeName(kept).constData()) == 0) {
-            QFile::remove(staging);
-            syncFile(folder);
-            return kept;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    QFile::remove(staging);
-    throw DbError("cannot keep a copy in " + folder.toStdString());
+    const KeptName name = keptName(folder);
+    const Staging claim(name.staging);
+    exportCopy(db, name.staging);
+    return publishKept(name);
 }
 
 QString backupProblem(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return QStringLiteral("no such file");
-    // Checked on a private copy: opening a file may write to it (a journal left behind is rolled back).
-    const QString probe = QDir::temp().filePath(
-        QStringLiteral("orvalo-probe-%1-%2.hbq").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch()));
     try {
-        copyPrivately(path, probe);
+        const PrivateCopy probe(path, QDir::tempPath(), "probe");
         Database candidate;
-        candidate.open(probe, key());
-        QString problem = quickCheckOk(candidate) ? Schema::shapeProblem(candidate) : QStringLiteral("quick_check failed");
-        candidate.close();
-        QFile::remove(probe);
-        return problem;
+        candidate.open(probe.staging.path(), key());
+        return usableProblem(candidate);
     } catch (const std::exception &e) {
-        QFile::remove(probe);
         return QString::fromStdString(e.what());
     }
 }
 
-QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile)
-{
-    const QString current = db.path();
-    const QString staging = current + QStringLiteral(".restore");
-    QFile::remove(staging); // ours, left by a restore that was killed
-    try {
-        copyPrivately(backupFile, staging);
-        Database candidate;
-        candidate.open(staging, key());
-        const QString problem = quickCheckOk(candidate) ? Schema::shapeProblem(candidate) : QStringLiteral("quick_check failed");
-        if (!problem.isEmpty())
-            throw DbError("not a usable backup: " + backupFile.toStdString() + ": " + problem.toStdString());
-        // Keep what is replaced, so a mistaken restore can be undone; then bring the copy up to date.
-        const QString kept = keepCopy(db, folder.backupFolder());
-        Schema::upgrade(candidate);
-        if (!quickCheckOk(candidate))
-            throw DbError("the restored database did not check out");
-        candidate.close();
+namespace {
 
-        db.close();
-        try {
-            replaceFile(staging, current);
-        } catch (const DbError &) {
-            db.open(current, key());
-            throw;
-        }
-        db.open(current, key());
-        for (const Schema::Table &table : Schema::tables())
-            db.touch(QLatin1String(table.name));
-        return kept;
+// Builds the restored book beside the database: a new file with our schema, holding the backup's
+// checked rows (upgraded as a file of its version would be), checked itself.
+void buildRestored(const QString &backupFile, const QString &target)
+{
+    if (!QFileInfo(backupFile).isFile())
+        throw DbError("no such file: " + backupFile.toStdString());
+    const PrivateCopy source(backupFile, QFileInfo(target).absolutePath(), "source");
+    int version = 0;
+    {
+        Database backup;
+        backup.open(source.staging.path(), key());
+        const QString problem = usableProblem(backup);
+        if (!problem.isEmpty())
+            throw DbError(problem.toStdString());
+        version = backup.userVersion();
+    }
+    Database restored;
+    restored.open(target, key()); // the empty staging file
+    Schema::create(restored);
+    restored.run(QStringLiteral("ATTACH DATABASE ? AS src KEY ?"), source.staging.path(), key());
+    try {
+        copyRows(restored, version);
     } catch (...) {
-        QFile::remove(staging);
-        QFile::remove(staging + QStringLiteral("-journal"));
+        restored.exec(QStringLiteral("DETACH DATABASE src"));
         throw;
     }
+    restored.exec(QStringLiteral("DETACH DATABASE src"));
+    if (!quickCheckOk(restored))
+        throw DbError("the restored database did not check out");
+}
+
+// Inside the exclusive transaction: the live book's rows are replaced by those of the restored book
+// (attached as restored), with its derived tables; our triggers are set aside meanwhile and made again
+// as they were, so nothing is counted twice. Counters only rise.
+void replaceRows(Database &db)
+{
+    QList<std::pair<QString, QString>> triggers;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger'"));
+        while (st.next())
+            triggers.append({st.text(0), st.text(1)});
+    }
+    for (const auto &trigger : std::as_const(triggers))
+        db.exec(QStringLiteral("DROP TRIGGER main.\"%1\"").arg(trigger.first));
+    for (const Schema::Table &table : Schema::tables()) {
+        const QString name = QLatin1String(table.name);
+        const QString columns = columnNames(table).join(QStringLiteral(", "));
+        db.exec(QStringLiteral("DELETE FROM main.%1").arg(name));
+        db.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM restored.%1").arg(name, columns));
+    }
+    Statement counters = db.prepare(QStringLiteral("SELECT name, seq FROM restored.sqlite_sequence"));
+    while (counters.next())
+        raiseCounter(db, QStringLiteral("main"), counters.text(0), counters.integer(1));
+    for (const auto &trigger : std::as_const(triggers))
+        db.exec(trigger.second);
+    if (rowCounts(db) != rowCounts(db, QStringLiteral("restored")) || !quickCheckOk(db))
+        throw DbError("the restored rows did not check out");
+}
+
+} // namespace
+
+QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile)
+{
+    if (db.userVersion() != Schema::Version)
+        throw DbError("the open database is not of this program's version");
+    const QString dataFolder = QFileInfo(db.path()).absolutePath();
+    removeStaleStaging(dataFolder);
+    // The slow part, while others may still work on the book: the backup made into a book of ours.
+    const Staging restored(QDir(dataFolder).filePath(
+        QStringLiteral("restore-book-%1-%2.hbq.part").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch())));
+    try {
+        buildRestored(backupFile, restored.path());
+    } catch (const ValidationError &e) {
+        throw DbError(e.what());
+    }
+
+    // Then the book held exclusively: the kept copy and the replacement of the rows are one
+    // transaction, so no other program's commit falls between them and a kill leaves the old book.
+    const KeptName kept = keptName(folder.backupFolder());
+    const Staging keptStaging(kept.staging);
+    db.run(QStringLiteral("ATTACH DATABASE ? AS restored KEY ?"), restored.path(), key());
+    db.run(QStringLiteral("ATTACH DATABASE ? AS kept KEY ?"), kept.staging, key());
+    const auto detach = [&db] {
+        db.exec(QStringLiteral("DETACH DATABASE restored"));
+        db.exec(QStringLiteral("DETACH DATABASE kept"));
+    };
+    try {
+        db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        try {
+            exportInto(db, QStringLiteral("kept"));
+            replaceRows(db);
+            db.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            rollbackQuietly(db);
+            throw;
+        }
+    } catch (...) {
+        detach();
+        throw;
+    }
+    detach();
+    const QString keptPath = publishKept(kept);
+    for (const Schema::Table &table : Schema::tables())
+        db.touch(QLatin1String(table.name));
+    return keptPath;
 }
 
 } // namespace orvalo::BackupRestore

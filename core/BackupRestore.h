@@ -15,8 +15,8 @@ QString backupFileName(const QString &folder, const QString &todayText);
 
 // Writes a consistent, still-encrypted copy of the open database (mode 0600) to the target, checked
 // before it replaces anything there; staging files of killed backups in the folder are removed first
-// (not those still being written). Throws DbError when the folder does not exist or the copy cannot
-// be made or does not check out.
+// (not those still being written), and a failed backup leaves none. Throws DbError when the folder does
+// not exist, a folder stands at the target, or the copy cannot be made or does not check out.
 void backup(Database &db, const QString &target);
 
 // Keeps a checked copy of the open database in the folder under a name no other file has
@@ -30,10 +30,13 @@ QString keepCopy(Database &db, const QString &folder);
 QString backupProblem(const QString &path);
 inline bool isUsableBackup(const QString &path) { return backupProblem(path).isEmpty(); }
 
-// Replaces the database with the backup file. The backup is checked on a private copy (never
-// changed itself); the current database is kept in Backup/ (returned path); an older version is
-// upgraded; then the copy replaces the database and the connection is reopened. Throws DbError,
-// leaving the current database byte for byte as it was, when anything before the replacement fails.
+// Replaces the book database's rows with those of the backup file. The backup is data: its checked
+// rows are copied into a new database made with our schema (tables a later version brought start
+// empty, derived tables are rebuilt by our triggers), never its triggers, constraints or types. Then,
+// holding the database exclusively (after the busy wait: DbError with BusyMessage), a copy of the
+// current database is kept in Backup/ (returned path) and the rows are replaced in the same
+// transaction, so the connection, and any other program's, stays on the one file; AUTOINCREMENT
+// counters only rise. Throws DbError (the reason), leaving the database as it was, when anything fails.
 QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile);
 
 } // namespace BackupRestore

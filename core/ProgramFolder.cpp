@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace orvalo {
 
@@ -19,6 +20,19 @@ ProgramFolder ProgramFolder::ofDatabase(const QString &databasePath)
 QString ProgramFolder::path(const QString &relative) const
 {
     return QDir(m_root).filePath(relative);
+}
+
+bool ProgramFolder::makePrivateFolder(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    // mkdir(2) with 0700 rather than QDir::mkpath, whose mode follows the umask (world-writable under 000).
+    QString made;
+    for (const QString &part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made += QLatin1Char('/') + part;
+        if (!QFileInfo(made).isDir())
+            ::mkdir(QFile::encodeName(made).constData(), 0700);
+    }
+    return QFileInfo(absolute).isDir();
 }
 
 void ProgramFolder::tidyUpdaterLeftovers() const

@@ -19,6 +19,10 @@ public:
     QString backupFolder() const { return path(QStringLiteral("Backup")); }
     QString updaterPath() const { return path(QStringLiteral("Update")); }
 
+    // Makes the folder and any missing parents with mode 0700 (only the owner may enter: books and
+    // their copies live there); true when the folder is there afterwards.
+    static bool makePrivateFolder(const QString &path);
+
     // Moves a newly downloaded updater into place and removes downloaded packages.
     void tidyUpdaterLeftovers() const;
 

@@ -8,6 +8,7 @@
 #include "core/ui/PathPicker.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,12 @@ QPushButton *frame(QDialog *dialog, const QString &caption, const QStringList &t
     return go;
 }
 
+// The failure message with its reason under it.
+QString failure(const QString &message, const DbError &error)
+{
+    return message + QLatin1Char('\n') + QString::fromStdString(error.what());
+}
+
 } // namespace
 
 TfrmBackup::TfrmBackup(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -63,16 +70,19 @@ TfrmBackup::TfrmBackup(WindowContext &ctx, QWidget *parent) : QDialog(parent), m
 
 void TfrmBackup::BitBtn1Click()
 {
-    const QString target = picker->path->text();
+    QString target = picker->path->text();
     if (target.isEmpty()) {
         Messages::info(this, QStringLiteral("路径不能为空！"));
         return;
     }
+    // A folder typed into the field gets the day's file inside it, as the folder browser would.
+    if (QFileInfo(target).isDir())
+        target = BackupRestore::backupFileName(target, m_ctx.values.TodayText);
     try {
         BackupRestore::backup(m_ctx.dm.db(), target);
         Messages::info(this, QStringLiteral("数据备份成功！"));
-    } catch (const DbError &) {
-        Messages::info(this, QStringLiteral("数据备份失败！"));
+    } catch (const DbError &e) {
+        Messages::info(this, failure(QStringLiteral("数据备份失败！"), e));
     }
     accept();
 }
@@ -103,8 +113,10 @@ void TfrmRecover::BitBtn1Click()
     try {
         BackupRestore::restore(m_ctx.dm.db(), m_ctx.folder, source);
         Messages::info(this, QStringLiteral("数据恢复成功！"));
-    } catch (const DbError &) {
-        Messages::info(this, QStringLiteral("数据恢复失败！"));
+    } catch (const DbError &e) {
+        // A book held by another program is said in the system's words: nothing failed, it may be tried again.
+        const bool busy = qstrcmp(e.what(), BusyMessage) == 0;
+        Messages::info(this, busy ? QString::fromUtf8(BusyMessage) : failure(QStringLiteral("数据恢复失败！"), e));
     }
     m_ctx.mySum();
 }

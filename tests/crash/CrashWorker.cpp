@@ -1,13 +1,16 @@
 // The child of the crash test: posts, modifies and deletes income, expenses and transfers, and works
 // on debts, credits and investments (rows, records, amount changes, write-offs), at random on the book
-// "家" of a program folder until it is killed. Before each operation it prints
+// "家" of a program folder until it is killed; now and then it backs the database up into the folder
+// HOME/snapshots or restores one of those backups. Before each operation it prints
 // "begin OPERATION EFFECT..." and after its commit "ok OPERATION EFFECT...", each line with one write,
 // so the parent knows what was acknowledged and what may be half way. An effect "TABLE:ID:UNITS"
 // says the row holds that amount afterwards, "TABLE:ID:-" that it is gone; new rows' IDs are known
-// beforehand, as AUTOINCREMENT never reuses one.
+// beforehand, as AUTOINCREMENT never reuses one. Backups and restores name their snapshot instead:
+// "begin backup NAME", "begin restore NAME".
 //
-//   crash_worker HOME SEED
+//   crash_worker HOME SEED [SNAPSHOT...]   (the snapshots the parent knows, by name)
 
+#include "core/BackupRestore.h"
 #include "core/Books.h"
 #include "core/ProgramFolder.h"
 #include "core/RunTimeValues.h"
@@ -18,6 +21,7 @@
 #include "entries/logic/Transfers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -50,15 +54,22 @@ const QString Remark = QStringLiteral("r");
 class Worker
 {
 public:
-    Worker(TfrmDM &dm, unsigned seed) : m_dm(dm), m_random(seed) {}
+    Worker(TfrmDM &dm, const ProgramFolder &folder, unsigned seed, QStringList snapshots)
+        : m_dm(dm), m_folder(folder), m_seed(seed), m_random(seed), m_snapshots(std::move(snapshots))
+    {
+    }
 
     void step()
     {
-        const int t = pick(6);
-        if (t < 3)
-            entry(t);
+        const int t = pick(60);
+        if (t == 0)
+            backup();
+        else if (t < 3 && !m_snapshots.isEmpty())
+            restore();
+        else if (t % 6 < 3)
+            entry(t % 6);
         else
-            openAmount(OpenAmountKind::get(OpenAmountKind::Id(t - 3)));
+            openAmount(OpenAmountKind::get(OpenAmountKind::Id(t % 6 - 3)));
     }
 
 private:
@@ -99,6 +110,26 @@ private:
     {
         if (actual != announced)
             std::_Exit(4);
+    }
+
+    QString snapshotPath(const QString &name) const
+    {
+        return m_folder.path(QStringLiteral("snapshots/%1.hbq").arg(name));
+    }
+
+    void backup()
+    {
+        const QString name = QStringLiteral("s%1-%2").arg(m_seed).arg(++m_backups);
+        QDir().mkpath(m_folder.path(QStringLiteral("snapshots")));
+        perform(QStringLiteral("backup ") + name, {}, [&] { BackupRestore::backup(m_dm.db(), snapshotPath(name)); });
+        m_snapshots << name;
+    }
+
+    void restore()
+    {
+        const QString name = m_snapshots.at(pick(int(m_snapshots.size())));
+        perform(QStringLiteral("restore ") + name, {},
+                [&] { BackupRestore::restore(m_dm.db(), m_folder, snapshotPath(name)); });
     }
 
     void entry(int t)
@@ -239,7 +270,11 @@ private:
     }
 
     TfrmDM &m_dm;
+    ProgramFolder m_folder;
+    unsigned m_seed;
     std::mt19937 m_random;
+    QStringList m_snapshots;
+    int m_backups = 0;
     const QStringList m_accounts = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
 };
 
@@ -248,14 +283,18 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3)
+    if (argc < 3)
         return 2;
     RunTimeValues values;
     values.TodayText = Day;
     TfrmDM dm(values);
-    dm.openDatabase(ProgramFolder(QString::fromLocal8Bit(argv[1])).databasePath());
+    const ProgramFolder folder(QString::fromLocal8Bit(argv[1]));
+    dm.openDatabase(folder.databasePath());
     Books(dm).enter(QStringLiteral("家"), QString());
-    Worker worker(dm, unsigned(std::stoul(argv[2])));
+    QStringList snapshots;
+    for (int i = 3; i < argc; ++i)
+        snapshots << QString::fromLocal8Bit(argv[i]);
+    Worker worker(dm, folder, unsigned(std::stoul(argv[2])), snapshots);
     say(QStringLiteral("ready"));
     for (;;)
         worker.step();

@@ -1,14 +1,16 @@
-// A child process posting, modifying and deleting at random, and working on debts, credits and
-// investments, is killed at random moments; after each kill the book must be sound, hold every
-// acknowledged operation, nothing half done, every balance must equal its log and every kept record
-// total the sum of its records. ORVALO_CRASH_KILLS sets the number of kills (tools/crash.sh runs a
-// long series).
+// A child process posting, modifying and deleting at random, working on debts, credits and
+// investments, and backing up and restoring the database, is killed at random moments; after each
+// kill the book must be sound, hold every acknowledged operation, nothing half done (a restore: the
+// old book or the restored one, whole), every balance must equal its log and every kept record total
+// the sum of its records. ORVALO_CRASH_KILLS sets the number of kills (tools/crash.sh runs a long
+// series).
 
 #include "core/Books.h"
 #include "core/LedgerCheck.h"
 #include "core/Schema.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -72,25 +74,39 @@ State applied(State state, const QList<Effect> &effects)
     return state;
 }
 
-// Reads the worker's lines into the expectation; returns the effects of the operation begun and
-// not acknowledged.
-std::optional<QList<Effect>> readProtocol(const QByteArray &output, State &expected, int &acknowledged)
+// The backups the worker made, by name, with what the book held when each was made.
+using Snapshots = std::map<QString, State>;
+
+// Reads the worker's lines into the expectation and the snapshots; returns what the book holds if the
+// operation begun and not acknowledged was done (nothing when it changes nothing).
+std::optional<State> readProtocol(const QByteArray &output, State &expected, Snapshots &snapshots, int &acknowledged)
 {
-    std::optional<QList<Effect>> pending;
+    std::optional<State> pending;
     for (const QByteArray &line : output.split('\n')) {
         const QStringList f = QString::fromUtf8(line).split(' ');
         if (f.size() < 3 || (f[0] != QLatin1String("begin") && f[0] != QLatin1String("ok")))
             continue;
-        QList<Effect> effects;
-        for (const QString &text : f.mid(2)) {
-            const QStringList e = text.split(':');
-            effects << Effect{e.value(0), e.value(1).toLongLong(),
-                              e.value(2) == QLatin1String("-") ? std::nullopt : std::optional(e.value(2).toLongLong())};
-        }
-        if (f[0] == QLatin1String("begin")) {
-            pending = effects;
+        const bool begun = f[0] == QLatin1String("begin");
+        std::optional<State> done;
+        if (f[1] == QLatin1String("backup")) {
+            if (!begun)
+                snapshots[f[2]] = expected;
+        } else if (f[1] == QLatin1String("restore")) {
+            done = snapshots.at(f[2]);
         } else {
-            expected = applied(expected, effects);
+            QList<Effect> effects;
+            for (const QString &text : f.mid(2)) {
+                const QStringList e = text.split(':');
+                effects << Effect{e.value(0), e.value(1).toLongLong(),
+                                  e.value(2) == QLatin1String("-") ? std::nullopt : std::optional(e.value(2).toLongLong())};
+            }
+            done = applied(expected, effects);
+        }
+        if (begun) {
+            pending = done;
+        } else {
+            if (done)
+                expected = *done;
             pending.reset();
             ++acknowledged;
         }
@@ -149,8 +165,8 @@ QStringList differences(const State &actual, const State &expected)
 }
 
 // Every failure found in the book after a kill, as text (empty when sound); sets whether the
-// pending operation is in the book.
-QStringList problems(Database &db, const State &expected, const std::optional<QList<Effect>> &pending, bool &done)
+// pending operation is in the book (ifDone: what the book holds if it is).
+QStringList problems(Database &db, const State &expected, const std::optional<State> &ifDone, bool &done)
 {
     QStringList found;
     const QString integrity = db.scalarText("PRAGMA integrity_check");
@@ -173,7 +189,7 @@ QStringList problems(Database &db, const State &expected, const std::optional<QL
     const QStringList before = differences(actual, expected);
     done = false;
     if (!before.isEmpty()) {
-        const QStringList after = pending ? differences(actual, applied(expected, *pending)) : before;
+        const QStringList after = ifDone ? differences(actual, *ifDone) : before;
         done = after.isEmpty();
         if (!done)
             found << before;
@@ -224,6 +240,21 @@ QStringList problems(Database &db, const State &expected, const std::optional<QL
     return found;
 }
 
+// The copies restores keep, and all but the latest few snapshots, go after each kill: a long run
+// would otherwise fill the disk. Files of backups never acknowledged go too.
+void keepFewSnapshots(const TestFolder &folder, Snapshots &snapshots)
+{
+    QDir(folder.folder().backupFolder()).removeRecursively();
+    while (snapshots.size() > 4) {
+        // Names are "s<seed>-<n>": any order serves, as long as some stay.
+        snapshots.erase(snapshots.begin());
+    }
+    QDir dir(folder.path("snapshots"));
+    for (const QString &file : dir.entryList(QDir::Files))
+        if (!snapshots.count(QFileInfo(file).completeBaseName()) || !file.endsWith(QLatin1String(".hbq")))
+            dir.remove(file);
+}
+
 } // namespace
 
 TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
@@ -246,12 +277,16 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
         folder.dm().NewAccount(account, "妈妈");
     folder.db().close();
     State expected;
-    int acknowledged = 0;
+    Snapshots snapshots;
+    int acknowledged = 0, restores = 0, restoresKilled = 0;
     QElapsedTimer clock;
     clock.start();
     for (int kill = 1; kill <= total; ++kill) {
+        QStringList arguments{folder.path(), QString::number(random())};
+        for (const auto &[name, state] : snapshots)
+            arguments << name;
         QProcess worker;
-        worker.start(QStringLiteral(ORVALO_CRASH_WORKER), {folder.path(), QString::number(random())});
+        worker.start(QStringLiteral(ORVALO_CRASH_WORKER), arguments);
         ASSERT_TRUE(worker.waitForStarted());
         QByteArray output;
         while (!output.contains("ready\n") && worker.waitForReadyRead(60000))
@@ -266,7 +301,9 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
                                                             << worker.exitCode() << "): "
                                                             << worker.readAllStandardError().toStdString();
 
-        const std::optional<QList<Effect>> pending = readProtocol(output, expected, acknowledged);
+        const std::optional<State> pending = readProtocol(output, expected, snapshots, acknowledged);
+        restores += int(output.count("ok restore "));
+        restoresKilled += output.lastIndexOf("begin restore ") > output.lastIndexOf("\nok ") ? 1 : 0;
         Database db;
         db.open(folder.folder().databasePath(), test::dbPassword()); // a hot journal is rolled back here
         bool done = false;
@@ -274,7 +311,8 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
         ASSERT_TRUE(found.isEmpty()) << "after kill " << kill << ":\n" << found.join('\n').toStdString();
         // What the pending operation did (or not) is what the book now holds.
         if (done)
-            expected = applied(expected, *pending);
+            expected = *pending;
+        keepFewSnapshots(folder, snapshots);
     }
     // The checks themselves catch a book that lost half an operation, or gained a record of nothing
     // that no total or balance shows.
@@ -292,7 +330,8 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
     EXPECT_FALSE(problems(db, expected, std::nullopt, done).isEmpty());
     db.exec("ROLLBACK");
 
-    std::cout << "[ crash    ] " << total << " kills, " << acknowledged << " acknowledged operations in "
+    std::cout << "[ crash    ] " << total << " kills, " << acknowledged << " acknowledged operations ("
+              << restores << " restores), " << restoresKilled << " kills during a restore, in "
               << clock.elapsed() / 1000.0 << " s\n";
     EXPECT_GT(acknowledged, 0);
 }

@@ -279,10 +279,21 @@ TEST_F(BookWindows, BackupNeedsAPathAndWritesTheDatedCopy)
     EXPECT_TRUE(file.endsWith("/2024-02-10.hbq"));
     EXPECT_TRUE(BackupRestore::isUsableBackup(file));
 
+    // A folder typed into the field gets the day's file inside it; nothing is left beside the folder.
+    QTemporaryDir typed;
+    QFile::remove(file);
+    TfrmBackup intoFolder(ctx);
+    intoFolder.picker->path->setText(typed.path());
+    intoFolder.backupButton->click();
+    EXPECT_EQ(ui.lastText(), QStringLiteral("数据备份成功！"));
+    EXPECT_TRUE(BackupRestore::isUsableBackup(typed.filePath("2024-02-10.hbq")));
+    EXPECT_FALSE(QFile::exists(typed.path() + ".part"));
+
+    // A failure says why under the message.
     TfrmBackup failing(ctx);
     failing.picker->path->setText("/nonexistent-orvalo/2024-02-10.hbq");
     failing.backupButton->click();
-    EXPECT_EQ(ui.lastText(), QStringLiteral("数据备份失败！"));
+    EXPECT_EQ(ui.lastText(), QStringLiteral("数据备份失败！\nthe folder does not exist: /nonexistent-orvalo"));
 }
 
 TEST_F(BookWindows, RestoreRefusesABadFileAndRestoresAGoodOne)
@@ -308,7 +319,8 @@ TEST_F(BookWindows, RestoreRefusesABadFileAndRestoresAGoodOne)
     ui.answer({true});
     dialog.restoreButton->click();
     EXPECT_EQ(ui.shown[ui.shown.size() - 2].caption, QStringLiteral("恢复数据"));
-    EXPECT_EQ(ui.lastText(), QStringLiteral("数据恢复失败！"));
+    EXPECT_TRUE(ui.lastText().startsWith(QStringLiteral("数据恢复失败！\n"))) << ui.lastText().toStdString();
+    EXPECT_GT(ui.lastText().size(), QStringLiteral("数据恢复失败！\n").size()); // with its reason
     EXPECT_EQ(scalar("SELECT count(*) FROM SBook"), 2);
 
     dialog.picker->path->setText(good);

@@ -76,7 +76,7 @@ void Updater::check()
     m_busy = true;
     for (const QString &folder : {downloadFolder(), QStringLiteral("Backup"), QStringLiteral("Data"),
                                   QStringLiteral("Music"), QStringLiteral("InDate")})
-        QDir(m_folder.root()).mkpath(folder);
+        ProgramFolder::makePrivateFolder(m_folder.path(folder));
     copyDatabase();
     Q_EMIT statusChanged(QStringLiteral("检测升级文件..."));
 
