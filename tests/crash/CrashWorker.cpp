@@ -61,15 +61,15 @@ public:
 
     void step()
     {
-        const int t = pick(60);
-        if (t == 0)
+        const int s = pick(20);
+        if (s == 0)
             backup();
-        else if (t < 3 && !m_snapshots.isEmpty())
+        else if (s <= 2 && !m_snapshots.isEmpty())
             restore();
-        else if (t % 6 < 3)
-            entry(t % 6);
+        else if (const int t = pick(6); t < 3)
+            entry(t);
         else
-            openAmount(OpenAmountKind::get(OpenAmountKind::Id(t % 6 - 3)));
+            openAmount(OpenAmountKind::get(OpenAmountKind::Id(t - 3)));
     }
 
 private:

@@ -292,8 +292,10 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
         while (!output.contains("ready\n") && worker.waitForReadyRead(60000))
             output += worker.readAllStandardOutput();
         ASSERT_TRUE(output.contains("ready\n")) << worker.readAllStandardError().toStdString();
-        // Anywhere from before the first write to a few dozen operations in.
-        QThread::usleep(std::uniform_int_distribution<unsigned>(0, 60000)(random));
+        // Anywhere from before the first write to a few dozen operations in; one run in four goes on
+        // long enough for backups and restores (a tenth of a second and more) to finish or be cut.
+        const unsigned longest = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 1500000 : 60000;
+        QThread::usleep(std::uniform_int_distribution<unsigned>(0, longest)(random));
         worker.kill();
         ASSERT_TRUE(worker.waitForFinished(60000));
         output += worker.readAllStandardOutput();
