@@ -185,14 +185,23 @@ TEST(Restore, AnOlderBackupIsUpgradedAfterTheCurrentDatabaseIsKept)
     {
         Database db;
         db.open(old, test::dbPassword());
-        db.run("INSERT INTO InTable (BName, IMoney) VALUES ('家', ?)", Money::fromYuan(9));
+        // Rows 1 to 10, of which 7 stays: its counter is past the current book's.
+        for (int i = 1; i <= 10; ++i)
+            db.run("INSERT INTO InTable (BName, IMoney) VALUES ('家', ?)", Money::fromYuan(i == 7 ? 9 : 1));
+        db.exec("DELETE FROM InTable WHERE ID <> 7");
     }
     const QByteArray oldBytes = bytesOf(old);
     const QString kept = BackupRestore::restore(folder.db(), folder.folder(), old);
     EXPECT_EQ(bytesOf(old), oldBytes);
     EXPECT_EQ(folder.db().userVersion(), Schema::Version);
-    EXPECT_EQ(folder.db().scalarInt("SELECT IMoney FROM InTable"), Money::fromYuan(9).units());
+    EXPECT_EQ(folder.db().scalarInt("SELECT IMoney FROM InTable WHERE ID = 7"), Money::fromYuan(9).units());
     EXPECT_THROW(folder.db().run("UPDATE InTable SET IMoney = 0.5"), ValidationError);
+    // The totals and aggregates the later versions keep are built from the restored rows.
+    EXPECT_EQ(Schema::bookTotals(folder.db(), "家", "InTable"), std::pair(qint64(1), Money::fromYuan(9).units()));
+    EXPECT_EQ(folder.db().scalarInt("SELECT sum(theCount) FROM UDay"), 1);
+    // IDs handed out never come back: neither the backup's deleted ones nor the replaced book's.
+    folder.db().run("INSERT INTO InTable (BName, IDate, IMoney) VALUES ('家', '2024-02-10', 1)");
+    EXPECT_EQ(folder.db().lastInsertId(), 11);
     Database copy;
     copy.open(kept, test::dbPassword());
     EXPECT_EQ(copy.scalarInt("SELECT count(*) FROM InTable"), 4);
