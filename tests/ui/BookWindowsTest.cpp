@@ -162,7 +162,7 @@ TEST_F(BookWindows, OpenBookKeysGoFromTheBookToThePasswordToOpenAndEnterOpens)
         at = dialog.focusWidget();
         chain << at;
     }
-    EXPECT_FALSE(chain.contains(dialog.startPage));
+    EXPECT_FALSE(chain.contains(static_cast<QWidget *>(dialog.startPage)));
     ASSERT_TRUE(focused(dialog.password)) << "the chain comes round";
     EXPECT_EQ(chain.first(), dialog.openButton);
     EXPECT_EQ(chain.mid(chain.indexOf(dialog.bookBox), 3),
