@@ -166,8 +166,7 @@ TEST_F(BookWindows, OpenBookKeysGoFromTheBookToThePasswordToOpenAndEnterOpens)
     EXPECT_FALSE(chain.contains(static_cast<QWidget *>(dialog.startPage)));
     ASSERT_TRUE(focused(dialog.password)) << "the chain comes round";
     EXPECT_EQ(chain.first(), dialog.openButton);
-    EXPECT_EQ(chain.mid(chain.indexOf(dialog.bookBox), 3),
-              (QList<QWidget *>{dialog.bookBox, dialog.password, dialog.openButton}));
+    EXPECT_EQ(chain.mid(chain.size() - 2), (QList<QWidget *>{dialog.bookBox, dialog.password}));
     QTest::keyClick(dialog.password, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(focused(dialog.bookBox));
 

@@ -321,6 +321,9 @@ TEST_F(DailyUse, AnAltKeyOverAnOfferTakesTheNameAndPressesTheWindowsButton)
     auto *w = open<TfrmInTable>("收入 &I");
     ASSERT_NE(w, nullptr);
     click(w->frame()->button(ListFrame::Add));
+    click(w->panel()->box("account")->lineEdit());
+    typeKeys("XJ");
+    QTest::keyClick(keyboard(), Qt::Key_Return);
     click(w->panel()->edit("amount"));
     typeKeys("10");
     click(w->panel()->box("category")->lineEdit());
@@ -328,7 +331,9 @@ TEST_F(DailyUse, AnAltKeyOverAnOfferTakesTheNameAndPressesTheWindowsButton)
     ASSERT_EQ(offered(), QStringList{"工资"});
     QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
     QTest::qWait(20);
-    EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString() << " with "
+                                    << w->panel()->box("category")->currentText().toStdString() << " "
+                                    << w->panel()->edit("amount")->text().toStdString();
     EXPECT_EQ(db().scalarText("SELECT IName FROM InTable"), "工资");
     EXPECT_EQ(*db().scalarInt("SELECT count(*) FROM InD"), 2); // no category "GZs"
     EXPECT_EQ(w->frame()->mode(), ListFrame::Mode::Browse);
@@ -375,10 +380,10 @@ TEST_F(DailyUse, SeveralMatchesOfferAListInPinyinOrderThatTypingNarrowsAndKeysOr
 
     // A click on a name takes it.
     retype("d");
-    ASSERT_EQ(offered(), (QStringList{"电费", "购买家电", "购买数码产品"}));
+    ASSERT_EQ(offered(), (QStringList{"电费", "购买家电"}));
     QAbstractItemView *list = offers();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
-    EXPECT_EQ(category->currentText(), "购买数码产品");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(category->currentText(), "购买家电");
     EXPECT_EQ(offers(), nullptr);
 
     // Many matches: the list stays within the screen; typing on narrows it.
@@ -400,6 +405,7 @@ TEST_F(DailyUse, SeveralMatchesOfferAListInPinyinOrderThatTypingNarrowsAndKeysOr
 
     // Saved as typed, the typed text becomes a name only when the user kept it.
     category->setEditText("购买家具");
+    w->panel()->box("account")->setEditText("现金");
     click(w->panel()->edit("amount"));
     typeKeys("5");
     QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
@@ -413,9 +419,14 @@ TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
     Reminders(app->dm()).create({"收入", "爸爸", "0", "注意"}); // a box shows as the income window opens
     const auto toolButton = [this](const QString &text) {
         for (QAction *a : main->toolBar()->actions())
-            if (a->text() == text)
+            if (a->iconText() == text)
                 return main->toolBar()->widgetForAction(a);
         return static_cast<QWidget *>(nullptr);
+    };
+    const auto clickTool = [&](const QString &text) {
+        QWidget *button = toolButton(text);
+        ASSERT_NE(button, nullptr) << text.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
     };
     const struct
     {
@@ -425,9 +436,9 @@ TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
         bool entry;
     } cases[] = {
         {"Ctrl+I", [&] { QTest::keyClick(main, Qt::Key_I, Qt::ControlModifier); }, "收入", true},
-        {"toolbar 支出", [&] { QTest::mouseClick(toolButton("支出"), Qt::LeftButton); }, "支出", true},
+        {"toolbar 支出", [&] { clickTool("支出"); }, "支出", true},
         {"Ctrl+A", [&] { QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier); }, "转账", true},
-        {"toolbar 家庭成员", [&] { QTest::mouseClick(toolButton("家庭成员"), Qt::LeftButton); }, "家庭成员管理", false},
+        {"toolbar 家庭成员", [&] { clickTool("家庭成员"); }, "家庭成员管理", false},
         {"menu 收入查询", [&] { main->command("收入查询 &I")->trigger(); }, "收入查询", false},
     };
     for (const auto &c : cases) {
@@ -439,7 +450,8 @@ TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
         QWidget *focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
+        ASSERT_NE(focus, nullptr) << "active: " << (QApplication::activeWindow() ? "main" : "none") << ", in main: "
+                                  << (main->focusWidget() ? main->focusWidget()->metaObject()->className() : "none");
         EXPECT_TRUE(w->isAncestorOf(focus)) << focus->metaObject()->className();
         EXPECT_NE(qobject_cast<QTableView *>(focus), nullptr) << focus->metaObject()->className();
         if (!c.entry)
@@ -479,20 +491,27 @@ TEST_F(DailyUse, TabLeavesADateFieldAtOnceAndADateTypedAnywhereInItSetsIt)
         const char *typed;
         QDate expected;
     } cases[] = {
-        {4, "20261001", {2026, 10, 1}},                // on the year
+        {8, "20261001", {2026, 10, 1}},                // on the year
         {date->width() / 2, "2026-03-20", {2026, 3, 20}}, // past the day
-        {4, "20261399", {2026, 3, 20}},                // no such date: unchanged
-        {4, "20240229", {2024, 2, 29}},
+        {8, "20261399", {2026, 3, 20}},                // no such date: unchanged
+        {8, "20240229", {2024, 2, 29}},
+    };
+    // A click goes to the widget under the pointer: the field's own line edit.
+    const auto clickAt = [date](int x) {
+        const QPoint at(x, date->height() / 2);
+        QWidget *under = date->childAt(at);
+        QTest::mouseClick(under ? under : date, Qt::LeftButton, {}, under ? under->mapFrom(date, at) : at);
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(c.x, date->height() / 2));
+        clickAt(c.x);
         ASSERT_TRUE(date->hasFocus());
         typeKeys(c.typed);
-        EXPECT_EQ(date->date(), c.expected);
+        EXPECT_EQ(date->date(), c.expected) << date->date().toString(Qt::ISODate).toStdString() << " "
+                                            << QApplication::focusWidget()->metaObject()->className();
     }
     // The arrow keys still step a part of the date.
-    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(4, date->height() / 2));
+    clickAt(8);
     QTest::keyClick(keyboard(), Qt::Key_Up);
     EXPECT_EQ(date->date().year(), 2025);
     EXPECT_EQ(date->date().month(), 2);
