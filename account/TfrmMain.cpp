@@ -14,7 +14,10 @@
 #include "plans/TfrmPlan_Now.h"
 #include "plans/logic/Plans.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +34,48 @@
 namespace orvalo {
 
 namespace {
+
+// A window just opened takes the keyboard: its list, or its first input when it opens on one.
+void focusFirst(QWidget *window)
+{
+    const auto usable = [window](QWidget *w) {
+        return w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    for (QAbstractItemView *list : window->findChildren<QAbstractItemView *>())
+        if (usable(list)) {
+            list->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w) && usable(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+// When a modal box or dialog closes, the window under it takes the keyboard back (and with it
+// the widget that had the focus there): without a window manager nobody else would give it.
+class ReturnFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType())
+            return false;
+        auto *closing = static_cast<QWidget *>(watched);
+        if (!closing->isWindow() || !closing->isModal() || !closing->parentWidget())
+            return false;
+        QPointer<QWidget> owner = closing->parentWidget()->window();
+        QTimer::singleShot(0, this, [owner] {
+            if (owner && owner->isVisible() && !QApplication::activeModalWidget())
+                owner->activateWindow();
+        });
+        return false;
+    }
+};
 
 // One row of the menu table: top-level menu, optional submenu, caption, Ctrl shortcut, toolbar button.
 struct MenuRow
@@ -154,6 +199,7 @@ TfrmMain::TfrmMain(const ProgramFolder &folder, TfrmDM &dm, QWidget *parent)
                 [this] { return printer(); }}
 {
     setWindowTitle(QStringLiteral("Orvalo记账软件"));
+    QCoreApplication::instance()->installEventFilter(new ReturnFocus(this));
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(QColor(0xEE, 0xF3, 0xF8));
     setCentralWidget(m_mdi);
@@ -392,6 +438,8 @@ void TfrmMain::showChild(QWidget *window)
     // close box deletes the window while being destroyed itself, and that call is then dropped.
     connect(window, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
+    focusFirst(window);
 }
 
 QPrinter *TfrmMain::printer()

@@ -4,6 +4,7 @@
 #include "core/QuickCode.h"
 #include "core/BackupRestore.h"
 #include "core/DbError.h"
+#include "core/NameMatches.h"
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
 #include "core/ValidationError.h"
@@ -209,25 +210,10 @@ Money TfrmDM::myRetMMoney(const QString &table, const QString &member, const QSt
 
 std::optional<QString> TfrmDM::mySelectCom(const QString &text, const QString &nameColumn, const QString &table)
 {
-    Schema::requireColumn(table, nameColumn);
-    const bool hasState = Schema::hasColumn(table, QStringLiteral("theState"));
-    // instr() is case-sensitive, so both sides are folded; LIKE would treat % and _ in the text as wildcards.
-    Statement st = m_db.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE BName = ? %3 AND (instr(lower(%1), lower(?)) > 0 "
-                       "OR instr(lower(thePY), lower(?)) > 0) LIMIT 2")
-            .arg(nameColumn, table, hasState ? QStringLiteral("AND theState = ?") : QString()));
-    int i = 1;
-    st.bind(i++, book());
-    if (hasState)
-        st.bind(i++, Enabled);
-    st.bind(i++, text);
-    st.bind(i++, text);
-    if (!st.next())
+    const QStringList names = matchingNames(*this, text, nameColumn, table, 2);
+    if (names.size() != 1)
         return std::nullopt;
-    const QString name = st.text(0);
-    if (st.next())
-        return std::nullopt;
-    return name;
+    return names.first();
 }
 
 QString TfrmDM::orderClause(const QString &listOrder, const QString &nameColumn, bool hasCount)

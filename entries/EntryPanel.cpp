@@ -1,6 +1,7 @@
 #include "entries/EntryPanel.h"
 
 #include "core/TfrmDM.h"
+#include "core/ui/DatePicker.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/LookupBox.h"
 
@@ -29,9 +30,7 @@ EntryPanel::EntryPanel(TfrmDM &dm, const QString &title, const QList<Field> &fie
         QWidget *input = nullptr;
         switch (f.kind) {
         case Kind::Date:
-            m_picker = new QDateEdit(dm.values().today(), this);
-            m_picker->setDisplayFormat(DateFormat);
-            m_picker->setCalendarPopup(true);
+            m_picker = makeDatePicker(dm.values().today(), this);
             input = m_picker;
             break;
         case Kind::Names: {

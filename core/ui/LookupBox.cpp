@@ -1,24 +1,29 @@
 #include "core/ui/LookupBox.h"
 
+#include "core/NameMatches.h"
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
+#include "core/ui/OwnMnemonics.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStringListModel>
 
 namespace orvalo {
 
 namespace {
 
-// Offers the one name matching what is typed (by name or quick code) in a popup under the box,
-// while the typed text keeps growing key by key. The offer is taken with Enter or Tab, a click
-// on it, or by leaving the box; Escape or typing on withdraws it.
+// Offers the names matching what is typed (by name or quick code) in a list under the box,
+// while the typed text keeps growing key by key. One name is offered ready to take; of several,
+// the user moves to one first. The name is taken with Enter or Tab, a click on it, an Alt key,
+// or by leaving the box; Escape withdraws the list and typing on narrows it.
 class Completion : public QObject
 {
 public:
@@ -30,20 +35,37 @@ public:
         m_completer = new QCompleter(m_offers, this);
         m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
         m_completer->setWidget(edit);
-        connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this, [this] { take(); });
-        // Installed after the completer's own filter, so this one sees the keys and focus first.
+        connect(m_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this,
+                [this](const QModelIndex &index) { choose(index.data().toString()); });
+        // Installed after the completer's own filters, so this one sees the keys and focus first.
+        // While the list shows it has the keyboard; the completer hands it on to the line edit.
         // The box holds the focus for its line edit, so the focus leaving shows on the box.
+        m_completer->popup()->installEventFilter(this);
         edit->installEventFilter(this);
         box->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, &Completion::edited);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
+        const bool onList = watched == m_completer->popup();
         switch (event->type()) {
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
+            auto *keyEvent = static_cast<QKeyEvent *>(event);
+            const int key = keyEvent->key();
+            // Alt+letter over the list: the window's mnemonic, once the name is taken.
+            if (onList && keyEvent->modifiers() == Qt::AltModifier && key >= Qt::Key_A && key <= Qt::Key_Z) {
+                if (event->type() == QEvent::KeyPress) {
+                    take();
+                    pressOwnMnemonic(m_box, key);
+                }
+                event->accept();
+                return true;
+            }
+            if (event->type() != QEvent::KeyPress)
+                break;
             if (key == Qt::Key_Escape && offering()) {
                 withdraw();
                 return true;
@@ -52,13 +74,19 @@ protected:
                 take();
                 return true;
             }
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
                 take();
+                if (onList) {
+                    // The line edit moves the focus on.
+                    QCoreApplication::sendEvent(m_box->lineEdit(), event);
+                    return true;
+                }
+            }
             break;
         }
         case QEvent::FocusOut:
-            // The popup opening takes the focus for a moment; only a real departure takes the offer.
-            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            // The list opening takes the focus for a moment; only a real departure takes the name.
+            if (!onList && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
                 take();
             break;
         default:
@@ -68,39 +96,59 @@ protected:
     }
 
 private:
-    bool offering() const { return !m_offer.isEmpty() && m_box->lineEdit()->text() == m_typed; }
+    bool offering() const { return m_offers->rowCount() > 0 && m_box->lineEdit()->text() == m_typed; }
+
+    // As many names as fit in half the screen, the list opening below the box or above it.
+    int screenful() const
+    {
+        QAbstractItemView *list = m_completer->popup();
+        const int row = list->fontMetrics().height() + 6;
+        return qBound(5, m_box->screen()->availableGeometry().height() / 2 / row, 30);
+    }
 
     void edited(const QString &text)
     {
         withdraw();
         if (text.isEmpty())
             return;
-        std::optional<QString> match;
-        if (!guarded(m_box, [&] { match = m_dm.mySelectCom(text, m_nameColumn, m_table); }))
+        QStringList names;
+        if (!guarded(m_box, [&] { names = matchingNames(m_dm, text, m_nameColumn, m_table, screenful()); }))
             return;
-        if (!match || *match == text)
+        if (names.isEmpty() || names == QStringList{text})
             return;
         m_typed = text;
-        m_offer = *match;
-        m_offers->setStringList({m_offer});
+        m_offers->setStringList(names);
+        m_completer->setMaxVisibleItems(int(names.size()));
         m_completer->complete();
-        // Enter on the popup takes its current row.
-        m_completer->popup()->setCurrentIndex(m_offers->index(0));
+        // One name is the one to take; of several, none until the user moves to it.
+        QAbstractItemModel *shown = m_completer->completionModel();
+        m_completer->popup()->setCurrentIndex(names.size() == 1 ? shown->index(0, 0) : QModelIndex());
     }
 
+    // Takes the name moved to in the list, if any.
     void take()
     {
+        if (offering()) {
+            const QModelIndex current = m_completer->popup()->currentIndex();
+            if (current.isValid())
+                m_box->setEditText(current.data().toString());
+        }
+        withdraw();
+    }
+
+    void choose(const QString &name)
+    {
         if (offering())
-            m_box->setEditText(m_offer);
+            m_box->setEditText(name);
         withdraw();
     }
 
     void withdraw()
     {
-        m_offer.clear();
         m_typed.clear();
         if (m_completer->popup()->isVisible())
             m_completer->popup()->hide();
+        m_offers->setStringList({});
     }
 
     QComboBox *m_box;
@@ -108,7 +156,7 @@ private:
     QString m_nameColumn, m_table;
     QStringListModel *m_offers;
     QCompleter *m_completer;
-    QString m_typed, m_offer;
+    QString m_typed;
 };
 
 } // namespace

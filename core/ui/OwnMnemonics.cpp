@@ -11,6 +11,24 @@ namespace orvalo {
 
 namespace {
 
+const char *const OwnMnemonicsProperty = "orvaloOwnMnemonics";
+
+QAbstractButton *buttonFor(QWidget *window, int key)
+{
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->isEnabled() && QKeySequence::mnemonic(button->text()) == pressed)
+            return button;
+    }
+    return nullptr;
+}
+
+void press(QAbstractButton *button)
+{
+    button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+}
+
 // Watches the keys of the whole application, because the focused field would take the key
 // press (a line edit types the letter) before the window saw it.
 class OwnMnemonics : public QObject
@@ -18,6 +36,7 @@ class OwnMnemonics : public QObject
 public:
     explicit OwnMnemonics(QWidget *window) : QObject(window), m_window(window)
     {
+        window->setProperty(OwnMnemonicsProperty, true);
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -32,7 +51,7 @@ protected:
         auto *target = static_cast<QWidget *>(receiver);
         if (target != m_window && !m_window->isAncestorOf(target))
             return false;
-        QAbstractButton *button = buttonFor(key->key());
+        QAbstractButton *button = buttonFor(m_window, key->key());
         if (!button)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
@@ -40,22 +59,11 @@ protected:
             key->accept();
             return true;
         }
-        button->setFocus(Qt::ShortcutFocusReason);
-        button->click();
+        press(button);
         return true;
     }
 
 private:
-    QAbstractButton *buttonFor(int key) const
-    {
-        const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
-        for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>()) {
-            if (button->isVisible() && button->isEnabled() && QKeySequence::mnemonic(button->text()) == pressed)
-                return button;
-        }
-        return nullptr;
-    }
-
     QWidget *m_window;
 };
 
@@ -64,6 +72,17 @@ private:
 void preferOwnMnemonics(QWidget *window)
 {
     new OwnMnemonics(window);
+}
+
+bool pressOwnMnemonic(QWidget *widget, int key)
+{
+    QWidget *window = widget;
+    while (!window->isWindow() && !window->property(OwnMnemonicsProperty).toBool())
+        window = window->parentWidget();
+    QAbstractButton *button = buttonFor(window, key);
+    if (button)
+        press(button);
+    return button != nullptr;
 }
 
 } // namespace orvalo

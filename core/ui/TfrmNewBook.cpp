@@ -55,6 +55,7 @@ void TfrmNewBook::BitBtn1Click()
         return;
     TfrmNewF members(m_ctx, [this] {
         TfrmOpenBook open(m_ctx, this);
+        open.choose(m_ctx.values.CurrentBook);
         open.exec();
     }, this);
     members.exec();

@@ -112,9 +112,11 @@ void TfrmNewBook1::BitBtn1Click()
     QHash<QString, QWidget *> focus = fields->fieldsByName();
     for (const Group &g : std::as_const(groups))
         focus.insert(g.key, g.book);
-    if (!validated(this, [this] { Books(m_ctx.dm).createBook(fields->request(), options()); }, focus))
+    const NewBookRequest request = fields->request();
+    if (!validated(this, [&] { Books(m_ctx.dm).createBook(request, options()); }, focus))
         return;
     TfrmOpenBook open(m_ctx, this);
+    open.choose(request.name);
     open.exec();
     accept();
 }

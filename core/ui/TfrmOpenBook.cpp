@@ -44,6 +44,8 @@ TfrmOpenBook::TfrmOpenBook(WindowContext &ctx, QWidget *parent) : QDialog(parent
     startPage->setOpenExternalLinks(true);
     startPage->setHtml(startPageHtml());
     startPage->setMinimumHeight(160);
+    // Read, or clicked, but out of the keys' way: Enter on its link would open the web site.
+    startPage->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(startPage);
 
     auto *group = new QGroupBox(QStringLiteral("软件登录"), this);
@@ -71,6 +73,10 @@ TfrmOpenBook::TfrmOpenBook(WindowContext &ctx, QWidget *parent) : QDialog(parent
     buttons->addWidget(openButton);
     buttons->addWidget(quitButton);
     layout->addLayout(buttons);
+
+    const QList<QWidget *> order{bookBox, password, openButton, quitButton, rememberBook, rememberPassword};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(bookBox, &QComboBox::activated, this, [this] {
         password->clear();
@@ -101,15 +107,23 @@ void TfrmOpenBook::FormShow()
             return;
         bookBox->setCurrentIndex(bookBox->findText(remembered->book));
         rememberBook->setChecked(true);
-        QWidget *focus = password;
         if (remembered->password) {
             password->setText(*remembered->password);
             rememberPassword->setChecked(true);
-            focus = openButton;
         }
-        // After the dialog has taken its first focus.
-        QTimer::singleShot(0, focus, [focus] { focus->setFocus(); });
     });
+    if (!m_chosen.isEmpty() && bookBox->findText(m_chosen) >= 0 && bookBox->currentText() != m_chosen) {
+        bookBox->setCurrentIndex(bookBox->findText(m_chosen));
+        // The remembered password is another book's.
+        password->clear();
+        rememberPassword->setChecked(false);
+    }
+    QWidget *focus = bookBox->currentIndex() < 0 ? static_cast<QWidget *>(bookBox)
+                     : rememberPassword->isChecked() ? static_cast<QWidget *>(openButton)
+                                                     : static_cast<QWidget *>(password);
+    focus->setFocus();
+    // Again after the dialog has taken its first focus.
+    QTimer::singleShot(0, focus, [focus] { focus->setFocus(); });
 }
 
 void TfrmOpenBook::BitBtn1Click()

@@ -27,6 +27,9 @@ public:
     QPushButton *quitButton = nullptr;
     QTextBrowser *startPage = nullptr;
 
+    // Opens with this book chosen (a book just created) in place of the remembered one.
+    void choose(const QString &book) { m_chosen = book; }
+
     void BitBtn1Click();
 
 protected:
@@ -37,6 +40,7 @@ private:
 
     WindowContext &m_ctx;
     bool m_shown = false;
+    QString m_chosen;
 };
 
 } // namespace orvalo

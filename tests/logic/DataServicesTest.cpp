@@ -1,4 +1,6 @@
 #include "core/DbError.h"
+#include "core/NameMatches.h"
+#include "core/QuickCode.h"
 #include "tests/support/TestFolder.h"
 
 #include <QSignalSpy>
@@ -160,6 +162,30 @@ TEST_F(DataServices, NameCompletionByNameOrQuickCodeIgnoringCase)
     dm.NewFamily(QStringLiteral("妈妈"));
     EXPECT_EQ(dm.mySelectCom(QStringLiteral("mm"), QStringLiteral("FName"), QStringLiteral("SFamily")),
               QStringLiteral("妈妈"));
+}
+
+TEST_F(DataServices, MatchingNamesComeInPinyinOrderUpToALimit)
+{
+    for (const char *name : {"购买数码产品", "购买家具", "电费", "购买家电"})
+        addCategory(QStringLiteral("家"), QString::fromUtf8(name), quickCode(QString::fromUtf8(name)), 0);
+    addCategory(QStringLiteral("家"), QStringLiteral("购买股票"), QStringLiteral("GMGP"), 0, QStringLiteral("停用"));
+    addCategory(QStringLiteral("别家"), QStringLiteral("购买房产"), QStringLiteral("GMFC"), 0);
+    const struct
+    {
+        const char *typed;
+        int limit;
+        QStringList names;
+    } cases[] = {
+        {"GM", 10, {"购买家电", "购买家具", "购买数码产品"}}, // dian, ju, shu; not disabled, not another book's
+        {"gm", 2, {"购买家电", "购买家具"}},
+        {"d", 10, {"电费", "购买家电"}},                     // by name or quick code
+        {"家", 10, {"购买家电", "购买家具"}},
+        {"_", 10, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(matchingNames(dm, QString::fromUtf8(c.typed), QStringLiteral("IName"), QStringLiteral("InD"), c.limit),
+                  c.names)
+            << c.typed;
 }
 
 TEST_F(DataServices, OneSharedModelPerKindFollowsCommittedChanges)

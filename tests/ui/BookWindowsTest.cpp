@@ -30,6 +30,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -139,6 +140,52 @@ TEST_F(BookWindows, RememberedBookAndPasswordAreFilledInNextTime)
     EXPECT_TRUE(next.password->text().isEmpty()); // choosing a book clears the password
 }
 
+TEST_F(BookWindows, OpenBookKeysGoFromTheBookToThePasswordToOpenAndEnterOpens)
+{
+    book("家", "pw");
+    book("别家", "");
+    TfrmOpenBook dialog(ctx);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(focused(dialog.bookBox)) << "no book is chosen yet";
+
+    // The book is chosen with the keyboard; the focus goes on to its password.
+    QTest::keyClick(dialog.bookBox, Qt::Key_Down);
+    EXPECT_EQ(dialog.bookBox->currentText(), QStringLiteral("家"));
+    EXPECT_TRUE(focused(dialog.password));
+    QTest::keyClicks(dialog.password, "pw");
+
+    // Tab goes book, password, open, and never reaches the intro or its link.
+    QWidget *at = dialog.focusWidget();
+    QList<QWidget *> chain;
+    for (int i = 0; (i < 10 && at != dialog.password) || chain.isEmpty(); ++i) {
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = dialog.focusWidget();
+        chain << at;
+    }
+    EXPECT_FALSE(chain.contains(static_cast<QWidget *>(dialog.startPage)));
+    ASSERT_TRUE(focused(dialog.password)) << "the chain comes round";
+    EXPECT_EQ(chain.first(), dialog.openButton);
+    EXPECT_EQ(chain.mid(chain.size() - 2), (QList<QWidget *>{dialog.bookBox, dialog.password}));
+    QTest::keyClick(dialog.password, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(focused(dialog.bookBox));
+
+    QTest::keyClick(dialog.bookBox, Qt::Key_Return);
+    EXPECT_TRUE(ui.openedUrls.isEmpty());
+    EXPECT_EQ(folder.values().CurrentBook, QStringLiteral("家"));
+    EXPECT_FALSE(dialog.isVisible());
+
+    // Next time the remembered book is chosen and the password has the focus.
+    Books(folder.dm()).open(QStringLiteral("别家"), QString(), true, false);
+    TfrmOpenBook next(ctx);
+    next.show();
+    QApplication::processEvents();
+    EXPECT_EQ(next.bookBox->currentText(), QStringLiteral("别家"));
+    EXPECT_TRUE(focused(next.password));
+    QTest::keyClick(next.password, Qt::Key_Return);
+    EXPECT_EQ(folder.values().CurrentBook, QStringLiteral("别家"));
+}
+
 TEST_F(BookWindows, LaterBookRefusesInOrderThenCopiesWhatEachGroupSays)
 {
     book("家", "");
@@ -173,9 +220,19 @@ TEST_F(BookWindows, LaterBookRefusesInOrderThenCopiesWhatEachGroupSays)
     choose(form.group("家庭成员信息").book, "家");
     choose(form.group("账户信息").book, "家");
     form.group("投资类别信息").empty->setChecked(true);
-    ui.onModal([](QWidget *open) { static_cast<QDialog *>(open)->reject(); });
+    QString chosen;
+    bool passwordFocused = false;
+    ui.onModal([&](QWidget *open) {
+        auto *dialog = qobject_cast<TfrmOpenBook *>(open);
+        ASSERT_NE(dialog, nullptr);
+        chosen = dialog->bookBox->currentText();
+        passwordFocused = focused(dialog->password);
+        dialog->reject();
+    });
     form.saveButton->click();
     EXPECT_EQ(ui.modalTitles, QStringList{QStringLiteral("打开账簿")});
+    EXPECT_EQ(chosen, QStringLiteral("新家")) << "the new book is the one chosen";
+    EXPECT_TRUE(passwordFocused);
     EXPECT_EQ(scalar("SELECT count(*) FROM InD WHERE BName = '新家'"), 14);
     EXPECT_EQ(scalar("SELECT count(*) FROM OutD WHERE BName = '新家'"), 50);
     EXPECT_EQ(scalar("SELECT count(*) FROM TD WHERE BName = '新家'"), 0);

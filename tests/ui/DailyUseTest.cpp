@@ -7,6 +7,7 @@
 #include "core/ui/ListFrame.h"
 #include "entries/TfrmChangeT.h"
 #include "entries/TfrmInTable.h"
+#include "entries/TfrmOutTable.h"
 #include "entries/logic/Postings.h"
 #include "plans/TfrmTXMes.h"
 #include "plans/TfrmUWarn_M.h"
@@ -29,7 +30,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace orvalo;
@@ -75,6 +79,35 @@ protected:
     {
         ASSERT_TRUE(widget->isVisible() && widget->isEnabled());
         QTest::mouseClick(widget, Qt::LeftButton);
+    }
+
+    // The working window that is open now.
+    static QWidget *child(TfrmMain *main)
+    {
+        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
+        return open.size() == 1 ? open.first()->widget() : nullptr;
+    }
+
+    // Where a key pressed now goes: an open popup has the keyboard, else the focused widget.
+    static QWidget *keyboard()
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup ? popup : QApplication::focusWidget();
+    }
+    static void typeKeys(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(keyboard(), ch.toLatin1());
+    }
+    // The list of names offered under a box, when one is open.
+    static QAbstractItemView *offers() { return qobject_cast<QAbstractItemView *>(QApplication::activePopupWidget()); }
+    static QStringList offered()
+    {
+        QStringList names;
+        if (QAbstractItemView *list = offers())
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                names << list->model()->index(r, 0).data().toString();
+        return names;
     }
 
     Database &db() { return app->dm().db(); }
@@ -281,4 +314,205 @@ TEST_F(DailyUse, PicturesOpenTheQueriesBehindTheirFigures)
         open.first()->close();
         QTest::qWait(20);
     }
+}
+
+TEST_F(DailyUse, AnAltKeyOverAnOfferTakesTheNameAndPressesTheWindowsButton)
+{
+    auto *w = open<TfrmInTable>("收入 &I");
+    ASSERT_NE(w, nullptr);
+    click(w->frame()->button(ListFrame::Add));
+    click(w->panel()->box("account")->lineEdit());
+    typeKeys("XJ");
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    click(w->panel()->edit("amount"));
+    typeKeys("10");
+    click(w->panel()->box("category")->lineEdit());
+    typeKeys("GZ");
+    ASSERT_EQ(offered(), QStringList{"工资"});
+    QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+    QTest::qWait(20);
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString() << " with "
+                                    << w->panel()->box("category")->currentText().toStdString() << " "
+                                    << w->panel()->edit("amount")->text().toStdString();
+    EXPECT_EQ(db().scalarText("SELECT IName FROM InTable"), "工资");
+    EXPECT_EQ(*db().scalarInt("SELECT count(*) FROM InD"), 2); // no category "GZs"
+    EXPECT_EQ(w->frame()->mode(), ListFrame::Mode::Browse);
+    EXPECT_EQ(offers(), nullptr);
+}
+
+TEST_F(DailyUse, SeveralMatchesOfferAListInPinyinOrderThatTypingNarrowsAndKeysOrAClickChooseFrom)
+{
+    for (const char *name : {"购买数码产品", "购买家具", "电费", "购买家电"})
+        app->dm().mySaveNew("OutD", "OName", name);
+    auto *w = open<TfrmOutTable>("支出 &O");
+    ASSERT_NE(w, nullptr);
+    click(w->frame()->button(ListFrame::Add));
+    QComboBox *category = w->panel()->box("category");
+    const auto retype = [&](const QString &text) {
+        category->setEditText("");
+        click(category->lineEdit());
+        typeKeys(text);
+    };
+
+    retype("GM");
+    EXPECT_EQ(offered(), (QStringList{"购买家电", "购买家具", "购买数码产品"})); // dian, ju, shu
+    typeKeys("J");
+    EXPECT_EQ(offered(), (QStringList{"购买家电", "购买家具"}));
+    QTest::keyClick(keyboard(), Qt::Key_Down);
+    QTest::keyClick(keyboard(), Qt::Key_Down);
+    EXPECT_EQ(category->currentText(), "GMJ") << "moving in the list chooses nothing yet";
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    EXPECT_EQ(category->currentText(), "购买家具");
+    EXPECT_EQ(offers(), nullptr);
+    EXPECT_TRUE(category->hasFocus());
+
+    // Tab takes the name moved to and goes on; without one it leaves the text as typed.
+    retype("GM");
+    QTest::keyClick(keyboard(), Qt::Key_Down);
+    QTest::keyClick(keyboard(), Qt::Key_Tab);
+    EXPECT_EQ(category->currentText(), "购买家电");
+    EXPECT_EQ(QApplication::focusWidget(), w->panel()->edit("amount"));
+    retype("GM");
+    QTest::keyClick(keyboard(), Qt::Key_Tab);
+    EXPECT_EQ(category->currentText(), "GM");
+    EXPECT_EQ(QApplication::focusWidget(), w->panel()->edit("amount"));
+    EXPECT_EQ(offers(), nullptr);
+
+    // A click on a name takes it.
+    retype("d");
+    ASSERT_EQ(offered(), (QStringList{"电费", "购买家电"}));
+    QAbstractItemView *list = offers();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(category->currentText(), "购买家电");
+    EXPECT_EQ(offers(), nullptr);
+
+    // Many matches: the list stays within the screen; typing on narrows it.
+    for (int i = 1; i <= 80; ++i)
+        app->dm().mySaveNew("OutD", "OName", QStringLiteral("项目%1").arg(i));
+    retype("XM");
+    list = offers();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->model()->rowCount(), 5);
+    EXPECT_LT(list->model()->rowCount(), 80);
+    EXPECT_LE(list->window()->height(), list->screen()->availableGeometry().height());
+    typeKeys("7");
+    const QStringList narrowed = offered();
+    EXPECT_EQ(narrowed.size(), 11) << narrowed.join(' ').toStdString(); // 项目7, 项目70 to 项目79
+    for (const QString &name : narrowed)
+        EXPECT_TRUE(name.startsWith("项目7")) << name.toStdString();
+    QTest::keyClick(keyboard(), Qt::Key_Escape);
+    EXPECT_EQ(category->currentText(), "XM7");
+
+    // Saved as typed, the typed text becomes a name only when the user kept it.
+    category->setEditText("购买家具");
+    w->panel()->box("account")->setEditText("现金");
+    click(w->panel()->edit("amount"));
+    typeKeys("5");
+    QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
+    EXPECT_EQ(db().scalarText("SELECT OName FROM OutTable"), "购买家具");
+    EXPECT_EQ(*db().scalarInt("SELECT count(*) FROM OutD WHERE OName LIKE 'G%' OR OName LIKE 'X%' OR OName = 'd'"), 0);
+}
+
+TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
+{
+    Reminders(app->dm()).create({"收入", "爸爸", "0", "注意"}); // a box shows as the income window opens
+    const auto toolButton = [this](const QString &text) {
+        for (QAction *a : main->toolBar()->actions())
+            if (a->iconText() == text)
+                return main->toolBar()->widgetForAction(a);
+        return static_cast<QWidget *>(nullptr);
+    };
+    const auto clickTool = [&](const QString &text) {
+        QWidget *button = toolButton(text);
+        ASSERT_NE(button, nullptr) << text.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const struct
+    {
+        const char *how;
+        std::function<void()> open;
+        const char *title;
+        bool entry;
+    } cases[] = {
+        {"Ctrl+I", [&] { QTest::keyClick(main, Qt::Key_I, Qt::ControlModifier); }, "收入", true},
+        {"toolbar 支出", [&] { clickTool("支出"); }, "支出", true},
+        {"Ctrl+A", [&] { QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier); }, "转账", true},
+        {"toolbar 家庭成员", [&] { clickTool("家庭成员"); }, "家庭成员管理", false},
+        {"menu 收入查询", [&] { main->command("收入查询 &I")->trigger(); }, "收入查询", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ui.modalTitles.clear();
+        c.open();
+        QTest::qWait(50);
+        QWidget *w = child(main);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "active: " << (QApplication::activeWindow() ? "main" : "none") << ", in main: "
+                                  << (main->focusWidget() ? main->focusWidget()->metaObject()->className() : "none");
+        EXPECT_TRUE(w->isAncestorOf(focus)) << focus->metaObject()->className();
+        EXPECT_NE(qobject_cast<QTableView *>(focus), nullptr) << focus->metaObject()->className();
+        if (!c.entry)
+            continue;
+        if (QString::fromUtf8(c.title) == "收入")
+            EXPECT_EQ(ui.modalTitles.size(), 1) << "the reminder box came and gave the focus back";
+        auto *entry = qobject_cast<EntryWindow *>(w);
+        ASSERT_NE(entry, nullptr);
+        QTest::keyClick(keyboard(), Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(entry->frame()->mode(), ListFrame::Mode::New);
+        EXPECT_TRUE(entry->panel()->input("date")->hasFocus());
+    }
+}
+
+TEST_F(DailyUse, TabLeavesADateFieldAtOnceAndADateTypedAnywhereInItSetsIt)
+{
+    auto *w = open<TfrmInTable>("收入 &I");
+    ASSERT_NE(w, nullptr);
+    click(w->frame()->button(ListFrame::Add));
+    QDateEdit *date = w->panel()->picker();
+    QComboBox *category = w->panel()->box("category");
+    ASSERT_TRUE(date->hasFocus());
+    const QDate today = date->date();
+
+    QTest::keyClick(keyboard(), Qt::Key_Tab);
+    EXPECT_TRUE(category->hasFocus());
+    typeKeys("320");
+    EXPECT_EQ(date->date(), today);
+    QTest::keyClick(keyboard(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(date->hasFocus());
+    QTest::keyClick(keyboard(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(date->hasFocus());
+
+    const struct
+    {
+        int x; // where the field is clicked
+        const char *typed;
+        QDate expected;
+    } cases[] = {
+        {8, "20261001", {2026, 10, 1}},                // on the year
+        {date->width() / 2, "2026-03-20", {2026, 3, 20}}, // past the day
+        {8, "20261399", {2026, 3, 20}},                // no such date: unchanged
+        {8, "20240229", {2024, 2, 29}},
+    };
+    // A click goes to the widget under the pointer: the field's own line edit.
+    const auto clickAt = [date](int x) {
+        const QPoint at(x, date->height() / 2);
+        QWidget *under = date->childAt(at);
+        QTest::mouseClick(under ? under : date, Qt::LeftButton, {}, under ? under->mapFrom(date, at) : at);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        clickAt(c.x);
+        ASSERT_TRUE(date->hasFocus());
+        typeKeys(c.typed);
+        EXPECT_EQ(date->date(), c.expected) << date->date().toString(Qt::ISODate).toStdString() << " "
+                                            << QApplication::focusWidget()->metaObject()->className();
+    }
+    // The arrow keys still step a part of the date.
+    clickAt(8);
+    QTest::keyClick(keyboard(), Qt::Key_Up);
+    EXPECT_EQ(date->date().year(), 2025);
+    EXPECT_EQ(date->date().month(), 2);
 }

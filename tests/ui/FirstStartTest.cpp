@@ -69,7 +69,8 @@ TEST(FirstStart, TheWizardCreatesTheBookItsMemberAndAccountAndOpensIt)
     ui.onModal([](QWidget *w) {
         auto *open = qobject_cast<TfrmOpenBook *>(w);
         ASSERT_NE(open, nullptr);
-        open->bookBox->setCurrentIndex(open->bookBox->findText("我家账簿"));
+        EXPECT_EQ(open->bookBox->currentText(), QStringLiteral("我家账簿")) << "the new book is chosen";
+        EXPECT_EQ(open->focusWidget(), open->password);
         open->password->setText("pw");
         open->openButton->click();
     });
