@@ -1,6 +1,7 @@
 #include "masterdata/FamilyPanel.h"
 
 #include "core/TfrmDM.h"
+#include "core/ui/DatePicker.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/Validated.h"
 #include "masterdata/logic/FamilyMembers.h"
@@ -20,9 +21,7 @@ FamilyPanel::FamilyPanel(TfrmDM &dm, QWidget *parent)
     m_relation = new QLineEdit(this);
     m_birthday = new QLineEdit(this);
     m_birthday->setReadOnly(true);
-    m_picker = new QDateEdit(QDate(1980, 1, 1), this);
-    m_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_picker->setCalendarPopup(true);
+    m_picker = makeDatePicker(QDate(1980, 1, 1), this);
     m_remark = new QLineEdit(this);
     auto *birthday = new QWidget(this);
     auto *stack = new QHBoxLayout(birthday);
