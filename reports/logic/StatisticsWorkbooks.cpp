@@ -44,7 +44,7 @@ void setRow(SheetExport &s, int row, const QStringList &texts, int firstColumn =
 }
 
 // A share of a whole; 0 written as a share when the part is 0, "0" when only the whole is.
-QString accountShare(Money part, Money whole)
+QString accountShare(Money part, WideMoney whole)
 {
     if (part.isZero())
         return formatHundredths(0) + QLatin1Char('%');
@@ -114,7 +114,7 @@ SheetExport StatisticsWorkbooks::incomeExpense(const IncomeExpenseResult &r, con
         accounts.append({st.text(0), st.text(1), st.text(2)});
     const Statistics statistics(m_dm);
     QList<Money> balances;
-    Money all;
+    WideMoney all; // balances near the limit add up past it
     for (const AccountRow &a : accounts) {
         balances << statistics.balanceAt(a.name, dates.second);
         all += balances.last();
