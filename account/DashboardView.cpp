@@ -77,6 +77,14 @@ void DashboardView::show(const Dashboard &dashboard)
 {
     for (const Dashboard::Field &field : dashboard.fields())
         m_values.value(field.caption)->setText(field.value.toDisplay());
+    adjustSize(); // a long figure widens its column rather than being cut
+}
+
+void DashboardView::showError(const QString &message)
+{
+    for (QLabel *value : std::as_const(m_values))
+        value->setText(message);
+    adjustSize();
 }
 
 void DashboardView::setPictureEnabled(const QString &caption, bool enabled)

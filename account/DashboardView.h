@@ -17,6 +17,8 @@ public:
     explicit DashboardView(QWidget *parent = nullptr);
 
     void show(const Dashboard &dashboard);
+    // A book whose figures cannot be read shows why in place of every figure.
+    void showError(const QString &message);
     QLabel *valueLabel(const QString &caption) const { return m_values.value(caption); }
     // The picture beside a field; clicking it emits pictureClicked with the field's caption.
     QLabel *picture(const QString &caption) const { return m_pictures.value(caption); }

@@ -393,9 +393,18 @@ void TfrmMain::FormShow()
 
 void TfrmMain::mySum()
 {
-    const Dashboard figures = Dashboard::compute(m_dm.db(), m_values.CurrentBook);
-    m_dashboard->show(figures);
-    m_statusPanels[2]->setText(figures.statusText());
+    // Called from the slots of many windows (the open-book dialog among them): an error escaping
+    // from here would unwind through Qt's event loop and bring the program down. It shows where
+    // the figures would be instead.
+    try {
+        const Dashboard figures = Dashboard::compute(m_dm.db(), m_values.CurrentBook);
+        m_dashboard->show(figures);
+        m_statusPanels[2]->setText(figures.statusText());
+    } catch (const std::runtime_error &e) { // DbError, or a refusal in the system's words
+        const QString message = QString::fromUtf8(e.what());
+        m_dashboard->showError(message);
+        m_statusPanels[2]->setText(message);
+    }
 }
 
 void TfrmMain::myfrmClose()

@@ -1252,7 +1252,7 @@ private:
         printRow(kind.headers());
         for (const PeriodRow &r : report.rows())
             printRow({r.period, r.income.toPlain(), QString::number(r.incomeCount), r.expense.toPlain(),
-                      QString::number(r.expenseCount), r.surplus.toPlain(), formatHundredths(r.ratioHundredths)});
+                      QString::number(r.expenseCount), r.surplus.toPlain(), WideMoney::formatHundredths(r.ratioHundredths)});
     }
 
     void reportMonthly(const QStringList &args) { reportPeriods(args, PeriodKind::monthly()); }
@@ -1271,9 +1271,9 @@ private:
         if (!out.isEmpty())
             return writeWorkbook(crossTabWorkbook(m_dm.book(), CrossTabKind::of(s, by), t), out);
         printRow(QStringList{QStringLiteral("序号"), QStringLiteral("月份")} + t.groups + QStringList{QStringLiteral("合计")});
-        const auto amounts = [](const QList<Money> &values) {
+        const auto amounts = [](const QList<WideMoney> &values) {
             QStringList texts;
-            for (const Money &m : values)
+            for (const WideMoney &m : values)
                 texts << m.toPlain();
             return texts;
         };

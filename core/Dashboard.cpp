@@ -7,15 +7,19 @@ namespace orvalo {
 
 namespace {
 
-Money accountSum(Database &db, const QString &book, const QString &kind)
+// SQLite's sum() fails with "integer overflow" once balances add up past the 64-bit range, so the
+// halves are summed apart and joined wide.
+WideMoney accountSum(Database &db, const QString &book, const QString &kind)
 {
-    return Money::fromUnits(
-        db.scalarInt(QStringLiteral("SELECT sum(AMoney) FROM SAccount WHERE BName = ? AND theType = ?"), book, kind)
-            .value_or(0));
+    Statement st = db.prepare(QStringLiteral("SELECT %1 FROM SAccount WHERE BName = ? AND theType = ?")
+                                  .arg(splitSum(QStringLiteral("AMoney"))));
+    st.bindAll(book, kind);
+    st.next();
+    return WideMoney::fromHalves(st.integer(0), st.integer(1));
 }
 
 // The running sum kept beside the table.
-Money tableSum(Database &db, const QString &book, const char *table)
+WideMoney tableSum(Database &db, const QString &book, const char *table)
 {
     return Money::fromUnits(Schema::bookTotals(db, book, QLatin1String(table)).second);
 }
@@ -40,11 +44,7 @@ Dashboard Dashboard::compute(Database &db, const QString &book)
     d.income = tableSum(db, book, "InTable");
     d.expense = tableSum(db, book, "OutTable");
     d.balance = d.income - d.expense;
-    d.ratioHundredths = 0;
-    if (!d.income.isZero() && !d.expense.isZero() && d.balance > Money())
-        d.ratioHundredths = percentHundredths(d.expense, d.income);
-    if (d.income == d.expense)
-        d.ratioHundredths = 10000;
+    d.ratioHundredths = WideMoney::quotient(d.expense, d.income, 10000);
     return d;
 }
 
@@ -69,7 +69,12 @@ QString Dashboard::statusText() const
 {
     return QStringLiteral("收入：") + income.toDisplay() + QStringLiteral(" 支出：") + expense.toDisplay()
         + QStringLiteral(" 结余：") + balance.toDisplay() + QStringLiteral(" 支出占收入：")
-        + formatHundredths(ratioHundredths) + QStringLiteral("%");
+        + ratioText();
+}
+
+QString Dashboard::ratioText() const
+{
+    return ratioHundredths ? WideMoney::formatHundredths(*ratioHundredths) + QStringLiteral("%") : QStringLiteral("—");
 }
 
 } // namespace orvalo

@@ -1,25 +1,10 @@
 #include "core/Money.h"
 
+#include "core/WideMoney.h"
+
 #include <QRegularExpression>
 
 namespace orvalo {
-
-namespace {
-
-QString groupThousands(QString digits)
-{
-    for (int i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return digits;
-}
-
-qint64 roundDiv(qint64 value, qint64 divisor)
-{
-    const qint64 half = divisor / 2;
-    return value >= 0 ? (value + half) / divisor : -((-value + half) / divisor);
-}
-
-} // namespace
 
 std::optional<Money> Money::parse(const QString &text, bool *tooLarge)
 {
@@ -75,56 +60,30 @@ QString Money::outOfRangeMessage()
     return QStringLiteral("金额 超出允许范围，未保存！");
 }
 
+// One set of display rules for stored and computed figures.
 QString Money::toDisplay() const
 {
-    return formatHundredths(roundDiv(m_units, Scale / 100));
+    return WideMoney(*this).toDisplay();
 }
 
 QString Money::toPlain() const
 {
-    const qint64 magnitude = m_units < 0 ? -m_units : m_units;
-    QString fraction = QString::number(magnitude % Scale).rightJustified(4, QLatin1Char('0'));
-    while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    return (m_units < 0 ? QStringLiteral("-") : QString())
-        + QString::number(magnitude / Scale) + QLatin1Char('.') + fraction;
+    return WideMoney(*this).toPlain();
 }
-
-namespace {
-
-// a * scale / b, rounded half away from zero; 0 when b is 0.
-qint64 roundedQuotient(Money a, Money b, qint64 scale)
-{
-    if (b.isZero())
-        return 0;
-    __int128 num = static_cast<__int128>(a.units()) * scale;
-    __int128 den = b.units();
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    const __int128 q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
-    return static_cast<qint64>(q);
-}
-
-} // namespace
 
 qint64 percentHundredths(Money a, Money b)
 {
-    return roundedQuotient(a, b, 10000);
+    return qint64(WideMoney::quotient(a, b, 10000).value_or(0));
 }
 
 qint64 ratioHundredths(Money a, Money b)
 {
-    return roundedQuotient(a, b, 100);
+    return qint64(WideMoney::quotient(a, b, 100).value_or(0));
 }
 
 QString formatHundredths(qint64 hundredths)
 {
-    const qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
-    return (hundredths < 0 ? QStringLiteral("-") : QString())
-        + groupThousands(QString::number(magnitude / 100)) + QLatin1Char('.')
-        + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+    return WideMoney::formatHundredths(hundredths);
 }
 
 } // namespace orvalo

@@ -28,9 +28,9 @@ namespace orvalo {
 
 namespace {
 
-double yuan(Money m)
+double yuan(WideMoney m)
 {
-    return double(m.units()) / Money::Scale;
+    return m.toDouble();
 }
 
 // The groups along the bottom and the amounts up the side.

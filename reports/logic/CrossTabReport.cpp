@@ -10,10 +10,10 @@ namespace {
 
 constexpr int FormattedAtLeast = 8; // A to H
 
-QStringList plain(const QList<Money> &amounts)
+QStringList plain(const QList<WideMoney> &amounts)
 {
     QStringList texts;
-    for (const Money &m : amounts)
+    for (const WideMoney &m : amounts)
         texts << m.toPlain();
     return texts;
 }

@@ -3,14 +3,25 @@
 #include "reports/logic/ExportLayout.h"
 #include "reports/logic/ReportLayout.h"
 
+#include <stdexcept>
+
 namespace orvalo {
 
 namespace {
 
-// The ratio as the print formats it: a fraction with two decimals.
-Money ratioAmount(qint64 hundredths)
+// The print sums its amount columns exactly within the 64-bit range (ReportSums) and refuses what
+// lies beyond it the same way, with an error the print command shows.
+Money printed(WideMoney figure)
 {
-    return Money::fromUnits(hundredths * (Money::Scale / 100));
+    if (const auto amount = figure.narrow())
+        return *amount;
+    throw std::range_error(Money::outOfRangeMessage().toStdString());
+}
+
+// The ratio as the print formats it: a fraction with two decimals.
+Money ratioAmount(WideMoney::Units hundredths)
+{
+    return printed(WideMoney::fromUnits(hundredths * (Money::Scale / 100)));
 }
 
 } // namespace
@@ -60,7 +71,7 @@ QStringList PeriodReport::displayed(int row) const
             r.expense.toDisplay(),
             QString::number(r.expenseCount),
             r.surplus.toDisplay(),
-            formatHundredths(r.ratioHundredths)};
+            WideMoney::formatHundredths(r.ratioHundredths)};
 }
 
 ListExport PeriodReport::workbook(const QString &book) const
@@ -76,7 +87,7 @@ ListExport PeriodReport::workbook(const QString &book) const
                r.expense.toPlain(),
                QString::number(r.expenseCount),
                r.surplus.toPlain(),
-               formatHundredths(r.ratioHundredths)};
+               WideMoney::formatHundredths(r.ratioHundredths)};
         return true;
     };
     ListExport e = ExportLayout::of(m_kind.window)
@@ -94,8 +105,8 @@ ListReport PeriodReport::report(const QDateTime &printedAt, const QString &webAd
         if (i == rows.size())
             return false;
         const PeriodRow &r = rows.at(i++);
-        row = {qint64(i), r.period, r.income, r.incomeCount, r.expense, r.expenseCount, r.surplus,
-               ratioAmount(r.ratioHundredths)};
+        row = {qint64(i), r.period, printed(r.income), r.incomeCount, printed(r.expense), r.expenseCount,
+               printed(r.surplus), ratioAmount(r.ratioHundredths)};
         return true;
     };
     return ReportLayout::of(m_kind.window).describe({}, printedAt, webAddress, std::move(next));

@@ -31,7 +31,7 @@ class PeriodReport
 public:
     struct Totals
     {
-        Money income, expense, surplus;
+        WideMoney income, expense, surplus;
         qint64 incomeCount = 0, expenseCount = 0;
     };
 

@@ -6,6 +6,7 @@
 #include "core/ValidationError.h"
 
 #include <QMap>
+#include <algorithm>
 
 namespace orvalo {
 
@@ -60,7 +61,7 @@ QList<GroupRow> groupRows(Database &db, const QString &sql, const QStringList &v
         st.bind(i + 1, values.at(i));
     QList<GroupRow> rows;
     while (st.next())
-        rows.append({st.text(0), st.integer(1), st.money(2)});
+        rows.append({st.text(0), st.integer(1), WideMoney::fromHalves(st.integer(2), st.integer(3))});
     return rows;
 }
 
@@ -77,13 +78,13 @@ GroupTotals groupTotals(Database &db, const QString &sql, const QStringList &val
     st.next();
     GroupTotals t{st.integer(0), std::nullopt};
     if (!st.isNull(1))
-        t.amount = st.money(1);
+        t.amount = WideMoney::fromHalves(st.integer(1), st.integer(2));
     return t;
 }
 
 GroupTotals groupTotals(Database &db, const QString &table, const QString &amount, const Where &where)
 {
-    return groupTotals(db, QStringLiteral("SELECT count(*), sum(%1) FROM %2").arg(amount, table) + where.sql, where.values);
+    return groupTotals(db, QStringLiteral("SELECT count(*), %1 FROM %2").arg(splitSum(amount), table) + where.sql, where.values);
 }
 
 // The group expression of the item at index i of a six-item list: name, account, member, day, month, year.
@@ -115,7 +116,7 @@ QString dayAfter(const QString &date)
 }
 
 // Where the sums of one report come from: a subquery yielding rows of g (the group), c (a count) and
-// s (a sum), to be summed per group. It reads the smallest running aggregate that has every key the
+// h and l (the sums of the high and low halves of the amounts, see splitSum()), to be summed per group. It reads the smallest running aggregate that has every key the
 // group and the conditions need; a date range is read from the aggregate for its whole months and
 // from the entry table for the days of the months at its edges. What no aggregate serves (a day
 // grouping under a category, account or member condition; a range that is not two dates) is read
@@ -138,7 +139,7 @@ QString entryPart(const SideColumns &c, int group, const Where &where, bool byDa
     values += where.values;
     const QString expr = group == NoGroup ? QStringLiteral("''") : groupExpression(group, c);
     const QString indexed = byDate ? QStringLiteral(" INDEXED BY %1_Date").arg(QLatin1String(c.table)) : QString();
-    return QStringLiteral("SELECT %1 AS g, count(*) AS c, sum(%2) AS s FROM %3%4")
+    return QStringLiteral("SELECT %1 AS g, count(*) AS c, sum(%2 >> 32) AS h, sum(%2 & 4294967295) AS l FROM %3%4")
                .arg(expr, QLatin1String(c.amount), QLatin1String(c.table), indexed)
         + where.sql + QStringLiteral(" GROUP BY 1");
 }
@@ -201,7 +202,8 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
     case 4: expr = daily ? QStringLiteral("substr(theDay, 1, 7)") : period; break;
     default: expr = QStringLiteral("substr(%1, 1, 4)").arg(period);
     }
-    src.sql = QStringLiteral("SELECT %1 AS g, theCount AS c, theSum AS s FROM %2 WHERE theBook = ? AND theTable = ?")
+    src.sql = QStringLiteral("SELECT %1 AS g, theCount AS c, theSum >> 32 AS h, theSum & 4294967295 AS l FROM %2 "
+                             "WHERE theBook = ? AND theTable = ?")
                   .arg(expr, QLatin1String(level->table));
     src.values = {book, QLatin1String(c.table)};
     for (int i = 0; i < 3; ++i)
@@ -233,10 +235,20 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
     return src;
 }
 
-// The source's rows summed per group.
+// The source's rows summed per group: g, the count, and the two half sums.
 QString summed(const Source &src)
 {
-    return QStringLiteral("SELECT g, sum(c), coalesce(sum(s), 0) FROM (") + src.sql + QStringLiteral(") GROUP BY g");
+    return QStringLiteral("SELECT g, sum(c), coalesce(sum(h), 0), coalesce(sum(l), 0) FROM (") + src.sql
+        + QStringLiteral(") GROUP BY g");
+}
+
+// Orders rows (already in the groups' order) by amount, exactly: SQL cannot order by a sum that
+// leaves its range.
+void sortByAmount(QList<GroupRow> &rows, bool descending)
+{
+    std::stable_sort(rows.begin(), rows.end(), [descending](const GroupRow &a, const GroupRow &b) {
+        return descending ? b.amount < a.amount : a.amount < b.amount;
+    });
 }
 
 } // namespace
@@ -274,17 +286,20 @@ QList<GroupRow> Statistics::groups(EntrySide side, const QString &groupItem, con
 {
     const Source src = source(m_dm.book(), side, itemIndex(groupItems(), groupItem), filter);
     // Ties of a sum or a count keep the names' order, so the rows come the same way every time.
-    static const char *const orders[] = {"sum(s) DESC, g", "sum(s), g", "sum(c) DESC, g",
-                                         "sum(c), g",      "g DESC",    "g"};
+    // Amounts are ordered after reading (sortByAmount).
+    static const char *const orders[] = {"g", "g", "sum(c) DESC, g", "sum(c), g", "g DESC", "g"};
     const int sort = sortItems().indexOf(sortItem);
     const QString order = sort < 0 ? QString() : QStringLiteral(" ORDER BY ") + QLatin1String(orders[sort]);
-    return groupRows(m_dm.db(), summed(src) + order, src.values);
+    QList<GroupRow> rows = groupRows(m_dm.db(), summed(src) + order, src.values);
+    if (sort == 0 || sort == 1)
+        sortByAmount(rows, sort == 0);
+    return rows;
 }
 
 GroupTotals Statistics::totals(EntrySide side, const ReportFilter &filter) const
 {
     const Source src = source(m_dm.book(), side, NoGroup, filter);
-    return groupTotals(m_dm.db(), QStringLiteral("SELECT coalesce(sum(c), 0), sum(s) FROM (") + src.sql + QLatin1Char(')'),
+    return groupTotals(m_dm.db(), QStringLiteral("SELECT coalesce(sum(c), 0), sum(h), sum(l) FROM (") + src.sql + QLatin1Char(')'),
                        src.values);
 }
 
@@ -296,10 +311,12 @@ QList<GroupRow> Statistics::openAmounts(bool debts, const ReportFilter &filter) 
     ReportFilter f = filter;
     f.category.clear();
     const Where where(m_dm.book(), f, debts ? QStringLiteral("BDate") : QStringLiteral("DDate"), who);
-    return groupRows(m_dm.db(),
-                     QStringLiteral("SELECT %1, count(*), coalesce(sum(%2), 0) FROM %3").arg(who, amount, table) + where.sql
-                         + QStringLiteral(" GROUP BY %1 ORDER BY sum(%2) DESC, %1").arg(who, amount),
-                     where);
+    QList<GroupRow> rows = groupRows(m_dm.db(),
+                                     QStringLiteral("SELECT %1, count(*), %2 FROM %3").arg(who, splitSum(amount), table)
+                                         + where.sql + QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(who),
+                                     where);
+    sortByAmount(rows, true);
+    return rows;
 }
 
 GroupTotals Statistics::openAmountTotals(bool debts, const ReportFilter &filter) const
@@ -347,7 +364,7 @@ QList<PeriodRow> Statistics::periods(bool yearly, const QDate &from, const QDate
     }
     for (PeriodRow &r : rows) {
         r.surplus = r.income - r.expense;
-        r.ratioHundredths = r.income.isZero() || r.expense.isZero() ? 0 : ratioHundredths(r.expense, r.income);
+        r.ratioHundredths = r.income.isZero() || r.expense.isZero() ? 0 : *WideMoney::quotient(r.expense, r.income, 100);
     }
     return rows;
 }
@@ -365,25 +382,25 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
     for (const Schema::Aggregate &a : Schema::aggregates())
         if (!level && a.keys.size() == 2 && key == QLatin1String(a.keys.at(1)))
             level = &a;
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theMonth, %1, sum(theSum) FROM %2 WHERE theBook = ? AND theTable = ? "
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theMonth, %1, %2 FROM %3 WHERE theBook = ? AND theTable = ? "
                                                     "GROUP BY 1, 2")
-                                         .arg(key, QLatin1String(level->table)));
+                                         .arg(key, splitSum(QStringLiteral("theSum")), QLatin1String(level->table)));
     st.bindAll(m_dm.book(), QLatin1String(c.table));
-    QMap<QString, QMap<QString, Money>> sums;
+    QMap<QString, QMap<QString, WideMoney>> sums;
     QMap<QString, bool> groups;
     while (st.next()) {
-        sums[st.text(0)][st.text(1)] = st.money(2);
+        sums[st.text(0)][st.text(1)] = WideMoney::fromHalves(st.integer(2), st.integer(3));
         groups[st.text(1)] = true;
     }
     CrossTab t;
     t.months = sums.keys();
     t.groups = groups.keys();
-    t.groupTotals = QList<Money>(t.groups.size());
+    t.groupTotals = QList<WideMoney>(t.groups.size());
     for (const QString &month : t.months) {
-        QList<Money> row;
-        Money monthTotal;
+        QList<WideMoney> row;
+        WideMoney monthTotal;
         for (int g = 0; g < t.groups.size(); ++g) {
-            const Money m = sums[month].value(t.groups.at(g));
+            const WideMoney m = sums[month].value(t.groups.at(g));
             row << m;
             monthTotal += m;
             t.groupTotals[g] += m;
@@ -401,11 +418,10 @@ QList<GroupRow> Statistics::analysis(EntrySide side, const QString &item, const 
     return groupRows(m_dm.db(), summed(src) + QStringLiteral(" ORDER BY g"), src.values);
 }
 
-QString shareText(Money part, Money whole)
+QString shareText(WideMoney part, WideMoney whole)
 {
-    if (whole.isZero())
-        return QStringLiteral("0");
-    return formatHundredths(percentHundredths(part, whole)) + QLatin1Char('%');
+    const auto share = WideMoney::quotient(part, whole, 10000);
+    return share ? WideMoney::formatHundredths(*share) + QLatin1Char('%') : QStringLiteral("0");
 }
 
 } // namespace orvalo

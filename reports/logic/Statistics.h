@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Money.h"
+#include "core/WideMoney.h"
 
 #include <QDate>
 #include <QList>
@@ -21,36 +21,37 @@ struct ReportFilter
     QString account, member, category;
 };
 
+// Sums are computed on reading, wide: sums of amounts that each fit may not fit together.
 struct GroupRow
 {
     QString group;
     qint64 count = 0;
-    Money amount;
+    WideMoney amount;
 };
 
 struct GroupTotals
 {
     qint64 count = 0;
-    std::optional<Money> amount; // nothing over no rows
+    std::optional<WideMoney> amount; // nothing over no rows
 };
 
 struct PeriodRow
 {
     QString period; // "yyyy-mm" or "yyyy"
-    Money income;
+    WideMoney income;
     qint64 incomeCount = 0;
-    Money expense;
+    WideMoney expense;
     qint64 expenseCount = 0;
-    Money surplus;
-    qint64 ratioHundredths = 0; // expense / income, 0 when either is 0
+    WideMoney surplus;
+    WideMoney::Units ratioHundredths = 0; // expense / income, 0 when either is 0
 };
 
 struct CrossTab
 {
     QStringList months, groups;         // ascending
-    QList<QList<Money>> cells;          // [month][group]
-    QList<Money> monthTotals, groupTotals;
-    Money total;
+    QList<QList<WideMoney>> cells;      // [month][group]
+    QList<WideMoney> monthTotals, groupTotals;
+    WideMoney total;
 };
 
 // The aggregations of the statistics, period reports, cross-tabs and analyses of the open book.
@@ -94,6 +95,6 @@ private:
 };
 
 // A share in percent with two decimals and "%", or "0" when the divisor is 0.
-QString shareText(Money part, Money whole);
+QString shareText(WideMoney part, WideMoney whole);
 
 } // namespace orvalo

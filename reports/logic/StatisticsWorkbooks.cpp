@@ -44,7 +44,7 @@ void setRow(SheetExport &s, int row, const QStringList &texts, int firstColumn =
 }
 
 // A share of a whole; 0 written as a share when the part is 0, "0" when only the whole is.
-QString accountShare(Money part, Money whole)
+QString accountShare(Money part, WideMoney whole)
 {
     if (part.isZero())
         return formatHundredths(0) + QLatin1Char('%');
@@ -59,7 +59,7 @@ int incomeExpenseSection(SheetExport &s, int row, const QString &heading, const 
     mergedLine(s, row, 4, heading);
     const int header = row + 1;
     setRow(s, header, {QStringLiteral("序号"), title, QStringLiteral("笔数"), QStringLiteral("金额"), QStringLiteral("所占比例")});
-    const Money whole = side.totals.amount.value_or(Money());
+    const WideMoney whole = side.totals.amount.value_or(WideMoney());
     int r = header + 1;
     for (const GroupRow &g : side.groups) {
         setRow(s, r, {QString::number(r - header), g.group, QString::number(g.count), g.amount.toPlain(),
@@ -90,8 +90,8 @@ SheetExport StatisticsWorkbooks::incomeExpense(const IncomeExpenseResult &r, con
                                r.expense);
 
     // The surplus: income less expense, and the expense's share of the income.
-    const Money income = r.income.totals.amount.value_or(Money());
-    const Money expense = r.expense.totals.amount.value_or(Money());
+    const WideMoney income = r.income.totals.amount.value_or(WideMoney());
+    const WideMoney expense = r.expense.totals.amount.value_or(WideMoney());
     row += 2;
     mergedLine(s, row, 4, QStringLiteral("结余"));
     for (int line : {row + 1, row + 2})
@@ -114,7 +114,7 @@ SheetExport StatisticsWorkbooks::incomeExpense(const IncomeExpenseResult &r, con
         accounts.append({st.text(0), st.text(1), st.text(2)});
     const Statistics statistics(m_dm);
     QList<Money> balances;
-    Money all;
+    WideMoney all; // balances near the limit add up past it
     for (const AccountRow &a : accounts) {
         balances << statistics.balanceAt(a.name, dates.second);
         all += balances.last();

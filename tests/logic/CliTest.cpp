@@ -94,7 +94,7 @@ TEST(Cli, InitCreatesTheDatabaseOnceAndDashboardReadsIt)
     EXPECT_EQ(out[11], QStringLiteral("收入：1,000.00 支出：400.00 结余：600.00 支出占收入：40.00%"));
 
     const CliRun empty = cli({"--home", home.path(), "dashboard"});
-    EXPECT_EQ(lines(empty.out).last(), QStringLiteral("收入：0.00 支出：0.00 结余：0.00 支出占收入：100.00%"));
+    EXPECT_EQ(lines(empty.out).last(), QStringLiteral("收入：0.00 支出：0.00 结余：0.00 支出占收入：—"));
 }
 
 TEST(Install, LaysOutAProgramFolderAndNeverTouchesAnExistingDatabase)

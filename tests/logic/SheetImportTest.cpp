@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orvalo;
 using namespace orvalo::test;
@@ -239,6 +240,24 @@ TEST_F(SheetImportTest, ABadAmountInRow500ImportsNothing)
     EXPECT_EQ(refusal(ImportKind::Income, sheet(IncomeHeadings, data)),
               QStringLiteral("第 500 行 金额 “1O0” 不是正确的金额！\n没有导入任何数据。"));
     EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM InTable")), QStringLiteral("0"));
+}
+
+// The book's total stays in range (a month near the limit, another as far below), while January's
+// running aggregates would leave it: the import is refused whole, in the system's words.
+TEST_F(SheetImportTest, AnImportThatWouldCarryARunningAggregateOutOfRangeImportsNothing)
+{
+    const qint64 near = std::numeric_limits<qint64>::max() - 5;
+    for (const auto &[date, units] : {std::pair("2024-01-20", near), std::pair("2024-02-20", -near)})
+        folder.db().run(QStringLiteral("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) "
+                                       "VALUES ('家', ?, '工资', ?, '甲', '爸爸')"),
+                        QString::fromLatin1(date), units);
+    const QString message = refusal(
+        ImportKind::Income, sheet(IncomeHeadings, {{QStringLiteral("2024-2-5"), QStringLiteral("工资"), 10, QStringLiteral("工行"),
+                                                    QStringLiteral("爸爸"), QString()},
+                                                   {QStringLiteral("2024-1-5"), QStringLiteral("工资"), 10, QStringLiteral("工行"),
+                                                    QStringLiteral("爸爸"), QString()}}));
+    EXPECT_TRUE(message.contains(Money::outOfRangeMessage())) << message.toStdString();
+    EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM InTable")), QStringLiteral("2"));
 }
 
 TEST_F(SheetImportTest, RowsInAnyColumnOrderWithEmptyAmountsBlankRowsAndCutTexts)

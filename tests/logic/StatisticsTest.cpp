@@ -1,6 +1,7 @@
 #include "core/ValidationError.h"
 #include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
+#include "reports/logic/PeriodReport.h"
 #include "reports/logic/Statistics.h"
 #include "tests/support/TestFolder.h"
 
@@ -12,7 +13,7 @@ using test::TestFolder;
 namespace {
 
 // An exact amount without trailing zeros ("50.5", "200"), so the tables of cases stay short.
-QString yuan(Money m)
+QString yuan(WideMoney m)
 {
     QString t = m.toPlain();
     if (t.contains('.')) {
@@ -22,6 +23,14 @@ QString yuan(Money m)
             t.chop(1);
     }
     return t;
+}
+
+QStringList groupsText(const QList<GroupRow> &rows)
+{
+    QStringList out;
+    for (const GroupRow &r : rows)
+        out << QStringLiteral("%1 %2 %3").arg(r.group).arg(r.count).arg(yuan(r.amount));
+    return out;
 }
 
 // A small book: income and expense across a month boundary and two years, two accounts, two members,
@@ -46,13 +55,7 @@ protected:
         expense.save({"2010-02-16", "水费", "10.1", "卡", "妈妈", ""});
     }
 
-    static QStringList text(const QList<GroupRow> &rows)
-    {
-        QStringList out;
-        for (const GroupRow &r : rows)
-            out << QStringLiteral("%1 %2 %3").arg(r.group).arg(r.count).arg(yuan(r.amount));
-        return out;
-    }
+    static QStringList text(const QList<GroupRow> &rows) { return groupsText(rows); }
     static QStringList text(const QList<PeriodRow> &rows)
     {
         QStringList out;
@@ -62,7 +65,7 @@ protected:
                        .arg(r.incomeCount)
                        .arg(yuan(r.expense))
                        .arg(r.expenseCount)
-                       .arg(yuan(r.surplus), formatHundredths(r.ratioHundredths));
+                       .arg(yuan(r.surplus), WideMoney::formatHundredths(r.ratioHundredths));
         return out;
     }
 
@@ -229,13 +232,13 @@ TEST_F(StatisticsTest, CrossTabHasEveryMonthAndGroupWithTotals)
     QStringList cells;
     for (int m = 0; m < t.months.size(); ++m) {
         QStringList row;
-        for (const Money &v : t.cells.at(m))
+        for (const WideMoney &v : t.cells.at(m))
             row << yuan(v);
         cells << row.join(' ') + " = " + yuan(t.monthTotals.at(m));
     }
     EXPECT_EQ(cells, (QStringList{"0 0 100 = 100", "0 50.5 100 = 150.5", "0.25 0 0 = 0.25"}));
     QStringList totals;
-    for (const Money &v : t.groupTotals)
+    for (const WideMoney &v : t.groupTotals)
         totals << yuan(v);
     EXPECT_EQ(totals, (QStringList{"0.25", "50.5", "200"}));
     EXPECT_EQ(yuan(t.total), "250.75");
@@ -280,4 +283,58 @@ TEST_F(StatisticsTest, AnalysisGroupsAscendingUnderItsConditions)
     for (const auto &c : cases)
         EXPECT_EQ(text(stats.analysis(c.side, c.item, c.filter)), c.rows) << c.item;
     EXPECT_THROW(stats.analysis(EntrySide::Expense, "月收入", {}), ValidationError);
+}
+
+// Every kept total fits the 64-bit range (each posting, each running aggregate row, each book total),
+// while sums over several of them do not: two months of 工资 near the limit, a refund between them
+// that keeps the book's total in range, and a negative expense beside the first.
+TEST(StatisticsRange, SumsAndSurplusesPastThe64BitRangeAreExact)
+{
+    TestFolder folder;
+    folder.addBook(QStringLiteral("家"));
+    folder.values().CurrentBook = QStringLiteral("家");
+    Database &db = folder.db();
+    const qint64 near = 4999999999999950000; // 50,000 postings of 9,999,999,999.9999
+    const auto in = [&](const char *date, const char *name, qint64 units) {
+        db.run(QStringLiteral("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES ('家', ?, ?, ?, '卡', '我')"),
+               QString::fromUtf8(date), QString::fromUtf8(name), units);
+    };
+    in("2024-01-05", "工资", near);
+    in("2024-03-05", "退款", -near);
+    in("2024-02-05", "工资", near);
+    db.run(QStringLiteral("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName) "
+                          "VALUES ('家', '2024-01-06', '餐饮', ?, '卡', '我')"),
+           -near);
+    const QString twice = QStringLiteral("999999999999990"), once = QStringLiteral("499999999999995");
+
+    const Statistics stats(folder.dm());
+    for (const QString &sort : Statistics::sortItems())
+        EXPECT_TRUE(groupsText(stats.groups(EntrySide::Income, QStringLiteral("收支类别"), sort, {})).contains(
+            QStringLiteral("工资 2 ") + twice))
+            << sort.toStdString();
+    EXPECT_EQ(groupsText(stats.groups(EntrySide::Income, QStringLiteral("账户名称"), QStringLiteral("金额降序"),
+                                               {QStringLiteral("2024-01-01"), QStringLiteral("2024-02-29")})),
+              QStringList{QStringLiteral("卡 2 ") + twice});
+    EXPECT_EQ(groupsText(stats.groups(EntrySide::Income, QStringLiteral("收支类别"), QStringLiteral("金额升序"), {})),
+              (QStringList{QStringLiteral("退款 1 -") + once, QStringLiteral("工资 2 ") + twice}));
+    const GroupTotals totals = stats.totals(EntrySide::Income, {QStringLiteral("2024-01-01"), QStringLiteral("2024-02-29")});
+    EXPECT_EQ(totals.count, 2);
+    EXPECT_EQ(totals.amount->toDisplay(), QStringLiteral("999,999,999,999,990.00"));
+
+    const QList<PeriodRow> months = stats.periods(false, QDate(2024, 1, 1), QDate(2024, 3, 31), {});
+    ASSERT_EQ(months.size(), 3);
+    EXPECT_EQ(months[0].surplus.toPlain(), twice + QStringLiteral(".00"));
+    EXPECT_EQ(WideMoney::formatHundredths(months[0].ratioHundredths), QStringLiteral("-1.00"));
+    const PeriodReport report(PeriodKind::monthly(), months);
+    EXPECT_EQ(report.displayed(0).at(5), QStringLiteral("999,999,999,999,990.00"));
+    EXPECT_EQ(report.totals().surplus.toPlain(), twice + QStringLiteral(".00"));
+    const QList<PeriodRow> year = stats.periods(true, QDate(2024, 1, 1), QDate(2024, 12, 31), {});
+    EXPECT_EQ(year.at(0).income.toPlain(), once + QStringLiteral(".00"));
+    EXPECT_EQ(year.at(0).surplus.toPlain(), twice + QStringLiteral(".00"));
+
+    const CrossTab table = stats.crossTab(EntrySide::Income, QStringLiteral("category"));
+    EXPECT_EQ(table.groups, (QStringList{QStringLiteral("工资"), QStringLiteral("退款")}));
+    EXPECT_EQ(table.groupTotals.at(0).toPlain(), twice + QStringLiteral(".00"));
+    EXPECT_EQ(table.total.toPlain(), once + QStringLiteral(".00"));
+    EXPECT_EQ(shareText(table.groupTotals.at(0), table.total), QStringLiteral("200.00%"));
 }

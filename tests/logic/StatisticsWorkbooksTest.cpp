@@ -160,6 +160,21 @@ TEST_F(StatisticsWorkbooksTest, NoEntryInThePeriodKeepsEverySectionWithEmptySums
     expectBorders(s, 15, 19, 'E', true);
 }
 
+TEST_F(StatisticsWorkbooksTest, AccountBalancesThatAddUpPastThe64BitRangeHaveAnExactTotal)
+{
+    const qint64 near = 4999999999999950000;
+    for (const char *name : {"甲", "乙"}) {
+        folder.db().run(QStringLiteral("INSERT INTO SAccount (AName, BName, AMoney, theType) VALUES (?, '家', ?, '现金')"),
+                        QString::fromUtf8(name), near);
+        folder.db().run(QStringLiteral("INSERT INTO UList (theDate, AName, AMoney, BName) VALUES ('2030-01-01', ?, ?, '家')"),
+                        QString::fromUtf8(name), near);
+    }
+    const IncomeExpenseResult r = IncomeExpenseResult::compute(stats, "月份", "名称升序", {"2030-01-01", "2030-01-31"});
+    const XlsxSheet s = written(books.incomeExpense(r, {"2030-01-01", "2030-01-31"}));
+    EXPECT_EQ(s.row(16, 5), (QStringList{"1", "现金  甲", "", "499999999999995.00", "50.00%"}));
+    EXPECT_EQ(s.row(21, 5), (QStringList{"合计", "", "", "1000000000000130.50", ""}));
+}
+
 TEST_F(StatisticsWorkbooksTest, DebtAndCreditListsOfDifferentLengthsShareTheTotalRowUnderTheLonger)
 {
     OpenAmounts debts(folder.dm(), OpenAmountKind::debt());

@@ -89,7 +89,7 @@ TEST(FirstStart, TheWizardCreatesTheBookItsMemberAndAccountAndOpensIt)
     EXPECT_EQ(db.scalarText("SELECT AName || FName FROM SAccount WHERE BName = '我家账簿'"), QStringLiteral("钱包爸爸"));
     EXPECT_EQ(db.scalarText("SELECT theType FROM UList WHERE BName = '我家账簿'"), QStringLiteral("开户"));
     EXPECT_TRUE(db.scalarText("SELECT BPass FROM SBook").startsWith(QStringLiteral("$argon2id$")));
-    EXPECT_TRUE(app.mainWindow()->statusPanel(2)->text().endsWith(QStringLiteral("100.00%")));
+    EXPECT_TRUE(app.mainWindow()->statusPanel(2)->text().endsWith(QStringLiteral("支出占收入：—")));
 }
 
 TEST(FirstStart, WithBooksTheOpenBookDialogComesInstead)

@@ -1,7 +1,10 @@
 #include "account/AccountApp.h"
 #include "account/DashboardView.h"
 #include "account/TfrmMain.h"
+#include "core/Books.h"
 #include "core/TfrmDM.h"
+#include "reports/ReportControls.h"
+#include "core/ui/TfrmOpenBook.h"
 #include "core/ui/ListFrame.h"
 #include "entries/logic/Postings.h"
 #include "entries/TfrmChangeT.h"
@@ -12,6 +15,8 @@
 #include "plans/SoundPlayer.h"
 #include "plans/TfrmPlan_EX.h"
 #include "plans/TfrmPlan_V.h"
+#include "reports/GroupRowsModel.h"
+#include "reports/TfrmPage1.h"
 #include "reports/TfrmSZ_M.h"
 #include "reports/TfrmSZ_Y.h"
 #include "tests/support/TestFolder.h"
@@ -25,6 +30,9 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QComboBox>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -93,7 +101,7 @@ TEST_F(MainWindow, WithoutABookOnlyTheBookAndHelpMenusShowAndTheDashboardIsEmpty
         EXPECT_EQ(main->dashboard()->valueLabel(QString::fromUtf8(caption))->text(), QStringLiteral("0.00"));
     EXPECT_EQ(main->statusPanel(0)->text(), QStringLiteral("Orvalo记账软件"));
     EXPECT_EQ(main->statusPanel(1)->text(), QStringLiteral("公历2024年02月10日 农历二零二四年一月初一  星期六"));
-    EXPECT_EQ(main->statusPanel(2)->text(), QStringLiteral("收入：0.00 支出：0.00 结余：0.00 支出占收入：100.00%"));
+    EXPECT_EQ(main->statusPanel(2)->text(), QStringLiteral("收入：0.00 支出：0.00 结余：0.00 支出占收入：—"));
     EXPECT_EQ(main->statusPanel(0)->width(), 200);
     EXPECT_EQ(main->statusPanel(1)->width(), 350);
     EXPECT_TRUE(ui.shown.isEmpty());
@@ -356,4 +364,70 @@ TEST_F(MainWindow, PeriodReportCommandsOpenTheirWindowsAndCrossTabsWriteWorkbook
     EXPECT_EQ(s.row(2, 5), (QStringList{"序号", "月份", "妈妈", "爸爸", "合计"}));
     EXPECT_EQ(s.row(3, 5), (QStringList{"1", "2024-01", "0.00", "12.50", "12.50"}));
     EXPECT_EQ(s.row(5, 5), (QStringList{"", "合计", "7.50", "12.50", "20.00"}));
+}
+
+// Each kept total fits the 64-bit range, their sums do not: two cash balances, 50,000 incomes of
+// 9,999,999,999.9999 and as many expenses of the negative amount, all in one month. Opening such a
+// book through the open-book dialog brought the program down; every window shows the exact figures.
+TEST_F(MainWindow, ABookWhoseSumsLeaveThe64BitRangeOpensAndShowsThemExactly)
+{
+    Books(folder.dm()).createFirstBook({QStringLiteral("家"), QStringLiteral("pw"), QStringLiteral("pw"), QString()},
+                                       true, true, true);
+    folder.values().CurrentBook.clear();
+    Database &db = folder.db();
+    const qint64 near = 4999999999999950000;
+    for (const char *name : {"甲", "乙"})
+        db.run(QStringLiteral("INSERT INTO SAccount (AName, BName, AMoney, theType) VALUES (?, '家', ?, '现金')"),
+               QString::fromUtf8(name), near);
+    db.run(QStringLiteral("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) "
+                          "VALUES ('家', '2024-02-01', '工资', ?, '甲', '我')"),
+           near);
+    db.run(QStringLiteral("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName) "
+                          "VALUES ('家', '2024-02-01', '餐饮', ?, '乙', '我')"),
+           -near);
+    ui.onModal([](QWidget *w) {
+        auto *open = qobject_cast<TfrmOpenBook *>(w);
+        ASSERT_NE(open, nullptr);
+        open->bookBox->setCurrentIndex(open->bookBox->findText("家"));
+        open->password->setText("pw");
+        open->openButton->click();
+    });
+    start();
+    ASSERT_EQ(app->values().CurrentBook, QStringLiteral("家"));
+    main->show();
+    DashboardView *d = main->dashboard();
+    EXPECT_EQ(d->valueLabel("现金________________________")->text(), QStringLiteral("999,999,999,999,990.00"));
+    EXPECT_EQ(d->valueLabel("资金合计：")->text(), QStringLiteral("999,999,999,999,990.00"));
+    EXPECT_EQ(main->statusPanel(2)->text(), QStringLiteral("收入：499,999,999,999,995.00 支出：-499,999,999,999,995.00 "
+                                                           "结余：999,999,999,999,990.00 支出占收入：-100.00%"));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.lastText().toStdString();
+
+    auto child = [&]() -> QWidget * {
+        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
+        return open.size() == 1 ? open.first()->widget() : nullptr;
+    };
+    main->command("收支报表 &F ▸ 月报表 &M")->trigger();
+    auto *monthly = qobject_cast<TfrmSZ_M *>(child());
+    ASSERT_NE(monthly, nullptr);
+    monthly->compute();
+    const QAbstractItemModel *rows = monthly->grid()->model();
+    ASSERT_EQ(rows->rowCount(), 12);
+    EXPECT_EQ(rows->index(11, 5).data().toString(), QStringLiteral("999,999,999,999,990.00")); // 2024-02's surplus
+    EXPECT_EQ(rows->index(11, 6).data().toString(), QStringLiteral("-1.00"));
+    EXPECT_EQ(monthly->totalLabels().last()->text(), QStringLiteral("结余合计：999,999,999,999,990.00"));
+
+    main->command("收支统计表 &R")->trigger();
+    auto *stats = qobject_cast<TfrmPage1 *>(child());
+    ASSERT_NE(stats, nullptr);
+    stats->controls().tick("date")->setChecked(false);
+    stats->compute();
+    EXPECT_EQ(stats->amountLabel(EntrySide::Income)->text(), QStringLiteral("合计金额：499,999,999,999,995.00"));
+    EXPECT_EQ(stats->amountLabel(EntrySide::Expense)->text(), QStringLiteral("合计金额：-499,999,999,999,995.00"));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.lastText().toStdString();
+
+    // A figure that cannot be read at all shows why in its place, and the window stays.
+    db.exec(QStringLiteral("DROP TABLE UTotals"));
+    main->mySum();
+    EXPECT_TRUE(d->valueLabel("现金________________________")->text().contains(QStringLiteral("UTotals")));
+    EXPECT_TRUE(main->statusPanel(2)->text().contains(QStringLiteral("UTotals")));
 }
