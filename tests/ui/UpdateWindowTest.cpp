@@ -169,6 +169,60 @@ TEST_F(UpdateWindow, NothingNewIsSaidAndAServerThatStallsFailsTheCheck)
     EXPECT_EQ(ui.shown.size(), 1);
 }
 
+TEST_F(UpdateWindow, ATricklingServerEndsTheCheckAsFailedWithTheButtonsBack)
+{
+    update::UpdaterSettings settings = server.settings();
+    settings.minimumBytesPerSecond = 200;
+    settings.rateWindowMilliseconds = 300;
+    window = std::make_unique<TfrmUpdate>(folder.folder(), settings);
+    window->show();
+    // A byte every 50 ms: never silent long enough for the stall time, never done.
+    server.http.trickle("/qvx/update/update.html", server.section("Account.zip", "2024-06-01") + QByteArray(30'000, ';'), 50);
+    QTest::mouseClick(window->checkButton(), Qt::LeftButton);
+    EXPECT_TRUE(window->cancelButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(window->checkButton()->isEnabled(), 5000);
+    EXPECT_EQ(window->statusText(), "检测升级文件失败!");
+    EXPECT_FALSE(window->updateButton()->isEnabled());
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    EXPECT_TRUE(window->exitButton()->isEnabled());
+}
+
+TEST_F(UpdateWindow, CancelStopsACheckOrTheDownloadsAndGivesTheWindowBack)
+{
+    using B = test::LocalHttpServer::Behaviour;
+    EXPECT_EQ(window->cancelButton()->text(), "取消");
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    server.http.misbehave("/qvx/update/update.html", B::Stall);
+    QTest::mouseClick(window->checkButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(server.http.requested.contains("/qvx/update/update.html"), 5000);
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(window->checkButton()->isEnabled());
+    EXPECT_FALSE(window->updateButton()->isEnabled());
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    EXPECT_EQ(window->statusText(), "已取消");
+
+    write(path("Account"), "old account", Executable);
+    server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account", S_IFREG | 0755}}));
+    server.http.misbehave("/files/Account.zip", B::Stall);
+    server.describe(server.section("Account.zip", "2024-06-01"));
+    QTest::mouseClick(window->checkButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->updateButton()->isEnabled(), 5000);
+    QTest::mouseClick(window->updateButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(server.http.requested.contains("/files/Account.zip"), 5000);
+    EXPECT_FALSE(window->exitButton()->isEnabled());
+    EXPECT_TRUE(window->cancelButton()->isEnabled());
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    for (QPushButton *button : {window->checkButton(), window->updateButton(), window->exitButton()})
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    EXPECT_TRUE(window->packageList()->isEnabled());
+    EXPECT_EQ(column(window->packageList(), 4), QStringList({"No update"}));
+    EXPECT_EQ(read(path("Account")), "old account");
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->close()); // no update is running any more
+}
+
 TEST_F(UpdateWindow, FailedPackagesAreShownAndTheUpdateIsNotCalledComplete)
 {
     write(path("Account"), "old account", Executable);
