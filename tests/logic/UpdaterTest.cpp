@@ -271,11 +271,13 @@ TEST(Updater, AListOrPackageLargerThanItsCapIsRefusedOnItsAnnouncedSize)
 
 TEST(Updater, AListOfCountlessSectionsIsRefusedAndReadOffTheCallersThread)
 {
-    // Over a hundred thousand empty sections: refused by its size, without reading it.
+    // Over a hundred thousand empty sections, each named anew, in under a megabyte: refused by its
+    // size, without reading it.
     Rig rig;
     QByteArray sections;
     for (int i = 0; i < 139'677; ++i)
-        sections += "[" + QByteArray::number(i) + "]\n";
+        sections += "[" + QByteArray::number(i, 36).rightJustified(4, '0') + "]\n";
+    ASSERT_LT(sections.size(), 1 << 20);
     rig.server.describe(sections);
     EXPECT_EQ(rig.check(), Updater::CheckOutcome::Failed);
 
@@ -425,7 +427,7 @@ TEST(Updater, AGoodUpdateReplacesAccountAsksAboutOtherFilesRecordsDatesAndStarts
     EXPECT_TRUE(filesUnder(rig.path("Update.d")).filter(".part").isEmpty());
 
     ASSERT_TRUE(rig.updater.startFollowUp());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("followed-up")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(rig.path("followed-up")); }, 5000));
 
     // Everything installed now: nothing is offered again.
     EXPECT_EQ(rig.check(), Updater::CheckOutcome::NothingNew);

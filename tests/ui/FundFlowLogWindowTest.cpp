@@ -190,6 +190,7 @@ TEST_F(FundFlowLogWindow, ADatabaseErrorWhilePrintingShowsTheErrorBoxAndTheWindo
 {
     TfrmPage3 w(ctx);
     w.show();
+    w.showAccount("A"); // a condition: the rows are counted from the log itself
     w.query();
     folder.db().run("DROP TABLE UList"); // the book fails under the window
     QTest::mouseClick(w.printButton(), Qt::LeftButton);
