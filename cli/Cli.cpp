@@ -11,6 +11,7 @@
 #include "core/ValidationError.h"
 #include "core/DbError.h"
 #include "core/LunarCalendar.h"
+#include "core/NewFile.h"
 #include "core/ProgramFolder.h"
 #include "core/QuickCode.h"
 #include "core/TfrmDM.h"
@@ -967,7 +968,7 @@ private:
         options.descending = cl.isSet(QStringLiteral("desc"));
         if (!ListRequest::kinds().contains(kind))
             throw UsageError{QStringLiteral("unknown KIND: ") + kind};
-        if (QFileInfo::exists(out))
+        if (NewFile::taken(out))
             throw CommandError{QStringLiteral("the file exists already: ") + out};
         openBookOption(cl);
         try {
@@ -1179,7 +1180,7 @@ private:
         const QString out = cl.value(QStringLiteral("out"));
         if (out.isEmpty())
             throw UsageError{QStringLiteral("--out needs a file")};
-        if (QFileInfo::exists(out))
+        if (NewFile::taken(out))
             throw CommandError{QStringLiteral("the file exists already: ") + out};
         return out;
     }

@@ -2,6 +2,7 @@
 
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
+#include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 
 #include <QLabel>
@@ -22,7 +23,9 @@ bool executePlans(QWidget *parent, WindowContext &ctx, QProgressBar *progress, c
     progress->setRange(0, int(ids.size()));
     progress->setValue(0);
     Plans::Outcome outcome;
-    const bool ran = guarded(parent, [&] {
+    // A refused row (an amount that would leave the exact range, a kind that is not a plan's) says so
+    // and writes nothing, as a database error does.
+    const bool ran = validated(parent, [&] {
         outcome = Plans(ctx.dm).execute(ids, [progress](int done) {
             progress->setValue(done);
             progress->repaint(); // the run holds the user-interface thread

@@ -215,7 +215,7 @@ void TfrmPlanList::thirdClick()
     if (m_kind.executes)
         execute();
     else
-        exportList();
+        guarded(this, [this] { exportList(); });
 }
 
 void TfrmPlanList::removeCurrent()

@@ -24,20 +24,24 @@ QString exportFolder()
     return QDir::tempPath();
 }
 
-// Writes through write() to a new file in the export folder and opens it; a failure shows its message.
+// Writes through write() to a new file in the export folder and opens it; a failure shows its message,
+// a database error while the rows are read the standard error box.
 bool writeAndOpen(QWidget *parent, const std::function<QString(const QString &stamp)> &name,
                   const std::function<void(const QString &path)> &write)
 {
-    try {
-        const QString path = name(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        write(path);
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            throw ExportError(WorkbookWriter::failureMessage(), QStringLiteral("没有可以打开 ") + path + QStringLiteral(" 的程序"));
-        return true;
-    } catch (const ExportError &e) {
-        Messages::error(parent, e.message + QLatin1Char('\n') + e.reason);
-        return false;
-    }
+    bool opened = false;
+    guarded(parent, [&] {
+        try {
+            const QString path = name(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+            write(path);
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+                throw ExportError(WorkbookWriter::failureMessage(), QStringLiteral("没有可以打开 ") + path + QStringLiteral(" 的程序"));
+            opened = true;
+        } catch (const ExportError &e) {
+            Messages::error(parent, e.message + QLatin1Char('\n') + e.reason);
+        }
+    });
+    return opened;
 }
 
 } // namespace

@@ -16,8 +16,10 @@ namespace orvalo {
 void printList(WindowContext &ctx, QWidget *parent, const QString &window, const ListQuery &query)
 {
     const ReportLayout &layout = ReportLayout::of(window);
+    qint64 rows = 0;
+    if (!guarded(parent, [&] { rows = PagedQuery(ctx.dm.db(), query).count(); }))
+        return;
     // Made anew for every repaint of the preview: rows can be read only once.
-    const qint64 rows = PagedQuery(ctx.dm.db(), query).count();
     const auto makeReport = [&ctx, query, &layout, parent, rows] {
         ListReport report = layout.describe(ctx.values.CurrentBook, QDateTime::currentDateTime(),
                                             QString::fromUtf8(build::WebSite), ctx.dm.db(), query);

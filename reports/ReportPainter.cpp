@@ -1,5 +1,6 @@
 #include "reports/ReportPainter.h"
 
+#include "core/NewFile.h"
 #include "reports/logic/ReportPages.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace orvalo {
 
@@ -100,17 +102,35 @@ int ReportPainter::paint(ListReport report, QPagedPaintDevice &device)
 
 int ReportPainter::writePdf(ListReport report, const QString &path)
 {
-    {
-        // QPdfWriter reports no error of its own; find out first whether the file can be written.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw std::runtime_error(probe.errorString().toStdString());
+    if (NewFile::taken(path))
+        throw std::runtime_error("the file exists already");
+    // Written under a hidden name and moved into place whole: a full disk, a failed row or a kill
+    // leaves no cut report under the name asked for.
+    const QString staging = NewFile::stagingBeside(path, QStringLiteral(".pdf.part"));
+    QFile file(staging);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    try {
+        int pages = 0;
+        {
+            QPdfWriter writer(&file);
+            writer.setTitle(report.title);
+            writer.setCreator(QStringLiteral("Orvalo"));
+            applyPage(report.page, writer);
+            pages = paint(std::move(report), writer);
+        }
+        // The writer reports no error of its own; the file does.
+        if (!file.flush() || ::fsync(file.handle()) != 0 || file.error() != QFile::NoError)
+            throw std::runtime_error(file.errorString().toStdString());
+        file.close();
+        if (!NewFile::place(staging, path))
+            throw std::runtime_error("the file exists already");
+        return pages;
+    } catch (...) {
+        file.close();
+        QFile::remove(staging);
+        throw;
     }
-    QPdfWriter writer(path);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("Orvalo"));
-    applyPage(report.page, writer);
-    return paint(std::move(report), writer);
 }
 
 void ReportPainter::preview(const std::function<ListReport()> &makeReport, QPrinter &printer, QWidget *parent)

@@ -20,7 +20,8 @@ public:
     // chose another in the page set-up): rows per page follow the device's page.
     static int paint(ListReport report, QPagedPaintDevice &device);
 
-    // Writes the report as a PDF file; throws std::runtime_error when the file cannot be written.
+    // Writes the report as a new PDF file at path, which must be free (nothing there is replaced or
+    // followed); throws std::runtime_error when it cannot be written, leaving nothing at path.
     static int writePdf(ListReport report, const QString &path);
 
     // Shows the report in a print preview on this printer (print, page set-up and zoom come from the

@@ -25,7 +25,7 @@ TfrmUpdate::TfrmUpdate(const ProgramFolder &folder, update::UpdaterSettings sett
       m_updater(folder, std::move(settings)), m_list(new QTreeWidget), m_downloadBar(new QProgressBar),
       m_packagesBar(new QProgressBar), m_check(new QPushButton(QStringLiteral("检测"))),
       m_update(new QPushButton(QStringLiteral("升级"))), m_exit(new QPushButton(QStringLiteral("退出"))),
-      m_status(new QStatusBar)
+      m_cancel(new QPushButton(QStringLiteral("取消"))), m_status(new QStatusBar)
 {
     setWindowTitle(QStringLiteral("Orvalo升级程序"));
 
@@ -54,9 +54,10 @@ TfrmUpdate::TfrmUpdate(const ProgramFolder &folder, update::UpdaterSettings sett
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton *button : {m_check, m_update, m_exit})
+    for (QPushButton *button : {m_check, m_update, m_cancel, m_exit})
         buttons->addWidget(button);
     m_update->setEnabled(false);
+    m_cancel->setEnabled(false);
     m_status->setSizeGripEnabled(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -96,19 +97,23 @@ TfrmUpdate::TfrmUpdate(const ProgramFolder &folder, update::UpdaterSettings sett
     });
     connect(&m_updater, &Updater::checked, this, &TfrmUpdate::checked);
     connect(&m_updater, &Updater::updated, this, &TfrmUpdate::updated);
+    connect(&m_updater, &Updater::updateCancelled, this, &TfrmUpdate::idle);
 
     connect(m_check, &QPushButton::clicked, this, [this] {
         m_check->setEnabled(false);
         m_update->setEnabled(false);
+        m_cancel->setEnabled(true);
         m_updater.check();
     });
     connect(m_update, &QPushButton::clicked, this, [this] {
         for (QPushButton *button : {m_check, m_update, m_exit})
             button->setEnabled(false);
+        m_cancel->setEnabled(true);
         m_list->setEnabled(false);
         m_updating = true;
         m_updater.update();
     });
+    connect(m_cancel, &QPushButton::clicked, &m_updater, &Updater::cancel);
     connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
 
     resize(620, 440);
@@ -137,10 +142,22 @@ void TfrmUpdate::fillList()
 
 void TfrmUpdate::checked(Updater::CheckOutcome outcome)
 {
+    m_cancel->setEnabled(false);
     if (outcome == Updater::CheckOutcome::NothingNew)
         Messages::info(this, QStringLiteral("没有升级文件列表，Orvalo不用升级！"), QStringLiteral("信息"));
     m_update->setEnabled(outcome == Updater::CheckOutcome::Listed);
     m_check->setEnabled(true);
+}
+
+void TfrmUpdate::idle()
+{
+    m_packagesBar->setValue(0);
+    for (QPushButton *button : {m_check, m_update, m_exit})
+        button->setEnabled(true);
+    m_update->setEnabled(!m_updater.rows().isEmpty());
+    m_cancel->setEnabled(false);
+    m_list->setEnabled(true);
+    m_updating = false;
 }
 
 void TfrmUpdate::updated()
@@ -155,12 +172,8 @@ void TfrmUpdate::updated()
                    complete ? QStringLiteral("恭喜！恭喜！ Orvalo 升级完成！ ^_^ ")
                             : QStringLiteral("升级没有全部完成：状态为 Error 的升级包没有安装，下次检测时会再次列出。"),
                    QStringLiteral("信息"));
-    m_packagesBar->setValue(0);
     m_status->showMessage(QStringLiteral("就绪..."));
-    for (QPushButton *button : {m_check, m_update, m_exit})
-        button->setEnabled(true);
-    m_list->setEnabled(true);
-    m_updating = false;
+    idle();
     m_updater.startFollowUp();
     close();
 }

@@ -13,7 +13,8 @@ class QTreeWidget;
 namespace orvalo {
 
 // The updater's window: the packages offered by the server with tick boxes and states, the two
-// progress bars, "检测", "升级" and "退出". The work itself is the Updater's.
+// progress bars, "检测", "升级", "退出" and "取消" (stops a check or the downloads). The work itself is
+// the Updater's.
 class TfrmUpdate : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     QPushButton *checkButton() const { return m_check; }
     QPushButton *updateButton() const { return m_update; }
     QPushButton *exitButton() const { return m_exit; }
+    QPushButton *cancelButton() const { return m_cancel; }
     QProgressBar *downloadBar() const { return m_downloadBar; }
     QProgressBar *packagesBar() const { return m_packagesBar; }
     QString statusText() const;
@@ -36,6 +38,7 @@ private:
     void fillList();
     void checked(update::Updater::CheckOutcome outcome);
     void updated();
+    void idle(); // buttons and list as between runs
 
     update::Updater m_updater;
     QTreeWidget *m_list;
@@ -44,6 +47,7 @@ private:
     QPushButton *m_check;
     QPushButton *m_update;
     QPushButton *m_exit;
+    QPushButton *m_cancel;
     QStatusBar *m_status;
     bool m_updating = false;
 };

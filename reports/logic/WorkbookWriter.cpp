@@ -1,9 +1,9 @@
 #include "reports/logic/WorkbookWriter.h"
 
+#include "core/NewFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 #include <functional>
 #include <xlsxwriter.h>
 
@@ -91,13 +91,12 @@ void setUpPage(lxw_worksheet *sheet, const ListExport::PageSetup &page, const QS
 }
 
 // Writes the workbook that fill makes beside path and moves it there complete; a failure leaves
-// nothing behind, and a file already at path is never replaced.
+// nothing behind, and nothing already at path (a file, a folder, a link) is replaced or followed.
 void writeStaged(const QString &path, bool constantMemory, const std::function<void(lxw_workbook *)> &fill)
 {
-    if (QFileInfo::exists(path))
+    if (NewFile::taken(path))
         throw ExportError(failureMessage(), QStringLiteral("the file exists already: ") + path);
-    const QString staging = QFileInfo(path).absolutePath() + QStringLiteral("/.")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx.part");
+    const QString staging = NewFile::stagingBeside(path, QStringLiteral(".xlsx.part"));
     try {
         Workbook book(staging, constantMemory);
         if (!book.get())
@@ -108,8 +107,7 @@ void writeStaged(const QString &path, bool constantMemory, const std::function<v
         QFile::remove(staging);
         throw;
     }
-    // rename() never replaces an existing file, so another export's file is safe.
-    if (!QFile::rename(staging, path)) {
+    if (!NewFile::place(staging, path)) {
         QFile::remove(staging);
         throw ExportError(failureMessage(), QStringLiteral("cannot write ") + path);
     }
@@ -124,7 +122,7 @@ QString fileName(const QString &folder, const QString &title, const QString &sta
         base.replace(bad, QLatin1Char('_'));
     const QDir dir(folder);
     QString name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(name); ++n)
+    for (int n = 2; NewFile::taken(name); ++n)
         name = dir.filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(" (%1).xlsx").arg(n));
     return name;
 }

@@ -5,6 +5,8 @@
 #include "tests/support/XlsxReader.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -159,4 +161,32 @@ TEST(ListCli, ConditionsTheWindowDoesNotHaveAreBadUsage)
     QFile(existing).open(QIODevice::WriteOnly);
     EXPECT_EQ(home.run({"export", "income", "--book", "家", "--out", existing}).exitCode, 1);
     EXPECT_EQ(QFile(existing).size(), 0);
+}
+
+TEST(ListCli, ExportAndPrintRefuseAnythingAlreadyAtOutWithoutFollowingIt)
+{
+    ListHome home;
+    const QDir dir(home.dir.path());
+    const QString kept = dir.filePath("kept.txt");
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+    file.close();
+    ASSERT_TRUE(dir.mkdir("folder"));
+    const QString dangling = dir.filePath("dangling");
+    ASSERT_TRUE(QFile::link(dir.filePath("target"), dangling)); // points at nothing yet
+    const QString toKept = dir.filePath("to-kept");
+    ASSERT_TRUE(QFile::link(kept, toKept));
+
+    for (const char *command : {"export", "print"}) {
+        for (const QString &out : {dangling, toKept, dir.filePath("folder"), kept}) {
+            const CliRun r = home.run({command, "income", "--book", "家", "--out", out});
+            EXPECT_EQ(r.exitCode, 1) << command << " " << out.toStdString() << ": " << r.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("target")));
+    EXPECT_EQ(QFileInfo(dangling).symLinkTarget(), dir.filePath("target"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "mine");
+    EXPECT_TRUE(dir.entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
 }

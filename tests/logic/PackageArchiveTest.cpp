@@ -153,6 +153,31 @@ TEST(PackageArchive, AnUnsafeEntryRefusesTheWholePackageBeforeAnythingIsWritten)
     }
 }
 
+TEST(PackageArchive, NoPackageWritesTheBooksTheirCopiesOrAnythingNamedLikeThem)
+{
+    const char *const refused[] = {
+        "Data/db.hbq-journal", "Data/db.hbq", "Data/notes.txt", "Data/", "data/db.hbq", "DATA/x.txt",
+        "Backup/20240501db.hbq", "backup/x.txt", "BackUp/", "Data./x.txt", "Data /x.txt", "Data:stream/x.txt",
+        "Data\\db.hbq", "./Data/db.hbq", "lib/../Data/db.hbq", "lib/./../Backup/x", "old.hbq", "x.HBQ",
+        "lib/copy.hbq.bak", "lib/db.Hbq-wal", "lib/.hbq/x.txt",
+    };
+    for (const char *name : refused) {
+        Sandbox box;
+        write(box.install() + "/Data/db.hbq", "the books");
+        const QString zip = box.package(test::makeZip({{"Account", "new account"}, {name, "evil"}}));
+        const UnpackResult result = unpackPackage(zip, box.install(), "Account", neverAsked);
+        EXPECT_FALSE(result.ok) << name;
+        EXPECT_EQ(filesUnder(box.install()), QStringList({"Data/db.hbq"})) << name;
+        EXPECT_EQ(read(box.install() + "/Data/db.hbq"), "the books") << name;
+    }
+    // Only the names themselves are barred, not names that merely begin alike.
+    Sandbox box;
+    const QString zip = box.package(test::makeZip({{"Database/readme.txt", "r"}, {"Backups.txt", "b"}, {"hbq.txt", "h"}}));
+    const UnpackResult result = unpackPackage(zip, box.install(), QString(), neverAsked);
+    ASSERT_TRUE(result.ok) << result.problem.toStdString();
+    EXPECT_EQ(filesUnder(box.install()), QStringList({"Backups.txt", "Database/readme.txt", "hbq.txt"}));
+}
+
 TEST(PackageArchive, OversizedOrDamagedPackagesLeaveEveryFileAsItWas)
 {
     const QByteArray big(4096, 'b');

@@ -43,6 +43,16 @@ TEST(UpdateDescriptor, TextThatIsNoDescriptorIsRefusedAndEmptyOneOffersNothing)
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isEmpty());
     EXPECT_EQ(recordSection("Account.zip"), "Account_zip");
+
+    // Sixty-four sections are read (a section named again, in any case, is the same one); one more
+    // is not a list of packages.
+    QByteArray sections = "[s0]\nName=Account.zip\nDate=2024-01-01\nURL=http://example.org/Account.zip\n";
+    for (int i = 1; i < 64; ++i)
+        sections += "[s" + QByteArray::number(i) + "]\n[S" + QByteArray::number(i) + "]\n";
+    const auto most = parseDescriptor(sections, "2024-01-01");
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->size(), 1);
+    EXPECT_FALSE(parseDescriptor(sections + "[one more]\n", "2024-01-01"));
 }
 
 TEST(PackageSignature, CoversTheNameTheDateAndEveryByteUnderTheMakersKey)

@@ -46,6 +46,13 @@ QStringList filesUnder(const QString &folder)
 // A follow-up program that leaves a mark when it runs.
 const QByteArray FollowUp = "#!/bin/sh\necho started > \"$(dirname \"$0\")/followed-up\"\n";
 
+UpdaterSettings changed(UpdaterSettings settings, const std::function<void(UpdaterSettings &)> &change)
+{
+    if (change)
+        change(settings);
+    return settings;
+}
+
 struct Rig
 {
     test::TestFolder folder{false};
@@ -53,7 +60,8 @@ struct Rig
     Updater updater{folder.folder(), server.settings()};
     QStringList statuses;
 
-    explicit Rig(int stallMilliseconds = 10'000) : updater(folder.folder(), server.settings(stallMilliseconds))
+    explicit Rig(int stallMilliseconds = 10'000, const std::function<void(UpdaterSettings &)> &change = {})
+        : updater(folder.folder(), changed(server.settings(stallMilliseconds), change))
     {
         updater.setToday(QDate(2024, 7, 15));
         QObject::connect(&updater, &Updater::statusChanged, [this](const QString &s) { statuses << s; });
@@ -163,6 +171,199 @@ TEST(Updater, ADescriptorThatCannotBeHadEndsTheCheckAsFailedWithoutHanging)
     }
 }
 
+TEST(Updater, ATransferThatTricklesOrOutlastsItsDeadlineIsCutOff)
+{
+    const QByteArray package = test::makeZip({{"Account", "new account"}});
+    // A descriptor that is whole only after its padding, and a package far larger than it says.
+    const auto padded = [](const QByteArray &ini) { return ini + "; " + QByteArray(30'000, 'x') + "\n"; };
+    const QByteArray huge(1 << 20, 'z');
+    struct Case
+    {
+        const char *what;
+        bool package; // the check passes and the update's download is what must end
+        std::function<void(test::ReleaseServer &)> serve;
+        std::function<void(UpdaterSettings &)> limits;
+    };
+    // A byte every 50 ms never falls silent for the stall time, but stays below the least rate; fifty
+    // bytes every 20 ms keep the rate but take far longer than the deadline.
+    const auto slow = [](UpdaterSettings &s) {
+        s.minimumBytesPerSecond = 200;
+        s.rateWindowMilliseconds = 300;
+    };
+    const auto late = [](UpdaterSettings &s) {
+        s.minimumBytesPerSecond = 200;
+        s.rateWindowMilliseconds = 300;
+        s.descriptorDeadlineMilliseconds = 600;
+        s.packageDeadlineMilliseconds = 600;
+    };
+    const Case cases[] = {
+        {"descriptor trickles", false,
+         [&](auto &s) { s.http.trickle("/qvx/update/update.html", padded(s.section("Account.zip", "2024-06-01")), 50); }, slow},
+        {"descriptor outlasts its deadline", false,
+         [&](auto &s) { s.http.trickle("/qvx/update/update.html", padded(s.section("Account.zip", "2024-06-01")), 20, 50); },
+         late},
+        {"package trickles", true,
+         [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", package);
+             s.http.trickle("/files/Account.zip", package, 50);
+         },
+         slow},
+        {"package outlasts its deadline", true,
+         [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", huge);
+             s.http.trickle("/files/Account.zip", huge, 20, 50);
+         },
+         late},
+        {"signature trickles", true,
+         [&](auto &s) {
+             s.publish("Account.zip", "2024-06-01", package);
+             s.http.trickle("/files/Account.zip.sig", test::signBytes(s.keys.secretKey, "Account.zip", "2024-06-01", package), 50);
+         },
+         slow},
+    };
+    for (const Case &c : cases) {
+        Rig rig(10'000, c.limits);
+        write(rig.path("Account"), "old account");
+        if (c.package)
+            rig.server.describe(rig.server.section("Account.zip", "2024-06-01"));
+        c.serve(rig.server);
+        if (!c.package) {
+            EXPECT_EQ(rig.check(), Updater::CheckOutcome::Failed) << c.what;
+            EXPECT_EQ(rig.statuses.last(), "检测升级文件失败!") << c.what;
+            EXPECT_FALSE(rig.updater.busy()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed) << c.what;
+        rig.update();
+        EXPECT_EQ(rig.states(), QStringList({"Error"})) << c.what;
+        EXPECT_FALSE(rig.updater.busy()) << c.what;
+        EXPECT_EQ(read(rig.path("Account")), "old account") << c.what;
+        EXPECT_EQ(filesUnder(rig.path("Update.d")), QStringList()) << c.what;
+        EXPECT_EQ(rig.installed("Account.zip"), "1905-08-10") << c.what;
+    }
+}
+
+TEST(Updater, AListOrPackageLargerThanItsCapIsRefusedOnItsAnnouncedSize)
+{
+    // The head announces the size; the body would come only after a minute, so waiting for it could
+    // not end the test in time.
+    for (const bool package : {false, true}) {
+        Rig rig(60'000, [](UpdaterSettings &s) {
+            s.maxPackageBytes = 4096;
+            s.minimumBytesPerSecond = 0;
+        });
+        write(rig.path("Account"), "old account");
+        if (!package) {
+            rig.server.http.trickle("/qvx/update/update.html", QByteArray(65 << 10, ';'), 60'000);
+            EXPECT_EQ(rig.check(), Updater::CheckOutcome::Failed);
+            continue;
+        }
+        rig.server.describe(rig.server.section("Account.zip", "2024-06-01"));
+        const QByteArray big(8192, 'a'); // never looked at: refused by the size it announces
+        rig.server.publish("Account.zip", "2024-06-01", big);
+        rig.server.http.trickle("/files/Account.zip", big, 60'000);
+        ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+        rig.update();
+        EXPECT_EQ(rig.states(), QStringList({"Error"}));
+        EXPECT_EQ(filesUnder(rig.path("Update.d")), QStringList());
+    }
+}
+
+TEST(Updater, AListOfCountlessSectionsIsRefusedAndReadOffTheCallersThread)
+{
+    // Over a hundred thousand empty sections, each named anew, in under a megabyte: refused by its
+    // size, without reading it.
+    Rig rig;
+    QByteArray sections;
+    for (int i = 0; i < 139'677; ++i)
+        sections += "[" + QByteArray::number(i, 36).rightJustified(4, '0') + "]\n";
+    ASSERT_LT(sections.size(), 1 << 20);
+    rig.server.describe(sections);
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::Failed);
+
+    // Within the size, more sections than a list of four packages could need: refused.
+    QByteArray many;
+    for (int i = 0; i < 65; ++i)
+        many += "[" + QByteArray::number(i) + "]\n";
+    rig.server.describe(rig.server.section("Account.zip", "2024-06-01") + many);
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::Failed);
+
+    // The list is read while the caller's loop keeps turning: an event posted as the reading starts
+    // is handled before the outcome arrives.
+    rig.server.describe(rig.server.section("Account.zip", "2024-06-01"));
+    bool turned = false;
+    bool turnedBeforeOutcome = false;
+    QObject::connect(&rig.updater, &Updater::statusChanged, [&](const QString &s) {
+        if (s == "分析升级文件...")
+            QMetaObject::invokeMethod(&rig.updater, [&] { turned = true; }, Qt::QueuedConnection);
+    });
+    QObject::connect(&rig.updater, &Updater::checked, [&] { turnedBeforeOutcome = turned; });
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    EXPECT_TRUE(turnedBeforeOutcome);
+    EXPECT_EQ(rig.names(), QStringList({"Account.zip"}));
+}
+
+TEST(Updater, CancelEndsACheckOrAnUpdateWithNothingInstalled)
+{
+    using B = test::LocalHttpServer::Behaviour;
+    Rig rig;
+    write(rig.path("Account"), "old account");
+    rig.server.http.misbehave("/qvx/update/update.html", B::Stall);
+    QSignalSpy checked(&rig.updater, &Updater::checked);
+    rig.updater.check();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.server.http.requested.contains("/qvx/update/update.html"); }, 5000));
+    rig.updater.cancel();
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_EQ(checked.first().first().value<Updater::CheckOutcome>(), Updater::CheckOutcome::Cancelled);
+    EXPECT_FALSE(rig.updater.busy());
+    EXPECT_EQ(rig.statuses.last(), "已取消");
+
+    // The first package arrives whole; the second never ends until it is cancelled.
+    rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"InDate/days.txt", "days"}}));
+    rig.server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account"}}));
+    rig.server.http.misbehave("/files/Account.zip", B::Stall);
+    rig.server.describe(rig.server.section("InDate.zip", "2024-06-01") + rig.server.section("Account.zip", "2024-06-01"));
+    ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    QSignalSpy cancelled(&rig.updater, &Updater::updateCancelled);
+    QSignalSpy updated(&rig.updater, &Updater::updated);
+    rig.updater.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.server.http.requested.contains("/files/Account.zip"); }, 5000));
+    EXPECT_EQ(rig.states(), QStringList({"Finish", "Download..."}));
+    rig.updater.cancel();
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_FALSE(rig.updater.busy());
+    QTest::qWait(50); // nothing of the stopped transfer comes after
+    EXPECT_TRUE(updated.isEmpty());
+    EXPECT_EQ(rig.states(), QStringList({"No update", "No update"}));
+    EXPECT_EQ(read(rig.path("Account")), "old account");
+    EXPECT_FALSE(QFile::exists(rig.path("InDate/days.txt")));
+    EXPECT_EQ(filesUnder(rig.path("Update.d")), QStringList());
+    EXPECT_EQ(rig.installed("InDate.zip"), "1905-08-10");
+
+    // Both are there to be fetched again.
+    rig.server.http.serve("/files/Account.zip", test::makeZip({{"Account", "new account"}}));
+    rig.update();
+    EXPECT_EQ(rig.states(), QStringList({"Finish", "Finish"}));
+    EXPECT_EQ(read(rig.path("Account")), "new account");
+}
+
+TEST(Updater, NothingOlderThanTheInstalledBuildIsOffered)
+{
+    // No update.ini: the build's own date is the floor, so an older signed Account cannot take the
+    // installation back; a record older than the build does not lower it either.
+    Rig rig(10'000, [](UpdaterSettings &s) { s.buildDate = "2024-06-01"; });
+    rig.server.describe(rig.server.section("Account.zip", "2024-05-01") + rig.server.section("InDate.zip", "2024-06-01")
+                        + rig.server.section("AccountUp.zip", "2024-06-02") + rig.server.section("Update.zip", "2024-05-20"));
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::Listed);
+    EXPECT_EQ(rig.names(), QStringList({"AccountUp.zip"}));
+    write(rig.path("update.ini"), "[Update_zip]\nDate=2020-01-01\n[AccountUp_zip]\nDate=2024-06-02\n");
+    EXPECT_EQ(rig.check(), Updater::CheckOutcome::NothingNew);
+
+    // The program's settings carry its build's date.
+    const QString built = UpdaterSettings::forFolder(rig.folder.folder()).buildDate;
+    EXPECT_TRUE(QDate::fromString(built, "yyyy-MM-dd").isValid()) << built.toStdString();
+}
+
 TEST(Updater, CheckKeepsACheckedCopyOfTheDatabaseReplacingThatDaysCopy)
 {
     test::TestFolder folder; // with a database
@@ -226,7 +427,7 @@ TEST(Updater, AGoodUpdateReplacesAccountAsksAboutOtherFilesRecordsDatesAndStarts
     EXPECT_TRUE(filesUnder(rig.path("Update.d")).filter(".part").isEmpty());
 
     ASSERT_TRUE(rig.updater.startFollowUp());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.path("followed-up")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(rig.path("followed-up")); }, 5000));
 
     // Everything installed now: nothing is offered again.
     EXPECT_EQ(rig.check(), Updater::CheckOutcome::NothingNew);
@@ -309,11 +510,17 @@ TEST(Updater, ASignedPackageWithUnsafeEntriesIsRefusedAndOfferedAgain)
     rig.server.publish("Account.zip", "2024-06-01",
                        test::makeZip({{"Account", "new account"}, {"../outside", "x"}}));
     rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"link", "/etc/passwd", S_IFLNK | 0777}}));
-    rig.server.describe(rig.server.section("Account.zip", "2024-06-01") + rig.server.section("InDate.zip", "2024-06-01"));
+    // The books' journal, which would be taken for a crashed transaction's.
+    rig.server.publish("AccountUp.zip", "2024-06-01",
+                       test::makeZip({{"AccountUp", FollowUp, S_IFREG | 0755}, {"Data/db.hbq-journal", "evil"}}));
+    rig.server.describe(rig.server.section("Account.zip", "2024-06-01") + rig.server.section("InDate.zip", "2024-06-01")
+                        + rig.server.section("AccountUp.zip", "2024-06-01"));
     ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
     rig.update();
-    EXPECT_EQ(rig.states(), QStringList({"Error", "Error"}));
-    EXPECT_EQ(rig.updater.problems().size(), 2);
+    EXPECT_EQ(rig.states(), QStringList({"Error", "Error", "Error"}));
+    EXPECT_EQ(rig.updater.problems().size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(rig.path("Data/db.hbq-journal")));
+    EXPECT_EQ(read(rig.path("AccountUp")), FollowUp);
     EXPECT_TRUE(rig.updater.problems().first().startsWith("升级包 Account.zip "))
         << rig.updater.problems().first().toStdString();
     EXPECT_EQ(read(rig.path("Account")), "old account");
@@ -321,7 +528,7 @@ TEST(Updater, ASignedPackageWithUnsafeEntriesIsRefusedAndOfferedAgain)
     EXPECT_FALSE(QFileInfo::exists(rig.path("../outside")));
     EXPECT_FALSE(rig.updater.startFollowUp());
     EXPECT_EQ(rig.check(), Updater::CheckOutcome::Listed);
-    EXPECT_EQ(rig.names(), QStringList({"Account.zip", "InDate.zip"}));
+    EXPECT_EQ(rig.names(), QStringList({"Account.zip", "InDate.zip", "AccountUp.zip"}));
 }
 
 TEST(Updater, TheReleaseToolsKeysAndSignaturesAreTheOnesTheUpdaterTrusts)

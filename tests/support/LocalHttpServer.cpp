@@ -1,5 +1,7 @@
 #include "tests/support/LocalHttpServer.h"
 
+#include <QTimer>
+
 namespace orvalo::test {
 
 LocalHttpServer::LocalHttpServer()
@@ -52,6 +54,22 @@ void LocalHttpServer::answer(QTcpSocket *socket)
         socket->write(header + route.body.left(route.body.size() / 2));
         m_stalled << socket;
         break;
+    case Behaviour::Trickle: {
+        socket->write(header);
+        // Owned by the socket, so it stops when the client goes away.
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body = route.body, bytes = route.trickleBytes,
+                                                  sent = qsizetype(0)]() mutable {
+            socket->write(body.mid(sent, bytes));
+            sent += bytes;
+            if (sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(route.trickleMilliseconds);
+        break;
+    }
     case Behaviour::Garbage:
         socket->write(QByteArray("\x01\xfe\x00garbage, not a status line\r\n\r\n\xff\xff", 36));
         socket->disconnectFromHost();

@@ -12,12 +12,13 @@
 namespace orvalo::test {
 
 // A small HTTP server on 127.0.0.1 for the updater's tests: serves fixed bodies, or misbehaves on
-// purpose (never answers, stops halfway, or answers with something that is not HTTP).
+// purpose (never answers, stops halfway, answers with something that is not HTTP, or sends its body a
+// few bytes at a time with pauses between, never long enough to fall silent).
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Behaviour { Serve, Stall, StallHalfway, Garbage };
+    enum class Behaviour { Serve, Stall, StallHalfway, Garbage, Trickle };
 
     LocalHttpServer();
 
@@ -25,6 +26,11 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     void serve(const QString &path, const QByteArray &body) { m_routes[path] = {Behaviour::Serve, body}; }
     void misbehave(const QString &path, Behaviour behaviour, const QByteArray &body = {}) { m_routes[path] = {behaviour, body}; }
+    // The head at once (announcing the whole body), then `bytes` of the body every `milliseconds`.
+    void trickle(const QString &path, const QByteArray &body, int milliseconds, int bytes = 1)
+    {
+        m_routes[path] = {Behaviour::Trickle, body, milliseconds, bytes};
+    }
 
     QStringList requested;                  // paths, in order
     QHash<QString, QByteArray> lastRequest; // the raw request head of each path
@@ -34,6 +40,8 @@ private:
     {
         Behaviour behaviour = Behaviour::Serve;
         QByteArray body;
+        int trickleMilliseconds = 0;
+        int trickleBytes = 0;
     };
     void answer(QTcpSocket *socket);
 

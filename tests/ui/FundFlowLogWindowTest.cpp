@@ -185,3 +185,18 @@ TEST_F(FundFlowLogWindow, PrintShowsThePreviewOfTheLastQuery)
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
 }
+
+TEST_F(FundFlowLogWindow, ADatabaseErrorWhilePrintingShowsTheErrorBoxAndTheWindowStays)
+{
+    TfrmPage3 w(ctx);
+    w.show();
+    w.showAccount("A"); // a condition: the rows are counted from the log itself
+    w.query();
+    folder.db().run("DROP TABLE UList"); // the book fails under the window
+    QTest::mouseClick(w.printButton(), Qt::LeftButton);
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, Messages::Kind::Error);
+    EXPECT_TRUE(ui.shown[0].text.contains("UList")) << ui.lastText().toStdString();
+    EXPECT_TRUE(ui.modalTitles.isEmpty());
+    EXPECT_TRUE(w.isVisible());
+}

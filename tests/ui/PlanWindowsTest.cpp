@@ -303,3 +303,48 @@ TEST_F(PlanWindows, TheDuePlansDialogListsNewestFirstAndExecutesEveryKind)
     EXPECT_EQ(dm().RetAMoney("A"), Money::fromYuan(17));
     EXPECT_EQ(count("SELECT count(*) FROM UPlan WHERE PState = '否'"), 2);
 }
+
+TEST_F(PlanWindows, ARefusedRunOrAFailingBookShowsItsBoxAndTheWindowStaysOpen)
+{
+    // A balance at the top of the exact range: one more yuan is refused.
+    add("收入", "工资", "10", "2024-03-18", "2024-03-19");
+    folder.db().run("UPDATE SAccount SET AMoney = 9223372036854775000 WHERE AName = 'A'");
+    TfrmPlan_EX run(ctx);
+    run.show();
+    run.query();
+    ui.answer({true});
+    QTest::mouseClick(run.thirdButton(), Qt::LeftButton);
+    EXPECT_EQ(ui.shown.last().kind, Messages::Kind::Information);
+    EXPECT_EQ(ui.lastText(), Money::outOfRangeMessage());
+    EXPECT_TRUE(run.isVisible());
+    EXPECT_EQ(count("SELECT count(*) FROM InTable"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM UPlan WHERE PState = '否'"), 2);
+    EXPECT_EQ(run.countLabel()->text(), "笔数：2");
+
+    // A due row whose kind is no plan's.
+    folder.db().run("UPDATE SAccount SET AMoney = 0 WHERE AName = 'A'");
+    folder.db().run("INSERT INTO UPlan (BName, PType, PDate, PName, PMoney, AName, FName, PState, Remark) "
+                    "VALUES ('家', '其他', '2024-03-01', '工资', 10000, 'A', '爸爸', '否', '')");
+    TfrmPlan_Now due(ctx);
+    due.show();
+    ui.answer({true});
+    QTest::mouseClick(due.executeButton(), Qt::LeftButton);
+    EXPECT_EQ(ui.shown.last().kind, Messages::Kind::Information);
+    EXPECT_EQ(ui.lastText(), "计划类别不正确：其他");
+    EXPECT_TRUE(due.isVisible());
+    EXPECT_NE(due.result(), int(QDialog::Accepted));
+    EXPECT_EQ(count("SELECT count(*) FROM InTable"), 0);
+
+    // The view window's Excel on a book that fails under it.
+    TfrmPlan_V view(ctx);
+    view.show();
+    view.query();
+    folder.db().run("DROP TABLE UPlan");
+    const qsizetype shown = ui.shown.size();
+    QTest::mouseClick(view.thirdButton(), Qt::LeftButton);
+    ASSERT_EQ(ui.shown.size(), shown + 1);
+    EXPECT_EQ(ui.shown.last().kind, Messages::Kind::Error);
+    EXPECT_TRUE(ui.lastText().contains("UPlan")) << ui.lastText().toStdString();
+    EXPECT_TRUE(ui.openedUrls.isEmpty());
+    EXPECT_TRUE(view.isVisible());
+}

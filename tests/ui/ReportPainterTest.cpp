@@ -1,10 +1,13 @@
 #include "reports/ReportPainter.h"
 #include "reports/logic/ReportLayout.h"
+#include "core/DbError.h"
 #include "core/ui/RowProgress.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/UiHarness.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -105,6 +108,28 @@ TEST(ReportPainter, APdfThatCannotBeWrittenIsAnError)
 {
     QTemporaryDir dir;
     EXPECT_THROW(ReportPainter::writePdf(logReport(3), dir.filePath("missing/folder/log.pdf")), std::runtime_error);
+}
+
+TEST(ReportPainter, APdfThatFailsHalfwayOrFindsItsNameTakenLeavesNothingThere)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.pdf");
+    // Three pages painted, then the rows give out as a failing database would.
+    ListReport report = logReport(200);
+    report.nextRow = [rows = logRows(200), n = 0](QList<ReportValue> &row) mutable {
+        if (++n > 60)
+            throw DbError("disk I/O error");
+        return rows(row);
+    };
+    EXPECT_THROW(ReportPainter::writePdf(std::move(report), path), DbError);
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(dir.path()).entryList(everything), QStringList());
+
+    // A link at the name, even one to nowhere, is neither followed nor replaced.
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere.pdf"), path));
+    EXPECT_THROW(ReportPainter::writePdf(logReport(3), path), std::runtime_error);
+    EXPECT_EQ(QDir(dir.path()).entryList(everything), QStringList({"log.pdf"}));
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), dir.filePath("elsewhere.pdf"));
 }
 
 TEST(ReportPainter, ThePreviewShowsThePagesOnTheChosenPrinterAndRepaintsFromFreshRows)

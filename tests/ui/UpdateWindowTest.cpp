@@ -110,7 +110,7 @@ TEST_F(UpdateWindow, CheckListsTickedPackagesAndUpdateFetchesTheTickedOnesThenEn
     // The click returns at once; the window goes on while the list is fetched.
     EXPECT_EQ(window->statusText(), "检测升级文件...");
     EXPECT_FALSE(window->checkButton()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(window->checkButton()->isEnabled(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->checkButton()->isEnabled(); }, 5000));
     EXPECT_EQ(window->statusText(), "就绪...");
     QTreeWidget *list = window->packageList();
     EXPECT_EQ(column(list, 0), QStringList({"Account.zip", "InDate.zip", "AccountUp.zip"}));
@@ -127,7 +127,7 @@ TEST_F(UpdateWindow, CheckListsTickedPackagesAndUpdateFetchesTheTickedOnesThenEn
     EXPECT_FALSE(window->checkButton()->isEnabled());
     EXPECT_FALSE(window->exitButton()->isEnabled());
     EXPECT_FALSE(window->close()); // not in the middle of an update
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
 
     EXPECT_EQ(column(list, 4), QStringList({"No update", "Finish", "Finish"}));
     EXPECT_EQ(read(path("Account")), "old account");
@@ -141,7 +141,7 @@ TEST_F(UpdateWindow, CheckListsTickedPackagesAndUpdateFetchesTheTickedOnesThenEn
     EXPECT_EQ(ui.shown[2].caption, "信息");
     EXPECT_EQ(window->downloadBar()->value(), 0);
     EXPECT_EQ(window->packagesBar()->value(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("followed-up")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("followed-up")); }, 5000));
     const QSettings record(path("update.ini"), QSettings::IniFormat);
     EXPECT_FALSE(record.contains("Account_zip/Date"));
     EXPECT_EQ(record.value("InDate_zip/Date").toString(), "2024-06-02");
@@ -152,7 +152,7 @@ TEST_F(UpdateWindow, NothingNewIsSaidAndAServerThatStallsFailsTheCheck)
     write(path("update.ini"), "[Account_zip]\nDate=2024-06-01\n");
     server.describe(server.section("Account.zip", "2024-06-01"));
     QTest::mouseClick(window->checkButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->checkButton()->isEnabled(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->checkButton()->isEnabled(); }, 5000));
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_EQ(ui.shown[0].text, "没有升级文件列表，Orvalo不用升级！");
     EXPECT_EQ(ui.shown[0].caption, "信息");
@@ -163,10 +163,64 @@ TEST_F(UpdateWindow, NothingNewIsSaidAndAServerThatStallsFailsTheCheck)
     window = std::make_unique<TfrmUpdate>(folder.folder(), server.settings(300));
     window->show();
     QTest::mouseClick(window->checkButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->checkButton()->isEnabled(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->checkButton()->isEnabled(); }, 5000));
     EXPECT_EQ(window->statusText(), "检测升级文件失败!");
     EXPECT_FALSE(window->updateButton()->isEnabled());
     EXPECT_EQ(ui.shown.size(), 1);
+}
+
+TEST_F(UpdateWindow, ATricklingServerEndsTheCheckAsFailedWithTheButtonsBack)
+{
+    update::UpdaterSettings settings = server.settings();
+    settings.minimumBytesPerSecond = 200;
+    settings.rateWindowMilliseconds = 300;
+    window = std::make_unique<TfrmUpdate>(folder.folder(), settings);
+    window->show();
+    // A byte every 50 ms: never silent long enough for the stall time, never done.
+    server.http.trickle("/qvx/update/update.html", server.section("Account.zip", "2024-06-01") + QByteArray(30'000, ';'), 50);
+    QTest::mouseClick(window->checkButton(), Qt::LeftButton);
+    EXPECT_TRUE(window->cancelButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->checkButton()->isEnabled(); }, 5000));
+    EXPECT_EQ(window->statusText(), "检测升级文件失败!");
+    EXPECT_FALSE(window->updateButton()->isEnabled());
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    EXPECT_TRUE(window->exitButton()->isEnabled());
+}
+
+TEST_F(UpdateWindow, CancelStopsACheckOrTheDownloadsAndGivesTheWindowBack)
+{
+    using B = test::LocalHttpServer::Behaviour;
+    EXPECT_EQ(window->cancelButton()->text(), "取消");
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    server.http.misbehave("/qvx/update/update.html", B::Stall);
+    QTest::mouseClick(window->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.http.requested.contains("/qvx/update/update.html"); }, 5000));
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(window->checkButton()->isEnabled());
+    EXPECT_FALSE(window->updateButton()->isEnabled());
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    EXPECT_EQ(window->statusText(), "已取消");
+
+    write(path("Account"), "old account", Executable);
+    server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account", S_IFREG | 0755}}));
+    server.http.misbehave("/files/Account.zip", B::Stall);
+    server.describe(server.section("Account.zip", "2024-06-01"));
+    QTest::mouseClick(window->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->updateButton()->isEnabled(); }, 5000));
+    QTest::mouseClick(window->updateButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.http.requested.contains("/files/Account.zip"); }, 5000));
+    EXPECT_FALSE(window->exitButton()->isEnabled());
+    EXPECT_TRUE(window->cancelButton()->isEnabled());
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    for (QPushButton *button : {window->checkButton(), window->updateButton(), window->exitButton()})
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    EXPECT_TRUE(window->packageList()->isEnabled());
+    EXPECT_EQ(column(window->packageList(), 4), QStringList({"No update"}));
+    EXPECT_EQ(read(path("Account")), "old account");
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->close()); // no update is running any more
 }
 
 TEST_F(UpdateWindow, FailedPackagesAreShownAndTheUpdateIsNotCalledComplete)
@@ -176,9 +230,9 @@ TEST_F(UpdateWindow, FailedPackagesAreShownAndTheUpdateIsNotCalledComplete)
     server.publish("InDate.zip", "2024-06-01", test::makeZip({{"../../escape", "x"}}));
     server.describe(server.section("Account.zip", "2024-06-01") + server.section("InDate.zip", "2024-06-01"));
     QTest::mouseClick(window->checkButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->updateButton()->isEnabled(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->updateButton()->isEnabled(); }, 5000));
     QTest::mouseClick(window->updateButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
     EXPECT_EQ(column(window->packageList(), 4), QStringList({"Error", "Error"}));
     EXPECT_EQ(read(path("Account")), "old account");
     QStringList texts = ui.texts();
@@ -216,6 +270,6 @@ TEST(UpdateProgram, AccountStartsTheUpdaterFromItsHelpMenu)
     account.values().TodayText = "2024-02-10";
     ASSERT_TRUE(account.start());
     account.mainWindow()->command("软件升级 &U")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.path("updater-started")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.path("updater-started")); }, 5000));
     EXPECT_TRUE(ui.shown.isEmpty());
 }

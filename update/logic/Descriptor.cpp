@@ -3,12 +3,16 @@
 #include "update/logic/PackageTable.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringDecoder>
 #include <QUrl>
 
 namespace orvalo::update {
 
 namespace {
+
+// Four packages are known; a list of hundreds is not a descriptor.
+constexpr qsizetype MaxSections = 64;
 
 struct Section
 {
@@ -33,9 +37,11 @@ QString unquoted(QString value)
     return value;
 }
 
-QList<Section> sections(const QString &text)
+// The sections in file order; nothing when there are more than a descriptor ever holds.
+std::optional<QList<Section>> sections(const QString &text)
 {
     QList<Section> result;
+    QHash<QString, qsizetype> byName; // folded name -> index, so a long file reads in one pass
     qsizetype current = -1;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
@@ -47,15 +53,17 @@ QList<Section> sections(const QString &text)
                 continue;
             const QString name = line.mid(1, end - 1).trimmed().toString();
             // A section named again continues the first one.
-            auto it = std::find_if(result.begin(), result.end(), [&](const Section &s) {
-                return s.name.compare(name, Qt::CaseInsensitive) == 0;
-            });
-            if (it == result.end()) {
-                result.append({name, {}});
-                current = result.size() - 1;
-            } else {
-                current = it - result.begin();
+            const QString folded = name.toCaseFolded();
+            const auto known = byName.constFind(folded);
+            if (known != byName.cend()) {
+                current = *known;
+                continue;
             }
+            if (result.size() == MaxSections)
+                return std::nullopt;
+            current = result.size();
+            byName.insert(folded, current);
+            result.append({name, {}});
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -90,8 +98,11 @@ std::optional<QList<OfferedPackage>> parseDescriptor(const QByteArray &text, con
     if (decoder.hasError())
         return std::nullopt;
 
+    const std::optional<QList<Section>> all = sections(decoded);
+    if (!all)
+        return std::nullopt;
     QList<OfferedPackage> offered;
-    for (const Section &section : sections(decoded)) {
+    for (const Section &section : *all) {
         OfferedPackage p;
         p.name = section.value(QStringLiteral("Name")).value_or(QString());
         p.size = section.value(QStringLiteral("Size")).value_or(QString());

@@ -21,7 +21,7 @@ struct OfferedPackage
 // The descriptor comes unsigned over plain HTTP, so it is read as untrusted text: sections whose Name
 // is not a known package, whose URL is not http(s) or whose Date is not a date are left out, and a
 // package named twice keeps its first section. A missing Date counts as today. Returns nothing when
-// the text is not a descriptor at all (not UTF-8, or binary).
+// the text is not a descriptor at all (not UTF-8, binary, or more sections than a descriptor holds).
 std::optional<QList<OfferedPackage>> parseDescriptor(const QByteArray &text, const QString &todayText);
 
 // The section of update.ini recording a package: its name with "." replaced by "_".

@@ -63,11 +63,56 @@ void Fetch::start()
             Q_EMIT progress(received, total);
     });
     connect(m_reply, &QNetworkReply::finished, this, &Fetch::end);
+
+    if (m_limits.deadlineMilliseconds > 0) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, &Fetch::fail);
+        m_deadline->start(m_limits.deadlineMilliseconds);
+    }
+    if (m_limits.minimumBytesPerSecond > 0 && m_limits.rateWindowMilliseconds > 0) {
+        m_rate = new QTimer(this);
+        connect(m_rate, &QTimer::timeout, this, &Fetch::checkRate);
+        m_rate->start(m_limits.rateWindowMilliseconds);
+    }
+}
+
+void Fetch::checkRate()
+{
+    // What the reply already holds counts, though it was not read yet.
+    receive();
+    const qint64 got = m_received - m_receivedAtLastCheck;
+    m_receivedAtLastCheck = m_received;
+    if (!m_failed && got * 1000 < m_limits.minimumBytesPerSecond * m_limits.rateWindowMilliseconds)
+        fail();
+}
+
+void Fetch::stopTimers()
+{
+    for (QTimer *timer : {m_deadline, m_rate})
+        if (timer)
+            timer->stop();
+}
+
+// Ends the transfer quietly; a partly written file is closed, left for the caller to remove.
+void Fetch::stop()
+{
+    m_failed = true;
+    stopTimers();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    if (m_file.isOpen())
+        m_file.close();
+    m_data.clear();
 }
 
 void Fetch::receive()
 {
-    if (m_failed || !m_reply->isOpen())
+    if (m_failed || !m_reply || !m_reply->isOpen())
         return;
     const QByteArray chunk = m_reply->readAll();
     m_received += chunk.size();
@@ -90,6 +135,7 @@ void Fetch::end()
     receive();
     if (m_failed)
         return;
+    stopTimers();
     const bool ok = m_reply->error() == QNetworkReply::NoError;
     m_reply->deleteLater();
     m_reply = nullptr;
@@ -112,16 +158,7 @@ void Fetch::fail()
 {
     if (m_failed)
         return;
-    m_failed = true;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
-    if (m_file.isOpen())
-        m_file.close();
-    m_data.clear();
+    stop();
     Q_EMIT finished(false);
 }
 

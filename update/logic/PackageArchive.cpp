@@ -40,7 +40,29 @@ QString unsafe(const QString &name)
     return QStringLiteral("含有不安全的文件 %1").arg(name);
 }
 
-// The relative path of an entry name, or nothing when it could leave the destination.
+// A component as Windows resolves it: no stream after a colon, no trailing dots or spaces, any case.
+QString resolvedComponent(const QString &part)
+{
+    QString name = part.section(u':', 0, 0);
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    return name.toCaseFolded();
+}
+
+// The household's books and their copies are no package's business: nothing under Data/ or Backup/,
+// and no file or folder named like a book, its journal or a copy of it (*.hbq*), is ever written.
+bool isProtected(const QStringList &parts)
+{
+    const QString top = resolvedComponent(parts.first());
+    if (top == QLatin1String("data") || top == QLatin1String("backup"))
+        return true;
+    return std::any_of(parts.begin(), parts.end(), [](const QString &part) {
+        return part.contains(QLatin1String(".hbq"), Qt::CaseInsensitive);
+    });
+}
+
+// The relative path of an entry name, or nothing when it could leave the destination or reach the
+// household's data.
 std::optional<QString> safePath(const QString &name, bool &directory)
 {
     QString n = name;
@@ -57,6 +79,8 @@ std::optional<QString> safePath(const QString &name, bool &directory)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return std::nullopt;
     if (parts.last().endsWith(StagingSuffix)) // would collide with another entry's staging file
+        return std::nullopt;
+    if (isProtected(parts))
         return std::nullopt;
     return parts.join(u'/');
 }

@@ -23,8 +23,9 @@ struct UnpackResult
 };
 
 // Unpacks a ZIP package into the destination folder. Every entry is checked first: an absolute path,
-// a ".." component, a symbolic link, a device or other special file, an encrypted entry or sizes beyond
-// the limits refuse the whole package before anything is written. For an existing file `ask` decides
+// a "." or ".." component, a path under Data/ or Backup/ or through a *.hbq* name (in any case, as
+// Windows would resolve it), a symbolic link, a device or other special file, an encrypted entry or
+// sizes beyond the limits refuse the whole package before anything is written. For an existing file `ask` decides
 // (a "to all" answer holds for the rest of the package), except for `replacedWithoutAsking`, which is
 // replaced silently. Every file is written beside its target and renamed into place once all of them
 // were written, keeping its permission bits (never set-user-ID and the like).

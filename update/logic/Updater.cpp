@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvalo::update {
 
@@ -69,6 +71,15 @@ void Updater::copyDatabase() const
     }
 }
 
+Fetch *Updater::fetch(const QUrl &url, const QString &filePath, qint64 maxBytes, int deadlineMilliseconds)
+{
+    m_fetch = new Fetch(m_network, url, filePath,
+                        {maxBytes, m_settings.stallMilliseconds, deadlineMilliseconds, m_settings.minimumBytesPerSecond,
+                         m_settings.rateWindowMilliseconds},
+                        this);
+    return m_fetch;
+}
+
 void Updater::check()
 {
     if (m_busy)
@@ -80,32 +91,80 @@ void Updater::check()
     copyDatabase();
     Q_EMIT statusChanged(QStringLiteral("检测升级文件..."));
 
-    m_fetch = new Fetch(m_network, m_settings.descriptorUrl(), QString(),
-                        {m_settings.maxDescriptorBytes, m_settings.stallMilliseconds}, this);
+    fetch(m_settings.descriptorUrl(), QString(), m_settings.maxDescriptorBytes, m_settings.descriptorDeadlineMilliseconds);
     connect(m_fetch, &Fetch::finished, this, [this](bool ok) {
         const QByteArray descriptor = m_fetch->data();
         m_fetch->deleteLater();
-        const std::optional<QList<OfferedPackage>> offered =
-            ok ? parseDescriptor(descriptor, m_today.toString(QStringLiteral("yyyy-MM-dd"))) : std::nullopt;
-        if (!offered) {
-            m_busy = false;
-            Q_EMIT statusChanged(QStringLiteral("检测升级文件失败!"));
-            Q_EMIT checked(CheckOutcome::Failed);
-            return;
-        }
-        Q_EMIT statusChanged(QStringLiteral("分析升级文件..."));
-        const InstalledRecord installed(m_folder.path(QStringLiteral("update.ini")));
-        m_rows.clear();
-        for (const OfferedPackage &p : *offered)
-            if (p.date > installed.installedDate(p.name))
-                m_rows.append({p});
-        Q_EMIT rowsChanged();
-        QFile::remove(downloadPath(QStringLiteral("Account.zip")));
-        m_busy = false;
-        Q_EMIT statusChanged(QStringLiteral("就绪..."));
-        Q_EMIT checked(m_rows.isEmpty() ? CheckOutcome::NothingNew : CheckOutcome::Listed);
+        if (ok)
+            analyse(descriptor);
+        else
+            listOffered(std::nullopt);
     });
     m_fetch->start();
+}
+
+void Updater::analyse(const QByteArray &descriptor)
+{
+    Q_EMIT statusChanged(QStringLiteral("分析升级文件..."));
+    // The text is the server's: read it on a worker thread, so the window answers meanwhile.
+    const int analysis = ++m_analysis;
+    const QString today = m_today.toString(QStringLiteral("yyyy-MM-dd"));
+    auto *watcher = new QFutureWatcher<std::optional<QList<OfferedPackage>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, analysis] {
+        watcher->deleteLater();
+        if (analysis == m_analysis)
+            listOffered(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([descriptor, today] { return parseDescriptor(descriptor, today); }));
+}
+
+void Updater::listOffered(const std::optional<QList<OfferedPackage>> &offered)
+{
+    if (!offered) {
+        m_busy = false;
+        Q_EMIT statusChanged(QStringLiteral("检测升级文件失败!"));
+        Q_EMIT checked(CheckOutcome::Failed);
+        return;
+    }
+    const InstalledRecord installed(m_folder.path(QStringLiteral("update.ini")));
+    m_rows.clear();
+    for (const OfferedPackage &p : *offered)
+        if (p.date > std::max(installed.installedDate(p.name), m_settings.buildDate))
+            m_rows.append({p});
+    Q_EMIT rowsChanged();
+    QFile::remove(downloadPath(QStringLiteral("Account.zip")));
+    m_busy = false;
+    Q_EMIT statusChanged(QStringLiteral("就绪..."));
+    Q_EMIT checked(m_rows.isEmpty() ? CheckOutcome::NothingNew : CheckOutcome::Listed);
+}
+
+void Updater::cancel()
+{
+    if (!m_busy)
+        return;
+    delete m_fetch; // ends its transfer without a word
+    ++m_analysis;
+    m_busy = false;
+    Q_EMIT downloadProgress(0, 0);
+    Q_EMIT statusChanged(QStringLiteral("已取消"));
+    if (!m_updating) {
+        Q_EMIT checked(CheckOutcome::Cancelled);
+        return;
+    }
+    m_updating = false;
+    // Nothing was unpacked yet: whatever this run fetched goes, and every row is as it was listed.
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const QString target = downloadPath(m_rows[row].package.name);
+        if (m_rows[row].state == State::Downloading)
+            QFile::remove(partOf(target));
+        if (m_rows[row].state == State::Finished)
+            QFile::remove(target);
+        if (m_rows[row].state != State::NoUpdate)
+            setState(row, State::NoUpdate);
+    }
+    m_verified.clear();
+    Q_EMIT packagesProgress(0, int(m_rows.size()));
+    Q_EMIT updateCancelled();
 }
 
 void Updater::setTicked(int row, bool ticked)
@@ -125,6 +184,7 @@ void Updater::update()
     if (m_busy)
         return;
     m_busy = true;
+    m_updating = true;
     m_verified.clear();
     m_problems.clear();
     m_followUp = false;
@@ -150,8 +210,7 @@ void Updater::downloadNext()
     setState(row, State::Downloading);
     // Whatever was there before is not what this run verifies.
     QFile::remove(downloadPath(p.name));
-    m_fetch = new Fetch(m_network, QUrl(p.url), partOf(downloadPath(p.name)),
-                        {m_settings.maxPackageBytes, m_settings.stallMilliseconds}, this);
+    fetch(QUrl(p.url), partOf(downloadPath(p.name)), m_settings.maxPackageBytes, m_settings.packageDeadlineMilliseconds);
     connect(m_fetch, &Fetch::progress, this, &Updater::downloadProgress);
     connect(m_fetch, &Fetch::finished, this, [this, row](bool ok) {
         m_fetch->deleteLater();
@@ -166,8 +225,7 @@ void Updater::downloadNext()
 void Updater::fetchSignature(int row)
 {
     const OfferedPackage &p = m_rows[row].package;
-    m_fetch = new Fetch(m_network, QUrl(p.url + QStringLiteral(".sig")), QString(),
-                        {MaxSignatureBytes, m_settings.stallMilliseconds}, this);
+    fetch(QUrl(p.url + QStringLiteral(".sig")), QString(), MaxSignatureBytes, m_settings.descriptorDeadlineMilliseconds);
     connect(m_fetch, &Fetch::finished, this, [this, row](bool ok) {
         const QByteArray signature = m_fetch->data();
         m_fetch->deleteLater();
@@ -223,6 +281,7 @@ void Updater::unpackVerified()
             m_followUp = true;
     }
     m_busy = false;
+    m_updating = false;
     Q_EMIT updated();
 }
 

@@ -18,7 +18,8 @@ class Fetch;
 
 // The updater's work: "检测" reads the server's list of packages and offers those newer than the ones
 // installed; "升级" downloads the ticked ones, verifies each against the maker's key, unpacks the
-// verified ones and records their dates. Both run asynchronously on the caller's event loop.
+// verified ones and records their dates. Both run asynchronously on the caller's event loop (the
+// server's list is read on a worker thread); either may be cancelled while it transfers.
 class Updater : public QObject
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
         State state = State::NoUpdate;
     };
 
-    enum class CheckOutcome { Failed, NothingNew, Listed };
+    enum class CheckOutcome { Failed, NothingNew, Listed, Cancelled };
 
     Updater(const ProgramFolder &folder, UpdaterSettings settings, QObject *parent = nullptr);
     ~Updater() override;
@@ -45,6 +46,9 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     void setTicked(int row, bool ticked);
     void update();
+    // Stops a running check or the downloads of an update ("取消"); nothing of that update is installed
+    // or recorded, and its packages are listed as before. Ends with checked(Cancelled) or updateCancelled().
+    void cancel();
     // Why packages of the last update were not unpacked, one text each.
     const QStringList &problems() const { return m_problems; }
     // Starts AccountUp when a verified package of the last update delivered it; false when not started.
@@ -61,10 +65,13 @@ Q_SIGNALS:
     void packagesProgress(int done, int total);
     void checked(Updater::CheckOutcome outcome);
     void updated();
+    void updateCancelled();
 
 private:
     void copyDatabase() const;
-    void listOffered(const QByteArray &descriptor);
+    void analyse(const QByteArray &descriptor);
+    void listOffered(const std::optional<QList<OfferedPackage>> &offered);
+    Fetch *fetch(const QUrl &url, const QString &filePath, qint64 maxBytes, int deadlineMilliseconds);
     void downloadNext();
     void fetchSignature(int row);
     void settle(int row, bool verified);
@@ -81,7 +88,9 @@ private:
     QStringList m_verified;
     QStringList m_problems;
     int m_next = 0;
+    int m_analysis = 0; // counts analyses; a result of an earlier (cancelled) one is dropped
     bool m_busy = false;
+    bool m_updating = false;
     bool m_followUp = false;
 };
 

@@ -14,6 +14,7 @@ UpdaterSettings UpdaterSettings::forFolder(const ProgramFolder &folder)
     UpdaterSettings settings;
     settings.server = QUrl(QString::fromUtf8(build::UpdateServer));
     settings.publicKey = PackageSignature::decodeKey(build::UpdatePublicKey, PackageSignature::PublicKeyBytes);
+    settings.buildDate = QString::fromUtf8(build::BuildDate);
     const QSettings conf(folder.path(QStringLiteral("Update.conf")), QSettings::IniFormat);
     const QUrl server(conf.value(QStringLiteral("Server")).toString(), QUrl::StrictMode);
     if (Fetch::isWebAddress(server))
