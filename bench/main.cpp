@@ -20,6 +20,7 @@
 #include "import/logic/BillSettings.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +40,8 @@
 #include <tuple>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 using namespace orvalo;
@@ -69,16 +72,22 @@ void report(const char *what, const Figures &f)
     std::fflush(stdout);
 }
 
-// The process's peak resident memory in MB since the last reset, as the kernel counts it.
-double peakMegabytes()
+// A memory figure of this process in MB, as the kernel counts it: "VmHWM" the peak resident
+// memory since the last reset, "VmRSS" what is resident now.
+double statusMegabytes(const char *field = "VmHWM:")
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024;
     return -1;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes();
 }
 
 void resetPeak()
@@ -348,6 +357,45 @@ void benchBill(TfrmDM &dm, const QString &dir, int trades)
     std::fflush(stdout);
 }
 
+// Files that claim, index or expand to far more than they hold, and large bills, each read in a
+// child process of its own: what it did with the file, and the peak of resident memory above
+// what the child held when it began, which is what the reader took.
+void benchHostile(const QString &dir)
+{
+    std::printf("\nhostile and large files, each read in a child process (peak resident memory above the child's start):\n");
+    QList<test::HostileFile> files = test::writeHostileFiles(dir, 50000000, true);
+    const QString large = QDir(dir).filePath("alipay-large.csv");
+    writeAlipayBill(large, 330000);
+    files.append({QStringLiteral("Alipay bill of 330,000 trades"), large, true});
+    for (const test::HostileFile &f : files) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            resetPeak();
+            const double start = statusMegabytes("VmRSS:");
+            QElapsedTimer timer;
+            timer.start();
+            QString result;
+            try {
+                result = f.bill ? QStringLiteral("read, %1 trades").arg(BillReader::read(f.path).trades.size())
+                                : QStringLiteral("read, %1 rows").arg(WorkbookReader::readSheet1(f.path).rows.size());
+            } catch (const WorkbookError &e) {
+                result = QStringLiteral("refused: ") + e.message;
+            }
+            std::printf("  %-48s %10lld bytes %7.2f s   peak +%7.1f MB   %s\n", qPrintable(f.name),
+                        static_cast<long long>(QFileInfo(f.path).size()), double(timer.elapsed()) / 1000,
+                        statusMegabytes() - start, qPrintable(result));
+            std::fflush(stdout);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::printf("  %-48s CRASHED (status %d)\n", qPrintable(f.name), status);
+        QFile::remove(f.path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -356,7 +404,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // "orvalo-bench bill" runs the bill import alone on an empty book.
     const bool billOnly = argc > 1 && qstrcmp(argv[1], "bill") == 0;
-    const int postings = billOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const bool hostileOnly = argc > 1 && qstrcmp(argv[1], "hostile") == 0;
+    const int postings = billOnly || hostileOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("db.hbq");
     {
@@ -371,6 +420,11 @@ int main(int argc, char **argv)
     values.CurrentBook = QStringLiteral("家");
     if (billOnly) {
         benchBill(dm, dir.path(), 5000);
+        return 0;
+    }
+    // "orvalo-bench hostile" reads the hostile and large files alone.
+    if (argc > 1 && qstrcmp(argv[1], "hostile") == 0) {
+        benchHostile(dir.path());
         return 0;
     }
 
@@ -507,5 +561,6 @@ int main(int argc, char **argv)
                income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
            }));
     report("10,000 postings in one transaction, none", measure(5, [&] { insertMany(10000); }));
+    benchHostile(dir.path());
     return 0;
 }
