@@ -40,8 +40,6 @@
 #include <tuple>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 using namespace orvalo;
@@ -357,41 +355,60 @@ void benchBill(TfrmDM &dm, const QString &dir, int trades)
     std::fflush(stdout);
 }
 
-// Files that claim, index or expand to far more than they hold, and large bills, each read in a
-// child process of its own: what it did with the file, and the peak of resident memory above
-// what the child held when it began, which is what the reader took.
+// "orvalo-bench read-one bill|sheet FILE": reads one file in a fresh process and prints what the
+// reader did, the resident memory before reading and the peak after, tab-separated. A fresh process
+// has no heap left over from making the files, so its peak is the reader's own.
+int readOne(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const char *kind = argv[2];
+    const char *file = argv[3];
+    const QString path = QString::fromLocal8Bit(file);
+    resetPeak();
+    const double start = statusMegabytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    try {
+        result = qstrcmp(kind, "bill") == 0 ? QStringLiteral("read, %1 trades").arg(BillReader::read(path).trades.size())
+                                            : QStringLiteral("read, %1 rows").arg(WorkbookReader::readSheet1(path).rows.size());
+    } catch (const WorkbookError &e) {
+        result = QStringLiteral("refused: ") + e.message;
+    }
+    std::printf("%.2f\t%.1f\t%.1f\t%s\n", double(timer.elapsed()) / 1000, start, statusMegabytes(), qPrintable(result));
+    return 0;
+}
+
+// Files that claim, index or expand to far more than they hold, and large bills, each read by a
+// fresh process: what the reader did, and its peak resident memory above what the process held
+// before reading.
 void benchHostile(const QString &dir)
 {
-    std::printf("\nhostile and large files, each read in a child process (peak resident memory above the child's start):\n");
-    QList<test::HostileFile> files = test::writeHostileFiles(dir, 50000000, true);
+    std::printf("\nhostile and large files, each read in a fresh process (peak resident memory above its start):\n");
+    QList<test::HostileFile> files = test::writeHostileFiles(dir, 16000000, true);
+    const QString blank50 = QDir(dir).filePath("blank-50mb.csv");
+    {
+        QFile f(blank50);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(50000000, '\n'));
+    }
+    files.append({QStringLiteral("bill of 50 MB of blank lines"), blank50, true});
     const QString large = QDir(dir).filePath("alipay-large.csv");
-    writeAlipayBill(large, 330000);
-    files.append({QStringLiteral("Alipay bill of 330,000 trades"), large, true});
+    writeAlipayBill(large, 100000);
+    files.append({QStringLiteral("Alipay bill of 100,000 trades"), large, true});
     for (const test::HostileFile &f : files) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("read-one"), f.bill ? QStringLiteral("bill") : QStringLiteral("sheet"), f.path});
+        child.waitForFinished(-1);
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || out.size() < 4)
+            std::printf("  %-48s CRASHED (exit %d)\n", qPrintable(f.name), child.exitCode());
+        else
+            std::printf("  %-48s %10lld bytes %7s s   peak +%7.1f MB   %s\n", qPrintable(f.name),
+                        static_cast<long long>(QFileInfo(f.path).size()), qPrintable(out[0]),
+                        out[2].toDouble() - out[1].toDouble(), qPrintable(out[3]));
         std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            resetPeak();
-            const double start = statusMegabytes("VmRSS:");
-            QElapsedTimer timer;
-            timer.start();
-            QString result;
-            try {
-                result = f.bill ? QStringLiteral("read, %1 trades").arg(BillReader::read(f.path).trades.size())
-                                : QStringLiteral("read, %1 rows").arg(WorkbookReader::readSheet1(f.path).rows.size());
-            } catch (const WorkbookError &e) {
-                result = QStringLiteral("refused: ") + e.message;
-            }
-            std::printf("  %-48s %10lld bytes %7.2f s   peak +%7.1f MB   %s\n", qPrintable(f.name),
-                        static_cast<long long>(QFileInfo(f.path).size()), double(timer.elapsed()) / 1000,
-                        statusMegabytes() - start, qPrintable(result));
-            std::fflush(stdout);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            std::printf("  %-48s CRASHED (status %d)\n", qPrintable(f.name), status);
         QFile::remove(f.path);
     }
 }
@@ -400,6 +417,8 @@ void benchHostile(const QString &dir)
 
 int main(int argc, char **argv)
 {
+    if (argc > 3 && qstrcmp(argv[1], "read-one") == 0)
+        return readOne(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // "orvalo-bench bill" runs the bill import alone on an empty book.

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace orvalo::BillReader {
 
@@ -13,9 +14,9 @@ namespace {
 
 using F = BillFormat::Field;
 
-// The most a bill file may hold before it is refused: years of trades are a few megabytes, and a
-// file of this size is read in well under 300 MB.
-constexpr qint64 MaxBytes = 50LL << 20;
+// The most a bill file may hold before it is refused: a year of trades is a few megabytes, this is
+// about 150,000 trades, and reading, previewing and booking them stays well under 300 MB.
+constexpr qint64 MaxBytes = 16LL << 20;
 
 [[noreturn]] void refuse(const QString &message)
 {
@@ -151,7 +152,18 @@ private:
         }
     }
 
-    BillTrade trade(int line, const QStringList &cells) const
+    // A text many trades repeat (a direction, a status, a method) is kept once and shared.
+    QString shared(const QString &text)
+    {
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.cend())
+            return *found;
+        if (m_texts.size() < 4096)
+            m_texts.insert(text);
+        return text;
+    }
+
+    BillTrade trade(int line, const QStringList &cells)
     {
         const BillFormat &format = *m_bill.format;
         auto cell = [&](F f) { return m_columns[f] < 0 ? QString() : cells.value(m_columns[f]).trimmed(); };
@@ -172,11 +184,11 @@ private:
                 refuse(rowText(line, format.headings[f], cell(f), QStringLiteral("不是正确的金额！")));
             (f == F::Amount ? t.amount : t.refunded) = *money;
         }
-        t.direction = cell(F::Direction);
-        t.counterparty = placeholderless(cell(F::Counterparty));
+        t.direction = shared(cell(F::Direction));
+        t.counterparty = shared(placeholderless(cell(F::Counterparty)));
         t.description = placeholderless(cell(F::Description));
-        t.method = placeholderless(cell(F::Method));
-        t.status = cell(F::Status);
+        t.method = shared(placeholderless(cell(F::Method)));
+        t.status = shared(cell(F::Status));
         t.tradeNo = cell(F::TradeNo);
         // The trade number is what makes a trade booked once; it is never made up from the rest.
         // A workbook that kept it as a number has lost its last digits ("4.2e+27").
@@ -184,8 +196,8 @@ private:
             refuse(rowText(line, format.headings[F::TradeNo], t.tradeNo, QStringLiteral("不能为空！")));
         if (t.tradeNo.contains(QLatin1String("e+"), Qt::CaseInsensitive))
             refuse(rowText(line, format.headings[F::TradeNo], t.tradeNo, QStringLiteral("不是完整的交易号！")));
-        t.category = placeholderless(cell(F::Category));
-        t.tradeType = placeholderless(cell(F::TradeType));
+        t.category = shared(placeholderless(cell(F::Category)));
+        t.tradeType = shared(placeholderless(cell(F::TradeType)));
         if (t.refunded.isZero())
             t.refunded = refundInStatus(t.status);
         return t;
@@ -198,6 +210,7 @@ private:
     bool m_inFooter = false;
     int m_lastLine = 0;
     QList<std::pair<int, qint64>> m_counts;
+    QSet<QString> m_texts;
 };
 
 Bill readUnguarded(const QString &path)

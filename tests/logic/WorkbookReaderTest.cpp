@@ -263,6 +263,19 @@ TEST_F(WorkbookReaderTest, HostileFilesAreBoundedByWhatTheyHold)
         {"bill of one line of commas", QStringLiteral("第 4 行 太长，不是账单的内容！")},
     };
     const QList<HostileFile> files = writeHostileFiles(dir.path(), 2 << 20, false);
+    // A bill over the size any household's bill reaches is refused before it is read.
+    const QString huge = path(QStringLiteral("huge.csv"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(17 << 20);
+    }
+    try {
+        BillReader::read(huge);
+        ADD_FAILURE() << "a bill of 17 MB was read";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.message, QStringLiteral("账单文件太大，无法读取！"));
+    }
     ASSERT_EQ(files.size(), expected.size());
     for (const HostileFile &f : files) {
         SCOPED_TRACE(f.name.toStdString());
