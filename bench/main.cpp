@@ -20,6 +20,7 @@
 #include "import/logic/BillSettings.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,16 +70,22 @@ void report(const char *what, const Figures &f)
     std::fflush(stdout);
 }
 
-// The process's peak resident memory in MB since the last reset, as the kernel counts it.
-double peakMegabytes()
+// A memory figure of this process in MB, as the kernel counts it: "VmHWM" the peak resident
+// memory since the last reset, "VmRSS" what is resident now.
+double statusMegabytes(const char *field = "VmHWM:")
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024;
     return -1;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes();
 }
 
 void resetPeak()
@@ -348,15 +355,76 @@ void benchBill(TfrmDM &dm, const QString &dir, int trades)
     std::fflush(stdout);
 }
 
+// "orvalo-bench read-one bill|sheet FILE": reads one file in a fresh process and prints what the
+// reader did, the resident memory before reading and the peak after, tab-separated. A fresh process
+// has no heap left over from making the files, so its peak is the reader's own.
+int readOne(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const char *kind = argv[2];
+    const char *file = argv[3];
+    const QString path = QString::fromLocal8Bit(file);
+    resetPeak();
+    const double start = statusMegabytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    QString result;
+    try {
+        result = qstrcmp(kind, "bill") == 0 ? QStringLiteral("read, %1 trades").arg(BillReader::read(path).trades.size())
+                                            : QStringLiteral("read, %1 rows").arg(WorkbookReader::readSheet1(path).rows.size());
+    } catch (const WorkbookError &e) {
+        result = QStringLiteral("refused: ") + e.message;
+    }
+    std::printf("%.2f\t%.1f\t%.1f\t%s\n", double(timer.elapsed()) / 1000, start, statusMegabytes(), qPrintable(result));
+    return 0;
+}
+
+// Files that claim, index or expand to far more than they hold, and large bills, each read by a
+// fresh process: what the reader did, and its peak resident memory above what the process held
+// before reading.
+void benchHostile(const QString &dir)
+{
+    std::printf("\nhostile and large files, each read in a fresh process (peak resident memory above its start):\n");
+    QList<test::HostileFile> files = test::writeHostileFiles(dir, 16000000, true);
+    const QString blank50 = QDir(dir).filePath("blank-50mb.csv");
+    {
+        QFile f(blank50);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(50000000, '\n'));
+    }
+    files.append({QStringLiteral("bill of 50 MB of blank lines"), blank50, true});
+    const QString large = QDir(dir).filePath("alipay-large.csv");
+    writeAlipayBill(large, 100000);
+    files.append({QStringLiteral("Alipay bill of 100,000 trades"), large, true});
+    for (const test::HostileFile &f : files) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("read-one"), f.bill ? QStringLiteral("bill") : QStringLiteral("sheet"), f.path});
+        child.waitForFinished(-1);
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || out.size() < 4)
+            std::printf("  %-48s CRASHED (exit %d)\n", qPrintable(f.name), child.exitCode());
+        else
+            std::printf("  %-48s %10lld bytes %7s s   peak +%7.1f MB   %s\n", qPrintable(f.name),
+                        static_cast<long long>(QFileInfo(f.path).size()), qPrintable(out[0]),
+                        out[2].toDouble() - out[1].toDouble(), qPrintable(out[3]));
+        std::fflush(stdout);
+        QFile::remove(f.path);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 3 && qstrcmp(argv[1], "read-one") == 0)
+        return readOne(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // "orvalo-bench bill" runs the bill import alone on an empty book.
     const bool billOnly = argc > 1 && qstrcmp(argv[1], "bill") == 0;
-    const int postings = billOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const bool hostileOnly = argc > 1 && qstrcmp(argv[1], "hostile") == 0;
+    const int postings = billOnly || hostileOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("db.hbq");
     {
@@ -371,6 +439,11 @@ int main(int argc, char **argv)
     values.CurrentBook = QStringLiteral("家");
     if (billOnly) {
         benchBill(dm, dir.path(), 5000);
+        return 0;
+    }
+    // "orvalo-bench hostile" reads the hostile and large files alone.
+    if (argc > 1 && qstrcmp(argv[1], "hostile") == 0) {
+        benchHostile(dir.path());
         return 0;
     }
 
@@ -507,5 +580,6 @@ int main(int argc, char **argv)
                income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
            }));
     report("10,000 postings in one transaction, none", measure(5, [&] { insertMany(10000); }));
+    benchHostile(dir.path());
     return 0;
 }

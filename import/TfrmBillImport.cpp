@@ -128,6 +128,7 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     layout->addWidget(m_dataGroup, 1);
     layout->addLayout(bar);
 
+    readFile = BillReader::read;
     chooseFile = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("打开"), QString(),
                                             QStringLiteral("账单文件(*.csv *.xlsx);;所有文件(*)"));
@@ -154,10 +155,10 @@ void TfrmBillImport::BitBtn1Click()
         return;
     Bill bill;
     try {
-        bill = BillReader::read(path);
-    } catch (const WorkbookError &e) {
-        // An unreadable file leaves the window as it was.
-        Messages::error(this, e.message);
+        bill = readFile(path);
+    } catch (const std::exception &e) {
+        // An unreadable file, or one too large for memory, leaves the window as it was.
+        Messages::error(this, WorkbookReader::messageOf(e));
         return;
     }
     BillImport::Preview preview;

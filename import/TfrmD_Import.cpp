@@ -64,6 +64,7 @@ TfrmD_Import::TfrmD_Import(WindowContext &ctx, const ImportKind &kind, QWidget *
         return QFileDialog::getOpenFileName(this, QStringLiteral("打开"), QString(),
                                             QStringLiteral("Excel文件(*.xls);;Excel文件(*.xlsx)"));
     };
+    readFile = WorkbookReader::readSheet1;
     connect(m_open, &QPushButton::clicked, this, &TfrmD_Import::BitBtn1Click);
     connect(m_import, &QPushButton::clicked, this, &TfrmD_Import::BitBtn2Click);
     connect(m_quit, &QPushButton::clicked, this, &QDialog::reject);
@@ -76,10 +77,10 @@ void TfrmD_Import::BitBtn1Click()
         return;
     WorkbookSheet sheet;
     try {
-        sheet = WorkbookReader::readSheet1(path);
-    } catch (const WorkbookError &e) {
-        // An unreadable file leaves the window as it was.
-        Messages::error(this, e.message);
+        sheet = readFile(path);
+    } catch (const std::exception &e) {
+        // An unreadable file, or one too large for memory, leaves the window as it was.
+        Messages::error(this, WorkbookReader::messageOf(e));
         return;
     }
     m_model->setSheet(std::move(sheet));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/logic/ImportKind.h"
+#include "import/logic/WorkbookSheet.h"
 
 #include <QDialog>
 #include <functional>
@@ -31,6 +32,8 @@ public:
     QPushButton *quitButton() const { return m_quit; }
     // What "打开" opens ("" when cancelled); tests replace the file dialog here.
     std::function<QString()> chooseFile;
+    // How the chosen file is read; tests put a reader that fails (memory running out) here.
+    std::function<WorkbookSheet(const QString &)> readFile;
 
 private:
     void BitBtn1Click(); // 打开

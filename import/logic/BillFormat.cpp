@@ -7,10 +7,11 @@ namespace {
 using F = BillFormat::Field;
 
 BillFormat make(const char *source, const char *name, std::initializer_list<std::pair<F, const char *>> headings,
-                const char *balanceMethod, const char *wallet)
+                const char *balanceMethod, const char *wallet, bool footer = false)
 {
     BillFormat format{.source = QString::fromUtf8(source), .name = QString::fromUtf8(name), .headings = {},
-                      .balanceMethod = QString::fromUtf8(balanceMethod), .wallet = QString::fromUtf8(wallet)};
+                      .balanceMethod = QString::fromUtf8(balanceMethod), .wallet = QString::fromUtf8(wallet),
+                      .footer = footer};
     for (const auto &[field, heading] : headings)
         format.headings[field] = QString::fromUtf8(heading);
     return format;
@@ -30,7 +31,7 @@ const QList<BillFormat> &BillFormat::all()
              {{F::Time, "交易创建时间"}, {F::PaidTime, "付款时间"}, {F::Counterparty, "交易对方"},
               {F::Description, "商品名称"}, {F::Amount, "金额(元)"}, {F::Direction, "收/支"},
               {F::Status, "交易状态"}, {F::TradeNo, "交易号"}, {F::Refunded, "成功退款(元)"}},
-             "账户余额", "支付宝"),
+             "账户余额", "支付宝", true),
         make("微信支付", "微信支付账单明细",
              {{F::Time, "交易时间"}, {F::TradeType, "交易类型"}, {F::Counterparty, "交易对方"},
               {F::Description, "商品"}, {F::Direction, "收/支"}, {F::Amount, "金额(元)"},

@@ -19,6 +19,7 @@ struct BillFormat
     std::array<QString, FieldCount> headings; // empty: the bill has no such column
     QString balanceMethod; // the method a trade without one was paid from or into
     QString wallet;        // the account a trade goes to when neither a mapping nor the book names one
+    bool footer = false;   // the bill always ends with a summary after a line of dashes
 
     bool has(Field f) const { return !headings[f].isEmpty(); }
 

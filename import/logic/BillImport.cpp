@@ -53,12 +53,9 @@ QString joined(const QString &a, const QString &b)
 
 QString BillImport::tradeKey(const BillTrade &t)
 {
-    // A long trade number a workbook kept as a number has lost its last digits ("4.2e+27"): two
-    // trades could share it, so the trade's own details go with it.
-    if (!t.tradeNo.isEmpty() && !t.tradeNo.contains(QLatin1String("e+"), Qt::CaseInsensitive))
-        return t.tradeNo;
-    return QStringList{t.time, t.direction, t.amount.toPlain(), t.counterparty, t.description, t.tradeNo}.join(
-        QLatin1Char('|'));
+    // Only the bill's own trade number says two trades are one: a key made up from the time, amount
+    // and parties would take two equal purchases for one, or one trade written twice for two.
+    return t.tradeNo;
 }
 
 void BillImport::loadSettings()
@@ -158,6 +155,9 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
         line.reason = skipReason(t);
         // A trade booked books what stayed paid; one skipped shows what the bill says.
         line.amount = line.reason.isEmpty() ? t.amount - t.refunded : t.amount;
+        // The reader refuses a bill with a trade lacking its number; one built otherwise is never booked.
+        if (line.reason.isEmpty() && tradeKey(t).isEmpty())
+            line.reason = QStringLiteral("没有交易号");
         if (line.reason.isEmpty()) {
             const QString key = tradeKey(t);
             if (seen.contains(key) || remembered(source, key)) {

@@ -69,7 +69,7 @@ public:
     // refused (ValidationError naming its line), none. A trade booked meanwhile is not booked again.
     Result run(const Preview &preview);
 
-    // "支付宝" and the trade number (or, when a bill gives none, the trade's time, amount and parties).
+    // The trade number: what the trade is remembered by, with the bill's source.
     static QString tradeKey(const BillTrade &trade);
 
 private:

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace orvalo::BillReader {
 
@@ -13,8 +14,9 @@ namespace {
 
 using F = BillFormat::Field;
 
-// The most a bill file may hold before it is refused: years of trades are a few megabytes.
-constexpr qint64 MaxBytes = 64LL << 20;
+// The most a bill file may hold before it is refused: a year of trades is a few megabytes, this is
+// about 150,000 trades, and reading, previewing and booking them stays well under 300 MB.
+constexpr qint64 MaxBytes = 16LL << 20;
 
 [[noreturn]] void refuse(const QString &message)
 {
@@ -77,30 +79,94 @@ QString notABillMessage()
     return QStringLiteral("所选文件不是支付宝或微信支付的账单！");
 }
 
-Bill fromRows(const QList<std::pair<int, QStringList>> &rows)
-{
-    Bill bill;
-    qsizetype at = 0;
-    for (; at < rows.size() && !bill.format; ++at)
-        bill.format = BillFormat::recognise(rows[at].second);
-    if (!bill.format)
-        refuse(notABillMessage());
-    const BillFormat &format = *bill.format;
-    std::array<int, F::FieldCount> columns;
-    columns.fill(-1);
-    const QStringList &headings = rows[at - 1].second;
-    for (int f = 0; f < F::FieldCount; ++f)
-        if (format.has(F(f)))
-            for (int c = 0; c < headings.size() && columns[f] < 0; ++c)
-                if (BillFormat::normalised(headings[c]) == format.headings[f])
-                    columns[f] = c;
+namespace {
 
-    for (; at < rows.size(); ++at) {
-        const auto &[line, cells] = rows[at];
-        auto cell = [&](F f) { return columns[f] < 0 ? QString() : cells.value(columns[f]).trimmed(); };
-        // Description lines after the trades ("----", "共100笔记录", "导出时间：...") have no trade's shape.
-        if (nonBlank(cells) < 3)
-            continue;
+// Reads the rows of a bill one by one, as strictly as the bill's own layout allows: each trade
+// row is as wide as the heading row, the summary a layout always has is there, and the count the
+// bill states is the count read. A file cut short or broken is refused whole, naming the line.
+class BillRows
+{
+public:
+    explicit BillRows(bool exactWidths) : m_exactWidths(exactWidths) {}
+
+    void add(int line, const QStringList &cells)
+    {
+        m_lastLine = line;
+        noteCount(line, cells);
+        if (!m_bill.format)
+            return heading(cells);
+        if (m_inFooter || nonBlank(cells) == 0)
+            return;
+        // The summary after the trades begins with a line of dashes.
+        if (cells.first().trimmed().startsWith(QLatin1String("---"))) {
+            m_inFooter = true;
+            return;
+        }
+        if (m_exactWidths && cells.size() != m_width)
+            refuse(cells.size() < m_width
+                       ? QStringLiteral("第 %1 行 只有 %2 列，少于表头的 %3 列：账单不完整！").arg(line).arg(cells.size()).arg(m_width)
+                       : QStringLiteral("第 %1 行 有 %2 列，多于表头的 %3 列：账单已损坏！").arg(line).arg(cells.size()).arg(m_width));
+        m_bill.trades << trade(line, cells);
+    }
+
+    Bill finish()
+    {
+        if (!m_bill.format)
+            refuse(notABillMessage());
+        if (m_bill.format->footer && !m_inFooter)
+            refuse(QStringLiteral("第 %1 行 之后缺少账单结尾的汇总：账单不完整！").arg(m_lastLine));
+        for (const auto &[line, count] : m_counts)
+            if (count != m_bill.trades.size())
+                refuse(QStringLiteral("第 %1 行 写明共%2笔记录，读到的却是 %3 笔：账单不完整！")
+                           .arg(line)
+                           .arg(count)
+                           .arg(m_bill.trades.size()));
+        return std::move(m_bill);
+    }
+
+private:
+    void heading(const QStringList &cells)
+    {
+        m_bill.format = BillFormat::recognise(cells);
+        if (!m_bill.format)
+            return;
+        m_width = cells.size();
+        m_columns.fill(-1);
+        for (int f = 0; f < F::FieldCount; ++f)
+            if (m_bill.format->has(F(f)))
+                for (int c = 0; c < cells.size() && m_columns[f] < 0; ++c)
+                    if (BillFormat::normalised(cells[c]) == m_bill.format->headings[f])
+                        m_columns[f] = c;
+    }
+
+    // "共8笔记录", before the heading or in the summary.
+    void noteCount(int line, const QStringList &cells)
+    {
+        if (m_bill.format && !m_inFooter)
+            return;
+        static const QRegularExpression pattern(QStringLiteral("共\\s*(\\d{1,9})\\s*笔记录"));
+        for (const QString &cell : cells) {
+            const auto m = pattern.match(cell);
+            if (m.hasMatch())
+                m_counts.append({line, m.captured(1).toLongLong()});
+        }
+    }
+
+    // A text many trades repeat (a direction, a status, a method) is kept once and shared.
+    QString shared(const QString &text)
+    {
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.cend())
+            return *found;
+        if (m_texts.size() < 4096)
+            m_texts.insert(text);
+        return text;
+    }
+
+    BillTrade trade(int line, const QStringList &cells)
+    {
+        const BillFormat &format = *m_bill.format;
+        auto cell = [&](F f) { return m_columns[f] < 0 ? QString() : cells.value(m_columns[f]).trimmed(); };
         BillTrade t;
         t.line = line;
         const QString paid = cell(F::PaidTime);
@@ -118,46 +184,78 @@ Bill fromRows(const QList<std::pair<int, QStringList>> &rows)
                 refuse(rowText(line, format.headings[f], cell(f), QStringLiteral("不是正确的金额！")));
             (f == F::Amount ? t.amount : t.refunded) = *money;
         }
-        t.direction = cell(F::Direction);
-        t.counterparty = placeholderless(cell(F::Counterparty));
+        t.direction = shared(cell(F::Direction));
+        t.counterparty = shared(placeholderless(cell(F::Counterparty)));
         t.description = placeholderless(cell(F::Description));
-        t.method = placeholderless(cell(F::Method));
-        t.status = cell(F::Status);
+        t.method = shared(placeholderless(cell(F::Method)));
+        t.status = shared(cell(F::Status));
         t.tradeNo = cell(F::TradeNo);
-        t.category = placeholderless(cell(F::Category));
-        t.tradeType = placeholderless(cell(F::TradeType));
+        // The trade number is what makes a trade booked once; it is never made up from the rest.
+        // A workbook that kept it as a number has lost its last digits ("4.2e+27").
+        if (t.tradeNo.isEmpty())
+            refuse(rowText(line, format.headings[F::TradeNo], t.tradeNo, QStringLiteral("不能为空！")));
+        if (t.tradeNo.contains(QLatin1String("e+"), Qt::CaseInsensitive))
+            refuse(rowText(line, format.headings[F::TradeNo], t.tradeNo, QStringLiteral("不是完整的交易号！")));
+        t.category = shared(placeholderless(cell(F::Category)));
+        t.tradeType = shared(placeholderless(cell(F::TradeType)));
         if (t.refunded.isZero())
             t.refunded = refundInStatus(t.status);
-        bill.trades << t;
+        return t;
     }
-    return bill;
-}
 
-Bill read(const QString &path)
+    bool m_exactWidths;
+    Bill m_bill;
+    std::array<int, F::FieldCount> m_columns{};
+    qsizetype m_width = 0;
+    bool m_inFooter = false;
+    int m_lastLine = 0;
+    QList<std::pair<int, qint64>> m_counts;
+    QSet<QString> m_texts;
+};
+
+Bill readUnguarded(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         refuse(QStringLiteral("无法打开文件：%1").arg(path));
     if (file.size() > MaxBytes)
         refuse(QStringLiteral("账单文件太大，无法读取！"));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QList<std::pair<int, QStringList>> rows;
-    if (bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
+    if (file.peek(4) == QByteArrayLiteral("PK\x03\x04")) {
+        file.close();
         const WorkbookSheet sheet = readXlsxSheet(path, QString());
         // The first row with text is the sheet's heading row; for a bill it is a description line.
-        int first = sheet.rows.isEmpty() ? 1 : sheet.rows.first().number - 1;
-        rows.append({first, sheet.headings});
+        // A workbook keeps no count of fields, so a row is as wide as its last cell.
+        BillRows rows(false);
+        rows.add(sheet.rows.isEmpty() ? 1 : sheet.rows.first().number - 1, sheet.headings);
         for (const SheetRow &row : sheet.rows)
-            rows.append({row.number, row.cells});
-    } else {
-        const QString text = CsvText::decode(bytes);
-        if (text.isEmpty())
-            refuse(notABillMessage());
-        for (CsvText::Record &record : CsvText::parse(text))
-            rows.append({record.line, std::move(record.fields)});
+            rows.add(row.number, row.cells);
+        return rows.finish();
     }
-    return fromRows(rows);
+    // Held once as bytes, then once as text, then a record at a time.
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QString text = CsvText::decode(bytes);
+    bytes = QByteArray();
+    if (text.isEmpty())
+        refuse(notABillMessage());
+    BillRows rows(true);
+    CsvText::parse(text, [&](CsvText::Record &&record) { rows.add(record.line, record.fields); });
+    return rows.finish();
+}
+
+} // namespace
+
+Bill fromRows(const QList<std::pair<int, QStringList>> &rows)
+{
+    BillRows reader(true);
+    for (const auto &[line, cells] : rows)
+        reader.add(line, cells);
+    return reader.finish();
+}
+
+Bill read(const QString &path)
+{
+    return WorkbookReader::guarded([&] { return readUnguarded(path); });
 }
 
 } // namespace orvalo::BillReader

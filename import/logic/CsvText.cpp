@@ -1,5 +1,7 @@
 #include "import/logic/CsvText.h"
 
+#include "import/logic/WorkbookSheet.h"
+
 #include <QStringDecoder>
 
 namespace orvalo::CsvText {
@@ -22,23 +24,33 @@ QString decode(const QByteArray &bytes)
     return gb.hasError() ? QString() : text;
 }
 
-QList<Record> parse(const QString &text)
+void parse(const QString &text, const std::function<void(Record &&)> &take)
 {
-    QList<Record> records;
     Record record;
     QString field;
     bool quoted = false;      // inside a quoted field
     bool fieldStarted = false;
     int line = 1;
+    int quoteLine = 0;        // where the open quote is
     record.line = 1;
+    auto tooLong = [&] {
+        throw WorkbookError(QStringLiteral("第 %1 行 太长，不是账单的内容！").arg(record.line));
+    };
+    auto add = [&](QChar c) {
+        if (field.size() >= MaxFieldLength)
+            tooLong();
+        field += c;
+    };
     auto endField = [&] {
+        if (record.fields.size() >= MaxFields)
+            tooLong();
         record.fields << field;
         field.clear();
         fieldStarted = false;
     };
     auto endRecord = [&] {
         endField();
-        records << record;
+        take(std::move(record));
         record = Record{line, {}};
     };
     const qsizetype n = text.size();
@@ -47,7 +59,7 @@ QList<Record> parse(const QString &text)
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
+                    add(QLatin1Char('"'));
                     ++i;
                 } else {
                     quoted = false;
@@ -55,7 +67,7 @@ QList<Record> parse(const QString &text)
             } else {
                 if (c == QLatin1Char('\n'))
                     ++line;
-                field += c;
+                add(c);
             }
             continue;
         }
@@ -63,6 +75,7 @@ QList<Record> parse(const QString &text)
             // A quote opens a field only at its start (blanks before it are padding).
             field.clear();
             quoted = true;
+            quoteLine = line;
             fieldStarted = true;
         } else if (c == QLatin1Char(',')) {
             endField();
@@ -72,12 +85,23 @@ QList<Record> parse(const QString &text)
             ++line;
             endRecord();
         } else {
-            field += c;
+            add(c);
             fieldStarted = true;
         }
     }
-    if (fieldStarted || !field.isEmpty() || !record.fields.isEmpty())
-        endField(), records << record;
+    // A quote still open at the end swallowed everything after it: the file is cut or broken.
+    if (quoted)
+        throw WorkbookError(QStringLiteral("第 %1 行 的引号没有结束：账单不完整或已损坏！").arg(quoteLine));
+    if (fieldStarted || !field.isEmpty() || !record.fields.isEmpty()) {
+        endField();
+        take(std::move(record));
+    }
+}
+
+QList<Record> parse(const QString &text)
+{
+    QList<Record> records;
+    parse(text, [&](Record &&r) { records << std::move(r); });
     return records;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace orvalo::CsvText {
 
@@ -18,6 +19,12 @@ struct Record
     int line = 0;
     QStringList fields;
 };
+// Hands each record to take as it is read, so no more than one record is held. Throws
+// WorkbookError naming the line for a quote that is never closed (a cut or broken file) and for
+// a record longer than any bill's (more than MaxFields fields, or a field over MaxFieldLength).
+inline constexpr int MaxFields = 1024;
+inline constexpr int MaxFieldLength = 32767;
+void parse(const QString &text, const std::function<void(Record &&)> &take);
 QList<Record> parse(const QString &text);
 
 } // namespace orvalo::CsvText

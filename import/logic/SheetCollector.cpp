@@ -6,6 +6,8 @@ namespace orvalo {
 
 bool SheetRow::isBlank() const
 {
+    if (!uncomputed.isEmpty())
+        return false;
     for (const QString &c : cells)
         if (!c.trimmed().isEmpty())
             return false;
@@ -20,34 +22,66 @@ int WorkbookSheet::column(const QString &heading) const
     return -1;
 }
 
-void SheetCollector::put(int row, int column, const QString &text)
+namespace {
+
+// What the kept data costs: a slot per cell position, a text's characters and its allocation.
+constexpr qint64 SlotBytes = sizeof(QString);
+constexpr qint64 TextOverhead = 32;
+constexpr qint64 RowBytes = sizeof(SheetRow) + 32;
+
+} // namespace
+
+void SheetCollector::spend(qint64 bytes)
+{
+    m_bytes += bytes;
+    if (m_bytes > WorkbookLimits::SheetMemory)
+        throw WorkbookError(WorkbookReader::tooLargeMessage());
+}
+
+SheetCollector::Row &SheetCollector::rowAt(int row, int column)
 {
     if (row < 1 || row > WorkbookLimits::Rows || column < 0 || column >= WorkbookLimits::Columns)
         throw WorkbookError(WorkbookReader::damagedMessage());
+    const auto found = m_rows.find(row);
+    if (found != m_rows.end())
+        return found->second;
+    spend(RowBytes);
+    return m_rows[row];
+}
+
+void SheetCollector::put(int row, int column, const QString &text)
+{
     if (text.size() > WorkbookLimits::TextLength)
         throw WorkbookError(WorkbookReader::tooLargeMessage());
+    if (row < 1 || row > WorkbookLimits::Rows || column < 0 || column >= WorkbookLimits::Columns)
+        throw WorkbookError(WorkbookReader::damagedMessage());
     if (text.isEmpty())
         return;
-    QStringList &cells = m_rows[row];
-    if (cells.size() <= column) {
-        m_cells += column + 1 - cells.size();
-        if (m_cells > WorkbookLimits::Cells)
-            throw WorkbookError(WorkbookReader::tooLargeMessage());
+    // Counted before anything is allocated for it.
+    const qsizetype have = m_rows.count(row) ? m_rows.at(row).cells.size() : 0;
+    spend(TextOverhead + 2 * text.size() + (column >= have ? (column + 1 - have) * SlotBytes : 0));
+    QStringList &cells = rowAt(row, column).cells;
+    if (cells.size() <= column)
         cells.resize(column + 1);
-    }
     cells[column] = text;
+}
+
+void SheetCollector::markUncomputed(int row, int column)
+{
+    spend(sizeof(int));
+    rowAt(row, column).uncomputed << column;
 }
 
 WorkbookSheet SheetCollector::sheet() const
 {
     WorkbookSheet sheet;
-    auto blank = [](const QStringList &cells) { return SheetRow{0, cells}.isBlank(); };
+    auto blank = [](const Row &row) { return SheetRow{0, row.cells, row.uncomputed}.isBlank(); };
     auto it = m_rows.begin();
     while (it != m_rows.end() && blank(it->second))
         ++it;
     if (it == m_rows.end())
         return sheet;
-    sheet.headings = it->second;
+    sheet.headings = it->second.cells;
     const int headingRow = it->first;
     int lastRow = headingRow;
     for (auto r = m_rows.rbegin(); r != m_rows.rend() && r->first > headingRow; ++r) {
@@ -56,11 +90,17 @@ WorkbookSheet SheetCollector::sheet() const
             break;
         }
     }
+    // Every row number between the heading and the last row is kept, blank or not: counted too.
+    if (m_bytes + qint64(lastRow - headingRow) * RowBytes > WorkbookLimits::SheetMemory)
+        throw WorkbookError(WorkbookReader::tooLargeMessage());
     int width = int(sheet.headings.size());
     sheet.rows.reserve(lastRow - headingRow);
     for (int number = headingRow + 1; number <= lastRow; ++number) {
         const auto found = m_rows.find(number);
-        sheet.rows.append({number, found == m_rows.end() ? QStringList() : found->second});
+        if (found == m_rows.end())
+            sheet.rows.append({number, {}, {}});
+        else
+            sheet.rows.append({number, found->second.cells, found->second.uncomputed});
         width = std::max(width, int(sheet.rows.last().cells.size()));
     }
     sheet.headings.resize(width);

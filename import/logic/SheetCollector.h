@@ -7,17 +7,28 @@
 namespace orvalo {
 
 // Gathers the cells of a sheet in any order, within the workbook limits, and gives the sheet.
+// What it keeps is counted in bytes as it grows, so a hostile sheet is refused before it is held.
 class SheetCollector
 {
 public:
     // row from 1, column from 0
     void put(int row, int column, const QString &text);
+    // A formula cell without a stored result.
+    void markUncomputed(int row, int column);
     // The first row with any text is the heading row.
     WorkbookSheet sheet() const;
 
 private:
-    std::map<int, QStringList> m_rows;
-    qint64 m_cells = 0;
+    struct Row
+    {
+        QStringList cells;
+        QList<int> uncomputed;
+    };
+    Row &rowAt(int row, int column);
+    void spend(qint64 bytes);
+
+    std::map<int, Row> m_rows;
+    qint64 m_bytes = 0;
 };
 
 } // namespace orvalo

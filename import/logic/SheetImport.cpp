@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QTime>
 
 namespace orvalo {
 
@@ -31,12 +32,18 @@ QString rowText(int number, const QString &heading, const QString &value, const 
     return QStringLiteral("第 %1 行 %2 “%3” %4").arg(number).arg(heading, value, what);
 }
 
-// "yyyy-m-d" with one- or two-digit month and day, as "yyyy-mm-dd"; empty when it is no day.
+// "yyyy-m-d" with one- or two-digit month and day, as "yyyy-mm-dd"; empty when it is no day. The
+// whole text is read: a time of day may follow ("2024-05-02 10:30"), nothing else, so "2024-01-123"
+// is no day rather than the 12th.
 QString readDate(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
     const auto m = pattern.match(text);
     if (!m.hasMatch())
+        return {};
+    if (m.hasCaptured(4)
+        && !QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0).isValid())
         return {};
     const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
@@ -68,9 +75,13 @@ SheetImport::Checked SheetImport::check(const WorkbookSheet &sheet) const
             const QString heading = m_kind.headings[p];
             const QString value = sheetRow.cell(columns[p]);
             QString &out = row.parts[p];
+            // A formula the sheet never computed has no value to book: 0 or empty would be a guess.
+            if (sheetRow.uncomputed.contains(columns[p]))
+                refuse(QStringLiteral("formula"),
+                       rowText(row.number, heading, value, QStringLiteral("是没有计算结果的公式！")));
             switch (p) {
             case Part::Date:
-                out = cut(value.trimmed(), 10);
+                out = value.trimmed();
                 if (out.isEmpty())
                     refuse(QStringLiteral("date"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
                 out = readDate(out);
@@ -95,9 +106,13 @@ SheetImport::Checked SheetImport::check(const WorkbookSheet &sheet) const
                 out = cut(value, TextLimits::ImportedRemark);
                 break;
             default:
-                out = cut(value.trimmed(), TextLimits::Name);
+                out = value.trimmed();
                 if (out.isEmpty())
                     refuse(QStringLiteral("name"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
+                // Cut, two different names could become one (two bank accounts merged).
+                if (out.toUcs4().size() > TextLimits::Name)
+                    refuse(QStringLiteral("name"), rowText(row.number, heading, value,
+                                                           QStringLiteral("长度不能大于%1！").arg(TextLimits::Name)));
                 break;
             }
         }

@@ -1,8 +1,13 @@
 #include "import/logic/WorkbookReader.h"
 
 #include <QFile>
+#include <new>
 
 namespace orvalo {
+
+namespace {
+WorkbookSheet readSheet1Unguarded(const QString &path);
+} // namespace
 
 namespace WorkbookReader {
 
@@ -16,7 +21,30 @@ QString tooLargeMessage()
     return QStringLiteral("EXCEL文件的数据太多，无法读取！");
 }
 
+QString outOfMemoryMessage()
+{
+    return QStringLiteral("内存不足，无法读取所选文件！");
+}
+
+QString messageOf(const std::exception &failure)
+{
+    if (const auto *own = dynamic_cast<const WorkbookError *>(&failure))
+        return own->message;
+    if (dynamic_cast<const std::bad_alloc *>(&failure))
+        return outOfMemoryMessage();
+    return QStringLiteral("所选文件无法读取！");
+}
+
 WorkbookSheet readSheet1(const QString &path)
+{
+    return guarded([&] { return readSheet1Unguarded(path); });
+}
+
+} // namespace WorkbookReader
+
+namespace {
+
+WorkbookSheet readSheet1Unguarded(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -31,6 +59,6 @@ WorkbookSheet readSheet1(const QString &path)
     throw WorkbookError(QStringLiteral("所选文件不是EXCEL文件！"));
 }
 
-} // namespace WorkbookReader
+} // namespace
 
 } // namespace orvalo

@@ -12,6 +12,24 @@ WorkbookSheet readSheet1(const QString &path);
 
 QString damagedMessage();
 QString tooLargeMessage();
+QString outOfMemoryMessage();
+
+// The user's message for any failure of a reader: its own refusal, memory running out, or else.
+QString messageOf(const std::exception &failure);
+
+// Runs a reader so that whatever it throws (std::bad_alloc included) reaches the caller as a
+// WorkbookError: a hostile or huge file is an import's error, never the end of the program.
+template <typename Read>
+auto guarded(Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const WorkbookError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw WorkbookError(messageOf(e));
+    }
+}
 
 } // namespace WorkbookReader
 

@@ -1,9 +1,9 @@
 #include "import/logic/CellText.h"
+#include "import/logic/LegacyWorkbookScan.h"
 #include "import/logic/SheetCollector.h"
 #include "import/logic/WorkbookReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <freexl.h>
 
 namespace orvalo {
@@ -62,8 +62,8 @@ QString cellText(const FreeXL_CellValue &v)
 
 WorkbookSheet readXlsSheet(const QString &path, const QString &sheetName)
 {
-    if (QFileInfo(path).size() > WorkbookLimits::LegacyFileBytes)
-        throw WorkbookError(WorkbookReader::tooLargeMessage());
+    // Declarations are checked before FreeXL allocates by them.
+    const LegacyWorkbookScan scan = LegacyWorkbookScan::scan(path, sheetName);
     Handle book(path);
     if (!book.ok())
         damaged();
@@ -85,7 +85,7 @@ WorkbookSheet readXlsSheet(const QString &path, const QString &sheetName)
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(book.get(), &rows, &columns) != FREEXL_OK)
         damaged();
-    if (rows > unsigned(WorkbookLimits::Rows) || qint64(rows) * columns > WorkbookLimits::Cells)
+    if (rows > unsigned(WorkbookLimits::Rows) || qint64(rows) * columns > WorkbookLimits::LegacyCells)
         throw WorkbookError(WorkbookReader::tooLargeMessage());
     SheetCollector collector;
     for (unsigned int r = 0; r < rows; ++r) {
@@ -95,6 +95,13 @@ WorkbookSheet readXlsSheet(const QString &path, const QString &sheetName)
                 damaged();
             collector.put(int(r) + 1, c, cellText(value));
         }
+    }
+    // FreeXL leaves formula cells empty; the result the file stored is what the sheet shows.
+    for (const LegacyWorkbookScan::Formula &f : scan.formulas) {
+        if (f.result)
+            collector.put(f.row + 1, f.column, *f.result);
+        else
+            collector.markUncomputed(f.row + 1, f.column);
     }
     return collector.sheet();
 }

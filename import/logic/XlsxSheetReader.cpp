@@ -51,8 +51,10 @@ public:
                 damaged();
             if (token == QXmlStreamReader::EndDocument)
                 return false;
-            if (token != QXmlStreamReader::Invalid)
+            if (token != QXmlStreamReader::Invalid) {
+                m_sinceToken = 0;
                 return true;
+            }
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed())
                 damaged();
         }
@@ -82,7 +84,10 @@ private:
         if (n == 0)
             return false;
         m_read += n;
-        if (m_read > m_limit)
+        m_sinceToken += n;
+        // The stream reader holds a token whole until it ends: one text or tag of megabytes (no
+        // cell holds more than 32767 characters) would be held whole, so it is refused.
+        if (m_read > m_limit || m_sinceToken > MaxTokenBytes)
             throw WorkbookError(WorkbookReader::tooLargeMessage());
         m_xml.addData(QByteArray(buffer, int(n)));
         return true;
@@ -90,8 +95,10 @@ private:
 
     zip_file_t *m_file = nullptr;
     QXmlStreamReader m_xml;
+    static constexpr qint64 MaxTokenBytes = 4LL << 20;
     qint64 m_limit;
     qint64 m_read = 0;
+    qint64 m_sinceToken = 0;
 };
 
 // A relationship target as a part name: relative to the folder of the part that names it.
@@ -179,9 +186,17 @@ QStringList sharedStrings(zip_t *archive, const QString &part)
     PartStream s(archive, part, WorkbookLimits::StringsBytes);
     if (!s.exists())
         return strings;
-    while (s.next())
-        if (s.isStart(QLatin1StringView("si")))
+    // The declared count is never trusted for a reservation: what is kept is counted as it is read,
+    // so an empty "<si/>" repeated millions of times is refused before it is held.
+    qint64 kept = 0;
+    while (s.next()) {
+        if (s.isStart(QLatin1StringView("si"))) {
             strings << itemText(s, QLatin1StringView("si"));
+            kept += sizeof(QString) + 32 + 2 * strings.last().size();
+            if (kept > WorkbookLimits::StringsMemory)
+                throw WorkbookError(WorkbookReader::tooLargeMessage());
+        }
+    }
     return strings;
 }
 
@@ -279,6 +294,7 @@ struct Cell
     QString type, value;
     int style = 0;
     bool hasInline = false;
+    bool hasFormula = false, hasValue = false;
 };
 
 QString cellText(const Cell &c, const QStringList &strings, const QList<bool> &dates, bool from1904)
@@ -354,9 +370,14 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
                 cell.style = s.attribute(QLatin1StringView("s")).toInt();
                 cell.value.clear();
                 cell.hasInline = false;
+                cell.hasFormula = false;
+                cell.hasValue = false;
                 inCell = true;
+            } else if (inCell && name == QLatin1String("f")) {
+                cell.hasFormula = true;
             } else if (inCell && name == QLatin1String("v")) {
                 inValue = true;
+                cell.hasValue = true;
             } else if (inCell && name == QLatin1String("is")) {
                 cell.value = itemText(s, QLatin1StringView("is"));
                 cell.hasInline = true;
@@ -367,6 +388,11 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
                 inValue = false;
             } else if (name == QLatin1String("c") && inCell) {
                 inCell = false;
+                // A formula is read by the result the sheet stored with it; without one it is no value.
+                if (cell.hasFormula && !cell.hasValue && !cell.hasInline) {
+                    collector.markUncomputed(cell.at.row, cell.at.column);
+                    continue;
+                }
                 const QString text = cell.hasInline && cell.type == QLatin1String("inlineStr")
                                          ? cell.value
                                          : cellText(cell, strings, dates, book.from1904);

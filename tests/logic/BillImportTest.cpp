@@ -45,10 +45,11 @@ protected:
         folder.addBook(QStringLiteral("别家"));
     }
 
-    QString write(BillFile kind, const QList<QStringList> &rows, const QString &name = QStringLiteral("bill"))
+    QString write(BillFile kind, const QList<QStringList> &rows, const QString &name = QStringLiteral("bill"),
+                  int statedCount = -1)
     {
         const QString path = folder.path(name + (kind == BillFile::WeChatXlsx ? ".xlsx" : ".csv"));
-        writeBill(path, kind, rows);
+        writeBill(path, kind, rows, statedCount);
         return path;
     }
 
@@ -441,22 +442,106 @@ TEST_F(BillImportTest, FilesThatAreNoBillOrHoldABadTradeAreRefused)
     EXPECT_EQ(readError(write(BillFile::AlipayOlder, bad)), QStringLiteral("第 12 行 成功退款(元) “-1” 不是正确的金额！"));
 }
 
-TEST_F(BillImportTest, TradeNumbersAWorkbookKeptAsNumbersDoNotMakeTwoTradesOne)
+TEST_F(BillImportTest, TradeNumbersAWorkbookKeptAsNumbersAreRefusedNotGuessed)
 {
     SheetData data{{"微信支付账单明细"}, {}};
     QVariantList heading;
     for (const QString &h : billHeadings(BillFile::WeChatXlsx))
         heading << h;
     data << heading;
-    // Both numbers read back as 4.20000000000000e+27; the trades differ in time and amount.
+    // Both numbers read back as 4.20000000000000e+27: what tells the trades apart is lost, and a key
+    // made of their time and amount would take two equal purchases for one.
     data << QVariantList{"2024-02-01 09:00:00", "商户消费", "店", "面", "支出", 12.5, "零钱", "支付成功", 4.2e27}
          << QVariantList{"2024-02-01 10:00:00", "商户消费", "店", "面", "支出", 12.5, "零钱", "支付成功", 4.2e27 + 1};
     const QString path = folder.path("numbers.xlsx");
     writeXlsx(path, data, {.sheetName = QStringLiteral("账单")});
-    const BillImport::Preview p = preview(path);
-    EXPECT_EQ(described(p).join("|").toStdString(), "booked 12.50 其他支出 微信钱包 爸爸|booked 12.50 其他支出 微信钱包 爸爸");
-    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 2);
-    EXPECT_EQ(preview(path).count(BillLine::AlreadyThere), 2);
+    EXPECT_EQ(readError(path), QStringLiteral("第 4 行 交易单号 “4.2e+27” 不是完整的交易号！"));
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 0);
+}
+
+// A bill cut short (an interrupted download) or broken is refused whole, naming the line; the
+// complete bill then books each trade once, at its true amount.
+TEST_F(BillImportTest, CutAndBrokenBillsAreRefusedWholeNamingTheLine)
+{
+    const QList<QStringList> trades = WeChatRows.mid(0, 5);
+    const QString complete = write(BillFile::WeChatCsv, trades, QStringLiteral("complete"));
+    QFile completeFile(complete);
+    ASSERT_TRUE(completeFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = completeFile.readAll();
+    completeFile.close();
+    // The last trade (line 22) is "…,支出,¥80.00,招商银行(1234),已退款(￥30.00),4200005,/,/".
+    const qsizetype lastAmount = whole.lastIndexOf("\xC2\xA5" "80.00");
+    const qsizetype lastMethod = whole.lastIndexOf("招商银行(1234)");
+    ASSERT_GT(lastAmount, 0);
+
+    QList<QStringList> quoted = AlipayRows.mid(0, 5);
+    for (QStringList &row : quoted)
+        row[4] = QStringLiteral("商品");
+    const QString alipay = write(BillFile::AlipayCurrent, quoted, QStringLiteral("quoted"));
+    QFile alipayFile(alipay);
+    ASSERT_TRUE(alipayFile.open(QIODevice::ReadOnly));
+    QByteArray unbalanced = alipayFile.readAll();
+    alipayFile.close();
+    QStringEncoder gb("GB18030");
+    const QByteArray field = gb(QStringLiteral(",商品,"));
+    // Trade 2 of 5 (line 13) opens a quote that is never closed.
+    const QByteArray opened = gb(QStringLiteral(",\"商品,"));
+    unbalanced.replace(unbalanced.indexOf(field, unbalanced.indexOf(field) + 1), field.size(), opened);
+
+    const QString older = write(BillFile::AlipayOlder, AlipayOlderRows.mid(0, 3), QStringLiteral("older"));
+    QFile olderFile(older);
+    ASSERT_TRUE(olderFile.open(QIODevice::ReadOnly));
+    QByteArray noFooter = olderFile.readAll();
+    olderFile.close();
+    // Cut before the line of dashes that opens its summary.
+    noFooter.truncate(noFooter.lastIndexOf("\n", noFooter.lastIndexOf("-----------")) + 1);
+    QByteArray noHeading = whole;
+    noHeading.replace(QStringLiteral("交易时间,交易类型").toUtf8(), "时间,类型");
+
+    QList<QStringList> numberless = trades;
+    numberless[2][8] = QString();
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"cut inside the last amount", whole.left(lastAmount + 4),
+         QStringLiteral("第 22 行 只有 6 列，少于表头的 11 列：账单不完整！")},
+        {"cut after the payment column", whole.left(lastMethod) + "招商银行(1234)",
+         QStringLiteral("第 22 行 只有 7 列，少于表头的 11 列：账单不完整！")},
+        {"an unbalanced quote in trade 2 of 5", unbalanced,
+         QStringLiteral("第 13 行 的引号没有结束：账单不完整或已损坏！")},
+        {"the older Alipay bill without its closing summary", noFooter,
+         QStringLiteral("第 14 行 之后缺少账单结尾的汇总：账单不完整！")},
+        {"no heading row", noHeading, QStringLiteral("所选文件不是支付宝或微信支付的账单！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.path(QStringLiteral("broken.csv"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_EQ(readError(path), c.message);
+    }
+    // Cut at a line's end, the rows read fall short of the count the bill states.
+    EXPECT_EQ(readError(write(BillFile::WeChatCsv, trades, QStringLiteral("short"), 8)),
+              QStringLiteral("第 7 行 写明共8笔记录，读到的却是 5 笔：账单不完整！"));
+    EXPECT_EQ(readError(write(BillFile::AlipayCurrent, AlipayRows, QStringLiteral("long"), 3)),
+              QStringLiteral("第 7 行 写明共3笔记录，读到的却是 7 笔：账单不完整！"));
+    // A trade without its number is never booked by a number made up from its other fields.
+    EXPECT_EQ(readError(write(BillFile::WeChatCsv, numberless, QStringLiteral("numberless"))),
+              QStringLiteral("第 20 行 交易单号 “” 不能为空！"));
+
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 0);
+    const BillImport::Result first = BillImport(folder.dm()).run(preview(complete));
+    EXPECT_EQ(first.booked, 3);
+    EXPECT_EQ(folder.db().scalarText("SELECT group_concat(OMoney, ' ') FROM (SELECT OMoney FROM OutTable ORDER BY ID)"),
+              QStringLiteral("320000 500000"));
+    EXPECT_EQ(BillImport(folder.dm()).run(preview(complete)).booked, 0);
 }
 
 TEST(BillTables, AVersion3BookGainsThemKeepingEveryRowAndA3BackupStillRestores)

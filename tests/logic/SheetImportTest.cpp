@@ -3,6 +3,7 @@
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
 #include "tests/support/SheetFiles.h"
+#include "tests/support/XlsFiles.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDate>
@@ -29,15 +30,27 @@ protected:
     {
         const QString file = folder.path(QStringLiteral("sheet.xlsx"));
         writeXlsx(file, rows);
+        return importFile(kind, file);
+    }
+
+    SheetImport::Result importFile(ImportKind::Id kind, const QString &file)
+    {
         return SheetImport(folder.dm(), ImportKind::get(kind)).run(WorkbookReader::readSheet1(file));
     }
 
     // The refusal's message; the book must be as it was.
     QString refusal(ImportKind::Id kind, const SheetData &rows)
     {
+        const QString file = folder.path(QStringLiteral("sheet.xlsx"));
+        writeXlsx(file, rows);
+        return refusalOf(kind, file);
+    }
+
+    QString refusalOf(ImportKind::Id kind, const QString &file)
+    {
         const QString before = snapshot();
         try {
-            import(kind, rows);
+            importFile(kind, file);
         } catch (const ValidationError &e) {
             EXPECT_EQ(snapshot(), before);
             return e.message;
@@ -215,6 +228,14 @@ TEST_F(SheetImportTest, RefusalsNameTheRowTheHeadingAndTheValueAndImportNothing)
          "第 2 行 金额 “1.23456” 不是正确的金额！" + nothing},
         {"an amount too large", sheet(IncomeHeadings, {with(2, 12345678901.0)}),
          "第 2 行 金额 “12345678901” 超出了金额的范围！" + nothing},
+        {"a date with a digit too many", sheet(IncomeHeadings, {with(0, QStringLiteral("2024-01-123"))}),
+         "第 2 行 日期 “2024-01-123” 不是正确的日期（yyyy-mm-dd）！" + nothing},
+        {"a date followed by more than a time", sheet(IncomeHeadings, {with(0, QStringLiteral("2024-01-12 10:30 后"))}),
+         "第 2 行 日期 “2024-01-12 10:30 后” 不是正确的日期（yyyy-mm-dd）！" + nothing},
+        {"an account name over the limit", sheet(IncomeHeadings, {good, with(3, QStringLiteral("中国工商银行股份有限公司北京分行储蓄卡尾号1234"))}),
+         "第 3 行 账户名称 “中国工商银行股份有限公司北京分行储蓄卡尾号1234” 长度不能大于20！" + nothing},
+        {"a member name over the limit", sheet(IncomeHeadings, {with(4, QString(21, QChar(u'爸')))}),
+         "第 2 行 家庭成员 “" + QString(21, QChar(u'爸')) + "” 长度不能大于20！" + nothing},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +249,52 @@ TEST_F(SheetImportTest, RefusalsNameTheRowTheHeadingAndTheValueAndImportNothing)
                                                {QStringLiteral("2024-1-1"), QStringLiteral("甲"), QStringLiteral("甲"), 5,
                                                 QStringLiteral("爸爸")}})),
               "第 3 行：到账账户 不能与 原账户 一样！请重新选择！" + nothing);
+}
+
+// An amount written as a formula books the result the sheet stored with it (FreeXL alone reads an
+// .xls formula as an empty cell, which would book 0.00); a formula stored without one is a bad row.
+TEST_F(SheetImportTest, FormulaAmountsBookTheirStoredResultsAndOneWithoutIsABadRow)
+{
+    const QStringList good{"2024-1-5", "工资", "", "工行", "爸爸", "备"};
+    auto xlsx = [&](const QString &name, const QList<QByteArray> &amounts) {
+        QByteArray data = "<row r=\"1\">";
+        for (int c = 0; c < IncomeHeadings.size(); ++c)
+            data += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"inlineStr\"><is><t>" + IncomeHeadings[c].toUtf8()
+                    + "</t></is></c>";
+        data += "</row>";
+        for (int r = 0; r < amounts.size(); ++r) {
+            const QByteArray n = QByteArray::number(r + 2);
+            data += "<row r=\"" + n + "\">";
+            for (int c = 0; c < good.size(); ++c)
+                data += c == 2 ? "<c r=\"C" + n + "\">" + amounts[r] + "</c>"
+                               : "<c r=\"" + QByteArray(1, char('A' + c)) + n + "\" t=\"inlineStr\"><is><t>" + good[c].toUtf8()
+                                     + "</t></is></c>";
+            data += "</row>";
+        }
+        const QString file = folder.path(name);
+        writeZip(file, minimalWorkbook(data));
+        return file;
+    };
+    auto xls = [&](const QString &name, const QList<std::optional<double>> &amounts) {
+        QByteArray records = Xls::dimensions(quint32(amounts.size() + 1), 6);
+        for (int c = 0; c < IncomeHeadings.size(); ++c)
+            records += Xls::label(0, c, IncomeHeadings[c]);
+        for (int r = 0; r < amounts.size(); ++r)
+            for (int c = 0; c < good.size(); ++c)
+                records += c == 2 ? Xls::formula(r + 1, c, amounts[r]) : Xls::label(r + 1, c, good[c]);
+        const QString file = folder.path(name);
+        Xls::write(file, records);
+        return file;
+    };
+    const QString nothing = QStringLiteral("\n没有导入任何数据。");
+    const QString uncomputed = QStringLiteral("第 3 行 金额 “” 是没有计算结果的公式！") + nothing;
+    EXPECT_EQ(refusalOf(ImportKind::Income, xlsx("bad.xlsx", {"<f>10+2.5</f><v>12.5</v>", "<f>C2*2</f>"})), uncomputed);
+    EXPECT_EQ(refusalOf(ImportKind::Income, xls("bad.xls", {12.5, std::nullopt})), uncomputed);
+
+    EXPECT_EQ(importFile(ImportKind::Income, xlsx("good.xlsx", {"<f>10+2.5</f><v>12.5</v>"})).count, 1);
+    EXPECT_EQ(importFile(ImportKind::Income, xls("good.xls", {12.5})).count, 1);
+    EXPECT_EQ(rows("SELECT IDate, IMoney FROM InTable ORDER BY ID"), QStringLiteral("2024-01-05 125000|2024-01-05 125000"));
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
 }
 
 TEST_F(SheetImportTest, ABadAmountInRow500ImportsNothing)
@@ -262,13 +329,14 @@ TEST_F(SheetImportTest, AnImportThatWouldCarryARunningAggregateOutOfRangeImports
 
 TEST_F(SheetImportTest, RowsInAnyColumnOrderWithEmptyAmountsBlankRowsAndCutTexts)
 {
-    const QString longName = QStringLiteral("一二三四五六七八九十一二三四五六七八九十多余");
+    // A name of exactly the limit is kept whole; a longer one is refused (see the refusals).
+    const QString twentyName = QStringLiteral("一二三四五六七八九十一二三四五六七八九十");
     const QString longRemark = QString(70, QChar(u'备'));
     const auto result = import(
         ImportKind::Investment,
         SheetData{{QStringLiteral("备注"), QStringLiteral("家庭成员"), QStringLiteral("账户名称"), QStringLiteral("投资金额"),
                    QStringLiteral("投资类别"), QStringLiteral("日期"), QStringLiteral("其他")},
-                  {longRemark, QStringLiteral("爸爸"), QStringLiteral("工行"), QVariant(), longName, QDate(2024, 5, 1)},
+                  {longRemark, QStringLiteral("爸爸"), QStringLiteral("工行"), QVariant(), twentyName, QDate(2024, 5, 1)},
                   {QString(), QStringLiteral("爸爸"), QStringLiteral("工行"), 7, QStringLiteral("基金"),
                    QStringLiteral("2024-05-02 10:30")},
                   {},
@@ -278,7 +346,7 @@ TEST_F(SheetImportTest, RowsInAnyColumnOrderWithEmptyAmountsBlankRowsAndCutTexts
     EXPECT_EQ(result.count, 2);
     EXPECT_EQ(result.message(), QStringLiteral("数据导入 保存成功！\n共导入 2 条数据。\n第 4 行之后的数据没有导入。"));
     EXPECT_EQ(rows("SELECT TDate, TName, TMoney, length(Remark) FROM TTable ORDER BY ID"),
-              QStringLiteral("2024-05-01 %1 0 60|2024-05-02 基金 70000 0").arg(longName.left(20)));
+              QStringLiteral("2024-05-01 %1 0 60|2024-05-02 基金 70000 0").arg(twentyName));
     // An empty amount books 0 and moves no money.
     EXPECT_EQ(folder.dm().RetAMoney(QStringLiteral("工行")).units(), -70000);
     EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());

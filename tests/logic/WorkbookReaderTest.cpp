@@ -1,12 +1,19 @@
+#include "import/logic/BillReader.h"
 #include "import/logic/CellText.h"
 #include "import/logic/WorkbookReader.h"
+#include "tests/support/BillFiles.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/SheetFiles.h"
+#include "tests/support/XlsFiles.h"
 
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <sys/resource.h>
 
 using namespace orvalo;
 using namespace orvalo::test;
@@ -209,6 +216,147 @@ TEST_F(WorkbookReaderTest, MutatedAndTruncatedWorkbooksNeverCrash)
         }
     }
     RecordProperty("inputs", inputs);
+}
+
+// Formulas are read by the results the file stored with them, in both kinds; a formula stored
+// without one is marked, never read as empty.
+TEST_F(WorkbookReaderTest, FormulasReadAsTheirStoredResults)
+{
+    const QString legacy = path(QStringLiteral("formulas.xls"));
+    Xls::write(legacy, Xls::dimensions(2, 4) + Xls::label(0, 0, QStringLiteral("金额")) + Xls::label(0, 1, QStringLiteral("说明"))
+                           + Xls::label(0, 2, QStringLiteral("空")) + Xls::label(0, 3, QStringLiteral("尾"))
+                           + Xls::formula(1, 0, 12.5) + Xls::formula(1, 1, std::nullopt, QStringLiteral("公式文字"))
+                           + Xls::formula(1, 2, std::nullopt) + Xls::label(1, 3, QStringLiteral("x")));
+    const QString modern = path(QStringLiteral("formulas.xlsx"));
+    writeZip(modern, minimalWorkbook(
+                         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>金额</t></is></c>"
+                         "<c r=\"B1\" t=\"inlineStr\"><is><t>说明</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>空</t></is></c>"
+                         "<c r=\"D1\" t=\"inlineStr\"><is><t>尾</t></is></c></row>"
+                         "<row r=\"2\"><c r=\"A2\"><f>10+2.5</f><v>12.5</v></c><c r=\"B2\" t=\"str\"><f>\"公式\"&amp;\"文字\"</f>"
+                         "<v>公式文字</v></c><c r=\"C2\"><f>A2*2</f></c><c r=\"D2\" t=\"inlineStr\"><is><t>x</t></is></c></row>"));
+    for (const QString &file : {legacy, modern}) {
+        SCOPED_TRACE(file.toStdString());
+        const WorkbookSheet sheet = WorkbookReader::readSheet1(file);
+        ASSERT_EQ(sheet.rows.size(), 1);
+        EXPECT_EQ(texts(sheet.rows[0], 4), (QStringList{"12.5", "公式文字", "", "x"}));
+        EXPECT_EQ(sheet.rows[0].uncomputed, QList<int>{2});
+    }
+}
+
+// Tiny files that declare, index or expand to far more than they hold are refused (or read) by
+// what they really hold, before their declarations are allocated. The benchmark shows the memory.
+TEST_F(WorkbookReaderTest, HostileFilesAreBoundedByWhatTheyHold)
+{
+    const QString tooLarge = WorkbookReader::tooLargeMessage();
+    const QHash<QString, QString> expected{
+        {".xls declaring 1,048,576 x 256 cells", tooLarge},
+        {".xls declaring 65,536 x 256 cells", tooLarge},
+        {".xls with one cell at IV65536, no dimensions", tooLarge},
+        {".xls declaring 2^31 shared strings", tooLarge},
+        {".xlsx with dimension A1:XFD1048576", "read"},
+        {".xlsx with 10,000,000 empty shared strings", tooLarge},
+        {".xlsx with one shared string of 100 MB", tooLarge},
+        {".xlsx with cells at column XFD in 20,000 rows", tooLarge},
+        {".xlsx with one cell at XFD1048576", "read"},
+        {"bill of blank lines", "read"},
+        {"bill of one enormous line", QStringLiteral("第 4 行 太长，不是账单的内容！")},
+        {"bill of one line of commas", QStringLiteral("第 4 行 太长，不是账单的内容！")},
+    };
+    const QList<HostileFile> files = writeHostileFiles(dir.path(), 2 << 20, false);
+    // A bill over the size any household's bill reaches is refused before it is read.
+    const QString huge = path(QStringLiteral("huge.csv"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(17 << 20);
+    }
+    try {
+        BillReader::read(huge);
+        ADD_FAILURE() << "a bill of 17 MB was read";
+    } catch (const WorkbookError &e) {
+        EXPECT_EQ(e.message, QStringLiteral("账单文件太大，无法读取！"));
+    }
+    ASSERT_EQ(files.size(), expected.size());
+    for (const HostileFile &f : files) {
+        SCOPED_TRACE(f.name.toStdString());
+        QString got = QStringLiteral("read");
+        try {
+            if (f.bill)
+                BillReader::read(f.path);
+            else
+                WorkbookReader::readSheet1(f.path);
+        } catch (const WorkbookError &e) {
+            got = e.message;
+        }
+        EXPECT_EQ(got, expected.value(f.name));
+    }
+}
+
+namespace {
+
+// In a child: caps the address space a little above what is in use, then reads. A refusal exits
+// 0; a file read whole exits 1; memory running out that escapes the reader ends the child.
+qint64 addressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+[[noreturn]] void readUnderCap(const std::function<void()> &read)
+{
+    // What the test freed before is still heap inside the address space: it is used up first (and
+    // never given back: the child ends), so the cap leaves the reader only its headroom.
+    for (const size_t size : {size_t(16) << 10, size_t(1) << 10, size_t(64)}) {
+        const qint64 start = addressSpace();
+        while (addressSpace() < start + (1 << 20))
+            for (int i = 0; i < 256; ++i)
+                if (!std::malloc(size))
+                    break;
+    }
+    const qint64 used = addressSpace();
+    const rlimit cap{rlim_t(used + (4 << 20)), rlim_t(used + (4 << 20))};
+    setrlimit(RLIMIT_AS, &cap);
+    try {
+        read();
+    } catch (const WorkbookError &e) {
+        std::fprintf(stderr, "refused: %s\n", e.what());
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+    std::_Exit(1);
+}
+
+} // namespace
+
+TEST_F(WorkbookReaderTest, RunningOutOfMemoryIsTheImportsErrorNeverACrash)
+{
+    QList<QStringList> trades;
+    for (int i = 0; i < 100000; ++i)
+        trades << QStringList{"2024-02-01 09:00:00", "商户消费", QStringLiteral("商户%1").arg(i), "商品", "支出", "¥32.00",
+                              "零钱", "支付成功", QStringLiteral("42%1").arg(i, 12, 10, QChar('0')), "/", "/"};
+    const QString bill = path(QStringLiteral("large.csv"));
+    writeBill(bill, BillFile::WeChatCsv, trades);
+    QByteArray rows;
+    for (int r = 1; r <= 100000; ++r) {
+        rows += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (char c = 'A'; c <= 'F'; ++c)
+            rows += "<c r=\"" + QByteArray(1, c) + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>文字" + QByteArray::number(r)
+                    + "</t></is></c>";
+        rows += "</row>";
+    }
+    const QString sheet = path(QStringLiteral("large.xlsx"));
+    writeZip(sheet, minimalWorkbook(rows));
+    const std::function<void()> readBill = [&] { BillReader::read(bill); };
+    const std::function<void()> readSheet = [&] { WorkbookReader::readSheet1(sheet); };
+    // Both read whole without the cap.
+    ASSERT_NO_THROW(readBill());
+    ASSERT_NO_THROW(readSheet());
+    EXPECT_EXIT(readUnderCap(readBill), ::testing::ExitedWithCode(0), "refused: ");
+    EXPECT_EXIT(readUnderCap(readSheet), ::testing::ExitedWithCode(0), "refused: ");
 }
 
 TEST(CellTextTest, NumbersAndDatesAsShown)

@@ -73,12 +73,17 @@ QString csvLine(const QStringList &fields)
     return out.join(QLatin1Char(','));
 }
 
-void writeBill(const QString &path, BillFile kind, const QList<QStringList> &rows)
+void writeBill(const QString &path, BillFile kind, const QList<QStringList> &rows, int statedCount)
 {
+    const QString count = QStringLiteral("共%1笔记录").arg(statedCount >= 0 ? statedCount : rows.size());
+    auto stated = [&](QStringList lines) {
+        lines.replaceInStrings(QStringLiteral("共8笔记录"), count);
+        return lines;
+    };
     const bool alipay = kind == BillFile::AlipayCurrent || kind == BillFile::AlipayOlder;
     if (kind == BillFile::WeChatXlsx) {
         SheetData data;
-        for (const QString &line : weChatBefore())
+        for (const QString &line : stated(weChatBefore()))
             data << (line.isEmpty() ? QVariantList{} : QVariantList{line});
         QVariantList heading;
         for (const QString &h : billHeadings(kind))
@@ -93,14 +98,14 @@ void writeBill(const QString &path, BillFile kind, const QList<QStringList> &row
         writeXlsx(path, data, {.sheetName = QStringLiteral("微信支付账单明细")});
         return;
     }
-    QStringList lines = alipay ? AlipayBefore : weChatBefore();
+    QStringList lines = stated(alipay ? AlipayBefore : weChatBefore());
     // Alipay ends each record with a comma: one empty field more than the headings.
     const QString end = alipay ? QStringLiteral(",") : QString();
     lines << billHeadings(kind).join(QLatin1Char(',')) + end;
     for (const QStringList &row : rows)
         lines << csvLine(row) + end;
     if (alipay)
-        lines << AlipayAfter;
+        lines << stated(AlipayAfter);
     const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QByteArray bytes;
     if (alipay) {

@@ -3,6 +3,7 @@
 #include "core/TfrmDM.h"
 #include "import/BillModel.h"
 #include "import/TfrmBillImport.h"
+#include "import/logic/WorkbookReader.h"
 #include "import/TfrmBillSettings.h"
 #include "import/logic/BillSettings.h"
 #include "tests/support/BillFiles.h"
@@ -97,6 +98,14 @@ TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)
         QTest::mouseClick(w->openButton(), Qt::LeftButton);
         EXPECT_EQ(ui.lastText(), QStringLiteral("所选文件不是支付宝或微信支付的账单！"));
         EXPECT_EQ(w->model()->rowCount(), 0);
+
+        // A reader running out of memory is the import's error box, never the end of the program.
+        w->readFile = [](const QString &) -> Bill { throw std::bad_alloc(); };
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        EXPECT_EQ(ui.lastText(), WorkbookReader::outOfMemoryMessage());
+        EXPECT_EQ(w->model()->rowCount(), 0);
+        w->readFile = BillReader::read;
 
         // Trades are booked for a member: without one the bill is not read.
         w->chooseFile = [&] { return file; };

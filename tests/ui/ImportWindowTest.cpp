@@ -3,6 +3,7 @@
 #include "account/TfrmMain.h"
 #include "core/TfrmDM.h"
 #include "import/TfrmD_Import.h"
+#include "import/logic/WorkbookReader.h"
 #include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
@@ -145,6 +146,39 @@ TEST_F(ImportWindow, ARefusedSheetKeepsTheWindowOpenAndBooksNothing)
     });
     EXPECT_EQ(scalar("SELECT count(*) FROM InTable"), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM SAccount"), 0);
+}
+
+// A reader that runs out of memory (or fails in any other way) shows the import's error box and
+// leaves the window as it was; it never ends the program.
+TEST_F(ImportWindow, AReaderFailingOfMemoryShowsTheErrorBoxAndKeepsTheSheet)
+{
+    const QString file = folder.path(QStringLiteral("good.xlsx"));
+    test::writeXlsx(file, {{"日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"}, {"2024-1-5", "工资", 1, "卡", "爸爸", ""}});
+    runCommand(QStringLiteral("收入导入 &I"), [&](TfrmD_Import *w) {
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        const QString caption = w->dataGroup()->title();
+        ASSERT_TRUE(w->importButton()->isEnabled());
+        const struct
+        {
+            std::function<void()> fail;
+            QString message;
+        } cases[] = {
+            {[] { throw std::bad_alloc(); }, WorkbookReader::outOfMemoryMessage()},
+            {[] { throw std::length_error("vector"); }, QStringLiteral("所选文件无法读取！")},
+        };
+        for (const auto &c : cases) {
+            w->readFile = [&](const QString &) -> WorkbookSheet {
+                c.fail();
+                return {};
+            };
+            QTest::mouseClick(w->openButton(), Qt::LeftButton);
+            EXPECT_EQ(ui.lastText(), c.message);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(w->dataGroup()->title(), caption);
+            EXPECT_TRUE(w->importButton()->isEnabled());
+        }
+    });
 }
 
 } // namespace
