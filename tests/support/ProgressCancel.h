@@ -18,11 +18,12 @@ struct ProgressSeen
     QString label;
     int maximum = -1, value = -1;
     bool visible = false;
+    bool cancellable = false; // it had the button
     // Gone, it presses nothing more and the dialog waits its half second again.
     ~ProgressSeen() { setRowProgressDelay(500); }
 };
 
-// Presses 取消 on the next progress dialog, from the events the running work lets through; the
+// Presses 取消 (when it has one) on the next progress dialog, from the events the running work lets through; the
 // dialog appears at once while the result is kept. Call it just before starting the work.
 inline std::shared_ptr<ProgressSeen> cancelNextProgress(UiHarness &ui)
 {
@@ -42,8 +43,10 @@ inline std::shared_ptr<ProgressSeen> cancelNextProgress(UiHarness &ui)
         }
         *seen = {dialog->labelText(), dialog->maximum(), dialog->value(), true};
         for (auto *button : dialog->findChildren<QPushButton *>())
-            if (button->text() == QStringLiteral("取消"))
+            if (button->text() == QStringLiteral("取消")) {
+                seen->cancellable = true;
                 QTest::mouseClick(button, Qt::LeftButton);
+            }
     };
     QTimer::singleShot(0, [press] { (*press)(); });
     return seen;

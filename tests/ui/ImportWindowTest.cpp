@@ -171,6 +171,7 @@ TEST_F(ImportWindow, ALongImportShowsItsProgressAndCancellingItBooksNothing)
         EXPECT_EQ(qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()), nullptr);
     });
     EXPECT_TRUE(seen->visible);
+    EXPECT_TRUE(seen->cancellable);
     EXPECT_EQ(seen->label, QStringLiteral("正在导入……"));
     EXPECT_EQ(seen->maximum, 400);
     EXPECT_GT(seen->value, 0);
