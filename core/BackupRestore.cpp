@@ -320,11 +320,12 @@ void checkNoForeignCode(Database &db)
 
 // Copies the checked rows of the backup (attached as src, of the given version) into a database made
 // with our schema, whose triggers build the derived tables from them. IDs and AUTOINCREMENT counters go along.
-void copyRows(Database &db, int version)
+void copyRows(Database &db, int version, const std::function<void()> &tableDone)
 {
     Transaction tx(db);
     checkNoForeignCode(db);
     for (const Schema::Table &table : Schema::tables()) {
+        tableDone();
         if (table.since > version || isDerived(table))
             continue; // a later table starts empty, as the upgrade makes it; derived ones are rebuilt
         checkValues(db, table);
@@ -396,7 +397,7 @@ namespace {
 
 // Builds the restored book beside the database: a new file with our schema, holding the backup's
 // checked rows (upgraded as a file of its version would be), checked itself.
-void buildRestored(const QString &backupFile, const QString &target)
+void buildRestored(const QString &backupFile, const QString &target, const std::function<void()> &tableDone)
 {
     if (!QFileInfo(backupFile).isFile())
         throw DbError("no such file: " + backupFile.toStdString());
@@ -415,7 +416,7 @@ void buildRestored(const QString &backupFile, const QString &target)
     Schema::create(restored);
     restored.run(QStringLiteral("ATTACH DATABASE ? AS src KEY ?"), source.staging.path(), key());
     try {
-        copyRows(restored, version);
+        copyRows(restored, version, tableDone);
     } catch (...) {
         restored.exec(QStringLiteral("DETACH DATABASE src"));
         throw;
@@ -428,7 +429,7 @@ void buildRestored(const QString &backupFile, const QString &target)
 // Inside the exclusive transaction: the live book's rows are replaced by those of the restored book
 // (attached as restored), with its derived tables; our triggers are set aside meanwhile and made again
 // as they were, so nothing is counted twice. Counters only rise.
-void replaceRows(Database &db)
+void replaceRows(Database &db, const std::function<void()> &tableDone)
 {
     QList<std::pair<QString, QString>> triggers;
     {
@@ -439,6 +440,7 @@ void replaceRows(Database &db)
     for (const auto &trigger : std::as_const(triggers))
         db.exec(QStringLiteral("DROP TRIGGER main.\"%1\"").arg(trigger.first));
     for (const Schema::Table &table : Schema::tables()) {
+        tableDone();
         const QString name = QLatin1String(table.name);
         const QString columns = columnNames(table).join(QStringLiteral(", "));
         db.exec(QStringLiteral("DELETE FROM main.%1").arg(name));
@@ -455,8 +457,15 @@ void replaceRows(Database &db)
 
 } // namespace
 
-QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile)
+QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile, const Progress &progress)
 {
+    // Each table is copied once into the restored book and once into the live one.
+    const qint64 total = 2 * qint64(Schema::tables().size());
+    qint64 done = 0;
+    const std::function<void()> tableDone = [&] {
+        if (progress)
+            progress(done++, total);
+    };
     if (db.userVersion() != Schema::Version)
         throw DbError("the open database is not of this program's version");
     const QString dataFolder = QFileInfo(db.path()).absolutePath();
@@ -465,7 +474,7 @@ QString restore(Database &db, const ProgramFolder &folder, const QString &backup
     const Staging restored(QDir(dataFolder).filePath(
         QStringLiteral("restore-book-%1-%2.hbq.part").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch())));
     try {
-        buildRestored(backupFile, restored.path());
+        buildRestored(backupFile, restored.path(), tableDone);
     } catch (const ValidationError &e) {
         throw DbError(e.what());
     }
@@ -484,7 +493,7 @@ QString restore(Database &db, const ProgramFolder &folder, const QString &backup
         db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         try {
             exportInto(db, QStringLiteral("kept"));
-            replaceRows(db);
+            replaceRows(db, tableDone);
             db.exec(QStringLiteral("COMMIT"));
         } catch (...) {
             rollbackQuietly(db);
@@ -495,6 +504,7 @@ QString restore(Database &db, const ProgramFolder &folder, const QString &backup
         throw;
     }
     detach();
+    tableDone();
     const QString keptPath = publishKept(kept);
     for (const Schema::Table &table : Schema::tables())
         db.touch(QLatin1String(table.name));

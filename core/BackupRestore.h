@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Progress.h"
+
 #include <QDate>
 #include <QString>
 
@@ -37,7 +39,9 @@ inline bool isUsableBackup(const QString &path) { return backupProblem(path).isE
 // current database is kept in Backup/ (returned path) and the rows are replaced in the same
 // transaction, so the connection, and any other program's, stays on the one file; AUTOINCREMENT
 // counters only rise. Throws DbError (the reason), leaving the database as it was, when anything fails.
-QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile);
+// The progress is told of every table copied and replaced (its answer is not asked: a restore runs
+// to its end).
+QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile, const Progress &progress = {});
 
 } // namespace BackupRestore
 } // namespace orvalo

@@ -3,6 +3,7 @@
 #include "core/LookupKind.h"
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
+#include "core/ui/RowProgress.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 #include "import/BillModel.h"
@@ -219,8 +220,12 @@ void TfrmBillImport::showCounts()
 void TfrmBillImport::BitBtn2Click()
 {
     BillImport::Result result;
-    if (!validated(this, [&] { result = BillImport(m_ctx.dm).run(m_model->preview()); }))
+    // The dialog goes with the call, before any refusal is shown.
+    if (!validated(this, [&] { result = BillImport(m_ctx.dm).run(m_model->preview(), importProgress(this)); }))
         return;
+    // Nothing was booked; the window stays for another try.
+    if (result.cancelled)
+        return showImportCancelled(this);
     Messages::info(this, result.message());
     m_ctx.mySum();
     accept();

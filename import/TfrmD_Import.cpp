@@ -1,6 +1,7 @@
 #include "import/TfrmD_Import.h"
 
 #include "core/ui/Messages.h"
+#include "core/ui/RowProgress.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 #include "import/SheetModel.h"
@@ -96,8 +97,12 @@ void TfrmD_Import::BitBtn1Click()
 void TfrmD_Import::BitBtn2Click()
 {
     SheetImport::Result result;
-    if (!validated(this, [&] { result = SheetImport(m_ctx.dm, m_kind).run(m_model->sheet()); }))
+    // The dialog goes with the call, before any refusal is shown.
+    if (!validated(this, [&] { result = SheetImport(m_ctx.dm, m_kind).run(m_model->sheet(), importProgress(this)); }))
         return;
+    // Nothing was booked; the window stays for another try.
+    if (result.cancelled)
+        return showImportCancelled(this);
     Messages::info(this, result.message());
     m_ctx.mySum();
     accept();

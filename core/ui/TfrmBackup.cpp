@@ -6,6 +6,7 @@
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/PathPicker.h"
+#include "core/ui/RowProgress.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -111,7 +112,9 @@ void TfrmRecover::BitBtn1Click()
     if (!Messages::ask(this, QStringLiteral("确认要恢复数据吗?"), QStringLiteral("恢复数据")))
         return;
     try {
-        BackupRestore::restore(m_ctx.dm.db(), m_ctx.folder, source);
+        // Not cancellable: a restore stops only when it fails.
+        BackupRestore::restore(m_ctx.dm.db(), m_ctx.folder, source,
+                               rowProgress(this, QStringLiteral("正在恢复数据……"), false));
         Messages::info(this, QStringLiteral("数据恢复成功！"));
     } catch (const DbError &e) {
         // A book held by another program is said in the system's words: nothing failed, it may be tried again.

@@ -174,13 +174,19 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
     return preview;
 }
 
-BillImport::Result BillImport::run(const Preview &preview)
+BillImport::Result BillImport::run(const Preview &preview, const Progress &progress)
 {
     Result result;
     const QString source = preview.format ? preview.format->source : QString();
+    const qint64 total = preview.lines.size();
+    qint64 done = 0;
+    // Stopped before the commit, the transaction rolls back: nothing stays booked.
+    const auto stop = [&] { return progress && !progress(done++, total); };
     Database &db = m_dm.db();
     Transaction tx(db);
     for (const BillLine &line : preview.lines) {
+        if (stop())
+            return {.cancelled = true};
         if (!line.willBook())
             continue;
         const QString key = tradeKey(line.trade);

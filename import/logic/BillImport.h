@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Progress.h"
 #include "import/logic/BillReader.h"
 
 #include <QList>
@@ -62,12 +63,14 @@ public:
     {
         int booked = 0;
         int already = 0;
+        bool cancelled = false; // the progress asked to stop: nothing was booked
         QString message() const;
     };
 
     // Books every line that will be booked, in one transaction: all of them or, when one is
     // refused (ValidationError naming its line), none. A trade booked meanwhile is not booked again.
-    Result run(const Preview &preview);
+    // Before each line the progress is told how many are passed; when it answers false the run stops and books nothing.
+    Result run(const Preview &preview, const Progress &progress = {});
 
     // The trade number: what the trade is remembered by, with the bill's source.
     static QString tradeKey(const BillTrade &trade);

@@ -148,9 +148,13 @@ void SheetImport::book(const Row &r)
     }
 }
 
-SheetImport::Result SheetImport::run(const WorkbookSheet &sheet)
+SheetImport::Result SheetImport::run(const WorkbookSheet &sheet, const Progress &progress)
 {
     const Checked checked = check(sheet);
+    const qint64 total = checked.rows.size();
+    qint64 done = 0;
+    if (progress && !progress(done, total))
+        return {.cancelled = true};
     Transaction tx(m_dm.db());
     for (const Row &row : checked.rows) {
         try {
@@ -159,6 +163,9 @@ SheetImport::Result SheetImport::run(const WorkbookSheet &sheet)
             // The engine's own refusal (two equal accounts, a balance out of range): nothing stays booked.
             refuse(e.field, QStringLiteral("第 %1 行：%2").arg(row.number).arg(e.message));
         }
+        // Stopped before the commit, the transaction rolls back: nothing stays booked.
+        if (progress && !progress(++done, total))
+            return {.cancelled = true};
     }
     tx.commit();
     return {int(checked.rows.size()), checked.endedAt};

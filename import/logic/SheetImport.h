@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Progress.h"
 #include "import/logic/ImportKind.h"
 #include "import/logic/WorkbookSheet.h"
 
@@ -36,12 +37,14 @@ public:
     {
         int count = 0;
         int endedAt = 0;
+        bool cancelled = false; // the progress asked to stop: nothing was booked
         // "数据导入 保存成功！" and what was imported.
         QString message() const;
     };
 
     Checked check(const WorkbookSheet &sheet) const;
-    Result run(const WorkbookSheet &sheet);
+    // The progress is told of every row booked; when it answers false the run stops and books nothing.
+    Result run(const WorkbookSheet &sheet, const Progress &progress = {});
 
 private:
     void book(const Row &row);

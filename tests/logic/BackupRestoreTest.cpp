@@ -132,7 +132,18 @@ TEST(Restore, ReplacesTheDatabaseKeepsTheOldOneInBackupAndReopens)
     BackupRestore::backup(folder.db(), file);
     fill(folder.db(), 5); // made after the backup
 
-    const QString kept = BackupRestore::restore(folder.db(), folder.folder(), file);
+    // Told how far it has come, one step after another, to the end.
+    QList<qint64> told;
+    qint64 all = 0;
+    const QString kept = BackupRestore::restore(folder.db(), folder.folder(), file, [&](qint64 done, qint64 total) {
+        told << done;
+        all = total;
+        return true;
+    });
+    ASSERT_GT(all, 2);
+    EXPECT_EQ(told.size(), all + 1);
+    for (qsizetype i = 0; i < told.size(); ++i)
+        EXPECT_EQ(told[i], i);
     EXPECT_TRUE(folder.db().isOpen());
     EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM InTable"), 2);
     EXPECT_TRUE(kept.startsWith(folder.folder().backupFolder()));

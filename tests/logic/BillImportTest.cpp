@@ -291,6 +291,38 @@ TEST_F(BillImportTest, TheSameBillTwiceBooksNothingAndAnOverlappingBillOnlyItsNe
     EXPECT_EQ(preview(first).count(BillLine::Book), 3);
 }
 
+// Cancelled from its progress before any line, or after any, a bill books nothing; not cancelled, it
+// books what it books without one.
+TEST_F(BillImportTest, ABillCancelledFromItsProgressBooksNothing)
+{
+    const BillImport::Preview p = preview(write(BillFile::WeChatCsv, WeChatRows, "all"));
+    const qint64 lines = p.lines.size();
+    const auto state = [&] {
+        QStringList parts;
+        for (const char *sql : {"SELECT count(*) FROM InTable", "SELECT count(*) FROM OutTable", "SELECT count(*) FROM UList",
+                                "SELECT count(*) FROM UBill", "SELECT count(*) FROM SAccount",
+                                "SELECT group_concat(name || seq) FROM sqlite_sequence"})
+            parts << folder.db().scalarText(QString::fromUtf8(sql));
+        return parts.join(' ');
+    };
+    const QString before = state();
+    for (qint64 stopAt = 0; stopAt < lines; ++stopAt) {
+        const BillImport::Result result = BillImport(folder.dm()).run(p, [&](qint64 done, qint64 total) {
+            EXPECT_EQ(total, lines);
+            return done < stopAt;
+        });
+        EXPECT_TRUE(result.cancelled) << stopAt;
+        EXPECT_EQ(state(), before) << stopAt;
+    }
+    qint64 told = 0;
+    const BillImport::Result result = BillImport(folder.dm()).run(p, [&](qint64 done, qint64) { return done == told++; });
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(told, lines);
+    EXPECT_EQ(result.booked, p.chosen());
+    EXPECT_GT(result.booked, 0);
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
+}
+
 TEST_F(BillImportTest, ChosenAndChangedLinesAreBookedAsShownAndARefusedLineBooksNothing)
 {
     BillImport::Preview p = preview(write(BillFile::AlipayCurrent, AlipayRows));

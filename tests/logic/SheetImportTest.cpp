@@ -327,6 +327,50 @@ TEST_F(SheetImportTest, AnImportThatWouldCarryARunningAggregateOutOfRangeImports
     EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM InTable")), QStringLiteral("2"));
 }
 
+// Cancelled from its progress after some rows, an import books nothing: rows, balances, log rows
+// and the next IDs are as they were, and a later import goes on from there.
+TEST_F(SheetImportTest, AnImportCancelledFromItsProgressBooksNothing)
+{
+    import(ImportKind::Income, sheet(IncomeHeadings, {{QStringLiteral("2024-1-1"), QStringLiteral("工资"), 5,
+                                                        QStringLiteral("工行"), QStringLiteral("爸爸")}}));
+    QList<QVariantList> data;
+    for (int i = 0; i < 300; ++i)
+        data.append({QStringLiteral("2024-2-%1").arg(1 + i % 28), QStringLiteral("奖金%1").arg(i % 7), 100 + i,
+                     QStringLiteral("账户%1").arg(i % 5), QStringLiteral("成员%1").arg(i % 3), QString()});
+    const QString file = folder.path(QStringLiteral("big.xlsx"));
+    writeXlsx(file, sheet(IncomeHeadings, data));
+    const WorkbookSheet big = WorkbookReader::readSheet1(file);
+    const QString before = snapshot() + rows("SELECT * FROM sqlite_sequence ORDER BY name");
+
+    for (const qint64 stopAt : {qint64(0), qint64(1), qint64(120), qint64(299)}) {
+        QList<qint64> told;
+        const auto result = SheetImport(folder.dm(), ImportKind::get(ImportKind::Income))
+                                .run(big, [&](qint64 done, qint64 total) {
+                                    EXPECT_EQ(total, 300);
+                                    told << done;
+                                    return done < stopAt;
+                                });
+        EXPECT_TRUE(result.cancelled) << stopAt;
+        EXPECT_EQ(result.count, 0) << stopAt;
+        EXPECT_EQ(told.size(), stopAt + 1) << stopAt;
+        EXPECT_EQ(told.last(), stopAt) << stopAt;
+        EXPECT_EQ(snapshot() + rows("SELECT * FROM sqlite_sequence ORDER BY name"), before) << stopAt;
+    }
+
+    // Told of every row, to the last, an import that goes on books them all.
+    qint64 last = -1;
+    const auto result = SheetImport(folder.dm(), ImportKind::get(ImportKind::Income)).run(big, [&](qint64 done, qint64) {
+        EXPECT_EQ(done, last + 1);
+        last = done;
+        return true;
+    });
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(last, 300);
+    EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM InTable")), QStringLiteral("301"));
+    EXPECT_EQ(text(QStringLiteral("SELECT min(ID) FROM InTable WHERE IName <> '工资'")), QStringLiteral("2"));
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
+}
+
 TEST_F(SheetImportTest, RowsInAnyColumnOrderWithEmptyAmountsBlankRowsAndCutTexts)
 {
     // A name of exactly the limit is kept whole; a longer one is refused (see the refusals).

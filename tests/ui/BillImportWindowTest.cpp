@@ -7,6 +7,7 @@
 #include "import/TfrmBillSettings.h"
 #include "import/logic/BillSettings.h"
 #include "tests/support/BillFiles.h"
+#include "tests/support/ProgressCancel.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 
@@ -171,6 +172,33 @@ TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)
         QTest::mouseClick(w->accountButton(), Qt::LeftButton);
     });
     EXPECT_EQ(db.scalarText("SELECT theMethod || ' ' || AName || ' ' || FName FROM SBillAccount"), QStringLiteral("零钱 微信 "));
+}
+
+// A long bill shows how far its booking has come, and its 取消 button stops it with nothing booked.
+TEST_F(BillImportWindow, CancellingALongBookingBooksNothing)
+{
+    QList<QStringList> trades;
+    for (int i = 0; i < 300; ++i)
+        trades << QStringList{QStringLiteral("2024-02-%1 09:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')), "商户消费", "星巴克",
+                              "拿铁", "支出", QStringLiteral("¥%1.00").arg(10 + i), "零钱", "支付成功",
+                              QStringLiteral("43%1").arg(i, 5, 10, QLatin1Char('0')), "/", "/"};
+    const QString file = folder.path(QStringLiteral("long.xlsx"));
+    test::writeBill(file, test::BillFile::WeChatXlsx, trades);
+    std::shared_ptr<test::ProgressSeen> seen;
+    open([&](TfrmBillImport *w) {
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        ASSERT_TRUE(w->importButton()->isEnabled());
+        seen = test::cancelNextProgress(ui);
+        QTest::mouseClick(w->importButton(), Qt::LeftButton);
+        EXPECT_EQ(ui.lastText(), QStringLiteral("导入已取消。"));
+        EXPECT_TRUE(w->isVisible());
+    });
+    EXPECT_TRUE(seen->visible);
+    EXPECT_EQ(seen->maximum, 300);
+    EXPECT_LT(seen->value, 300);
+    for (const char *sql : {"SELECT count(*) FROM OutTable", "SELECT count(*) FROM UBill", "SELECT count(*) FROM UList"})
+        EXPECT_EQ(app->dm().db().scalarInt(QString::fromUtf8(sql)).value_or(-1), 0) << sql;
 }
 
 } // namespace

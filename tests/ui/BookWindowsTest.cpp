@@ -13,6 +13,7 @@
 #include "core/ui/TfrmChangePass.h"
 #include "core/ui/TfrmNewBook1.h"
 #include "core/ui/TfrmOpenBook.h"
+#include "tests/support/ProgressCancel.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 
@@ -386,7 +387,14 @@ TEST_F(BookWindows, RestoreRefusesABadFileAndRestoresAGoodOne)
     EXPECT_EQ(scalar("SELECT count(*) FROM SBook"), 2);
     folder.values().CurrentBook = QStringLiteral("家");
     ui.answer({true});
+    // It shows how far it has come, and runs to its end: there is no button to stop it.
+    const auto seen = test::cancelNextProgress(ui);
     dialog.restoreButton->click();
+    EXPECT_TRUE(seen->visible);
+    EXPECT_FALSE(seen->cancellable);
+    EXPECT_EQ(seen->label, QStringLiteral("正在恢复数据……"));
+    EXPECT_GT(seen->maximum, 0);
+    EXPECT_EQ(qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()), nullptr);
     EXPECT_EQ(ui.lastText(), QStringLiteral("数据恢复成功！"));
     EXPECT_EQ(scalar("SELECT count(*) FROM SBook"), 1);
     EXPECT_EQ(folder.values().CurrentBook, QStringLiteral("家")); // run-time values kept

@@ -4,15 +4,18 @@
 #include "core/TfrmDM.h"
 #include "import/TfrmD_Import.h"
 #include "import/logic/WorkbookReader.h"
+#include "tests/support/ProgressCancel.h"
 #include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -179,6 +182,37 @@ TEST_F(ImportWindow, AReaderFailingOfMemoryShowsTheErrorBoxAndKeepsTheSheet)
             EXPECT_TRUE(w->importButton()->isEnabled());
         }
     });
+}
+
+// A long import shows how far it has come, and its 取消 button stops it with nothing booked.
+TEST_F(ImportWindow, ALongImportShowsItsProgressAndCancellingItBooksNothing)
+{
+    test::SheetData data{{"日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"}};
+    for (int i = 0; i < 400; ++i)
+        data.append({QStringLiteral("2024-1-%1").arg(1 + i % 28), "工资", 10 + i, "银行卡", "爸爸", QVariant()});
+    const QString file = folder.path(QStringLiteral("long.xlsx"));
+    test::writeXlsx(file, data);
+    const QString sequence = app->dm().db().scalarText(QStringLiteral("SELECT group_concat(name || seq) FROM sqlite_sequence"));
+
+    std::shared_ptr<test::ProgressSeen> seen;
+    runCommand(QStringLiteral("收入导入 &I"), [&](TfrmD_Import *w) {
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        seen = test::cancelNextProgress(ui);
+        QTest::mouseClick(w->importButton(), Qt::LeftButton);
+        EXPECT_EQ(ui.lastText(), QStringLiteral("导入已取消。"));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()), nullptr);
+    });
+    EXPECT_TRUE(seen->visible);
+    EXPECT_TRUE(seen->cancellable);
+    EXPECT_EQ(seen->label, QStringLiteral("正在导入……"));
+    EXPECT_EQ(seen->maximum, 400);
+    EXPECT_GT(seen->value, 0);
+    EXPECT_LT(seen->value, 400);
+    for (const char *table : {"InTable", "SAccount", "InD", "UList"})
+        EXPECT_EQ(scalar((QByteArray("SELECT count(*) FROM ") + table).constData()), 0) << table;
+    EXPECT_EQ(app->dm().db().scalarText(QStringLiteral("SELECT group_concat(name || seq) FROM sqlite_sequence")), sequence);
 }
 
 } // namespace
