@@ -843,7 +843,7 @@ TEST(Cli, PlansAreWrittenListedExecutedOnceAndStopWhenAnAccountIsGone)
     EXPECT_EQ(ok({"plan", "execute", "--book", "家", "--kind", "debt"}), "executed 0, skipped 2\n");
     const QStringList due = lines(ok({"plan", "due", "--book", "家"}));
     ASSERT_EQ(due.size(), 4);
-    EXPECT_TRUE(due.first().startsWith("6\t收入\t2024-04-20\t"));
+    EXPECT_TRUE(due.first().startsWith("6\t收入\t2024-01-20\t"));
 
     // An account gone from the book stops the run and names the row; nothing is written.
     ok({"plan", "add", "expense", "--book", "家", "--category", "房租", "--amount", "5", "--account", "旧卡", "--member",

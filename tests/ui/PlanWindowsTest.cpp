@@ -192,6 +192,17 @@ TEST_F(PlanWindows, TheViewWindowListsByKindAndConditionsDeletesAndExports)
     EXPECT_TRUE(popupItems(w.frame()).isEmpty());
     EXPECT_EQ(w.frame()->model()->rowCount(), 0);
 
+    // Using a control ticks nothing: only the user ticks a condition.
+    w.fromDate()->setDate(QDate(2024, 3, 21));
+    w.box("account")->setCurrentIndex(w.box("account")->findText("A"));
+    Q_EMIT w.box("account")->activated(w.box("account")->currentIndex());
+    Q_EMIT w.box("member")->activated(0);
+    QTest::keyClicks(w.remarkEdit(), "nothing");
+    for (const char *key : {"date", "name", "account", "member", "remark"})
+        EXPECT_FALSE(w.tick(key)->isChecked()) << key;
+    w.remarkEdit()->clear();
+    w.fromDate()->setDate(QDate(2024, 3, 20));
+
     w.query();
     EXPECT_EQ(column(w.frame(), "PDate"), (QStringList{"2024-03-19", "2024-03-20", "2024-03-21"}));
     EXPECT_EQ(w.countLabel()->text(), "笔数：3");
