@@ -1140,8 +1140,10 @@ private:
             f.from = parseDate(cl.value(QStringLiteral("from"))).toString(Qt::ISODate);
             f.to = parseDate(cl.value(QStringLiteral("to"))).toString(Qt::ISODate);
         }
-        f.account = cl.value(QStringLiteral("account"));
-        f.member = cl.value(QStringLiteral("member"));
+        if (cl.isSet(QStringLiteral("account")))
+            f.account = cl.value(QStringLiteral("account"));
+        if (cl.isSet(QStringLiteral("member")))
+            f.member = cl.value(QStringLiteral("member"));
         f.category = cl.value(QStringLiteral("category"));
         return f;
     }

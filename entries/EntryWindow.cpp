@@ -93,7 +93,7 @@ void EntryWindow::startNew()
 
 void EntryWindow::startModify()
 {
-    if (!m_frame->hasRow())
+    if (!m_frame->hasRow() || !validated(this, [this] { checkModify(m_frame->currentId()); }))
         return;
     m_modifying = m_frame->currentId();
     m_frame->setMode(ListFrame::Mode::Modify);

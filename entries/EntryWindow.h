@@ -41,6 +41,8 @@ protected:
     virtual void erase(qint64 id) = 0;
     // Refuses, before the delete question, a row that may not be deleted.
     virtual void checkErase(qint64 id) { Q_UNUSED(id); }
+    // Refuses, before modify mode, a row that may not be modified.
+    virtual void checkModify(qint64 id) { Q_UNUSED(id); }
     virtual void eraseAll(const EntryFilter &filter) = 0;
     virtual void openQuery() = 0;
 

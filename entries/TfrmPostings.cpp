@@ -56,6 +56,17 @@ void TfrmPostings::erase(qint64 id)
     Postings(m_ctx.dm, m_kind.kind).remove(id);
 }
 
+// A return's profit or loss is refused before the question or the modify mode.
+void TfrmPostings::checkErase(qint64 id)
+{
+    Postings(m_ctx.dm, m_kind.kind).requireOwnPosting(id);
+}
+
+void TfrmPostings::checkModify(qint64 id)
+{
+    checkErase(id);
+}
+
 void TfrmPostings::eraseAll(const EntryFilter &filter)
 {
     Postings(m_ctx.dm, m_kind.kind).removeAll(filter);

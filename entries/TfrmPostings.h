@@ -17,6 +17,8 @@ public:
 protected:
     qint64 store(qint64 id, bool isNew) override;
     void erase(qint64 id) override;
+    void checkErase(qint64 id) override;
+    void checkModify(qint64 id) override;
     void eraseAll(const EntryFilter &filter) override;
 
 private:

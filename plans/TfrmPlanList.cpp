@@ -60,7 +60,7 @@ TfrmPlanList::TfrmPlanList(WindowContext &ctx, const Kind &kind, QWidget *parent
 {
     setWindowTitle(kind.caption);
     auto *group = new QGroupBox(QStringLiteral("查询条件"), this);
-    m_conditions = std::make_unique<ConditionGrid>(group);
+    m_conditions = std::make_unique<ConditionGrid>(group, false); // only the user ticks a condition
     const QDate today = ctx.values.today();
     m_conditions->addDateRange(QStringLiteral("计划日期"), today);
     m_conditions->from()->setDate(today);

@@ -89,12 +89,14 @@ ReportFilter ReportControls::filter() const
     ReportFilter f;
     if (tick(QStringLiteral("date"))->isChecked())
         std::tie(f.from, f.to) = dates();
-    const auto ticked = [this](const char *key) {
+    const auto ticked = [this](const char *key) -> std::optional<QString> {
         const QString k = QLatin1String(key);
-        return tick(k) && tick(k)->isChecked() ? box(k)->currentText() : QString();
+        if (tick(k) && tick(k)->isChecked())
+            return box(k)->currentText();
+        return std::nullopt;
     };
-    f.category = ticked("name");
-    f.account = ticked("account");
+    f.category = ticked("name").value_or(QString());
+    f.account = ticked("account"); // an empty box compares with the empty name: nothing matches
     f.member = ticked("member");
     return f;
 }

@@ -196,7 +196,8 @@ void TfrmPage3::load()
 {
     guarded(this, [this] {
         const FundFlowLog log(m_ctx.dm);
-        m_frame->setQuery(log.listQuery(m_filter, m_sortTick->isChecked(), m_sort->currentText()));
+        m_shownOrder = {m_sortTick->isChecked(), m_sort->currentText()};
+        m_frame->setQuery(log.listQuery(m_filter, m_shownOrder.first, m_shownOrder.second));
         const FundFlowLog::Totals t = log.totals(m_filter);
         m_labels[0]->setText(QStringLiteral("记录：") + QString::number(t.count));
         m_labels[1]->setText(QStringLiteral("收入合计：") + plainOrEmpty(t.in));
@@ -254,8 +255,8 @@ void TfrmPage3::recompute()
     const QString account = box(QStringLiteral("account"))->currentText();
     if (!validated(this,
                    [&] {
-                       FundFlowLog(m_ctx.dm).recompute(m_filter, m_sortTick->isChecked(), m_sort->currentText(),
-                                                       account);
+                       // The rows as shown, whatever the sort controls say since.
+                       FundFlowLog(m_ctx.dm).recompute(m_filter, m_shownOrder.first, m_shownOrder.second, account);
                    },
                    {{QStringLiteral("account"), box(QStringLiteral("account"))}}))
         return;

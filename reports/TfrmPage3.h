@@ -61,6 +61,7 @@ private:
 
     WindowContext &m_ctx;
     LogFilter m_filter;
+    std::pair<bool, QString> m_shownOrder; // the sort tick and item the list was loaded with
     bool m_loaded = false, m_popupAttached = false;
     QDateEdit *m_from, *m_to;
     QHash<QString, QCheckBox *> m_ticks;

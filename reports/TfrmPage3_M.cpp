@@ -17,7 +17,39 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvalo {
+
+namespace {
+
+constexpr int TypedLimit = 20;
+
+// Typing stops at the limit; a longer text the row already carries is shown and kept whole, and
+// what is deleted from it cannot be typed back beyond the limit.
+void showLimited(QLineEdit *edit, const QString &text)
+{
+    edit->setMaxLength(std::max(TypedLimit, int(text.size())));
+    edit->setText(text);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &now) {
+        const int limit = std::max(TypedLimit, int(now.size()));
+        if (limit < edit->maxLength()) {
+            const int cursor = edit->cursorPosition();
+            edit->setMaxLength(limit);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+// The row's own name stays chosen even when the list no longer offers it (disabled or gone).
+void selectName(QComboBox *box, const QString &name)
+{
+    if (!name.isEmpty() && box->findText(name) < 0)
+        box->addItem(name);
+    box->setCurrentIndex(box->findText(name));
+}
+
+} // namespace
 
 TfrmPage3_M::TfrmPage3_M(TfrmDM &dm, qint64 id, const LogEdit &row, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_id(id)
@@ -31,20 +63,20 @@ TfrmPage3_M::TfrmPage3_M(TfrmDM &dm, qint64 id, const LogEdit &row, QWidget *par
         {"type", "收支类别：", row.type}, {"remark", "摘        要：", row.remark},
         {"in", "收        入：", row.in},  {"out", "支        出：", row.out}};
     for (const auto &[key, label, value] : fields) {
-        auto *edit = new QLineEdit(value, group);
+        auto *edit = new QLineEdit(group);
         if (QLatin1String(key) == QLatin1String("in") || QLatin1String(key) == QLatin1String("out"))
             makeAmountEdit(edit);
-        edit->setMaxLength(20);
+        showLimited(edit, value);
         m_edits.insert(QLatin1String(key), edit);
         form->addRow(QString::fromUtf8(label), edit);
     }
     m_account = new QComboBox(group);
     m_account->addItems(dm.names(LookupKind::Accounts));
-    m_account->setCurrentIndex(m_account->findText(row.account));
+    selectName(m_account, row.account);
     form->addRow(QStringLiteral("账户名称："), m_account);
     m_member = new QComboBox(group);
     m_member->addItems(dm.names(LookupKind::FamilyMembers));
-    m_member->setCurrentIndex(m_member->findText(row.member));
+    selectName(m_member, row.member);
     form->addRow(QStringLiteral("家庭成员："), m_member);
     QHBoxLayout *buttons = dialogButtons(this, QStringLiteral("保存"), [this] { save(); });
     m_save = qobject_cast<QPushButton *>(buttons->itemAt(1)->widget());

@@ -14,7 +14,19 @@
 
 namespace orvalo {
 
-ConditionGrid::ConditionGrid(QWidget *group) : m_group(group), m_grid(new QGridLayout(group))
+namespace {
+
+template <typename Sender, typename Signal>
+void tickOn(bool on, Sender *sender, Signal signal, QCheckBox *tick)
+{
+    if (on)
+        QObject::connect(sender, signal, tick, [tick] { tick->setChecked(true); });
+}
+
+} // namespace
+
+ConditionGrid::ConditionGrid(QWidget *group, bool tickOnUse)
+    : m_group(group), m_grid(new QGridLayout(group)), m_tickOnUse(tickOnUse)
 {
     m_grid->setColumnStretch(1, 1);
 }
@@ -40,7 +52,7 @@ void ConditionGrid::addDateRange(const QString &tick, const QDate &today)
     range->addStretch();
     m_grid->addLayout(range, m_row++, 1);
     for (QDateEdit *picker : {m_from, m_to})
-        QObject::connect(picker, &QDateEdit::dateChanged, dateTick, [dateTick] { dateTick->setChecked(true); });
+        tickOn(m_tickOnUse, picker, &QDateEdit::dateChanged, dateTick);
 }
 
 QComboBox *ConditionGrid::addNames(const QString &key, const QString &tick, TfrmDM &dm, LookupKind names,
@@ -53,9 +65,9 @@ QComboBox *ConditionGrid::addNames(const QString &key, const QString &tick, Tfrm
         box->setCurrentIndex(-1);
     } else {
         makeLookupBox(box, dm, dm.names(names), completionColumn, completionTable);
-        QObject::connect(box->lineEdit(), &QLineEdit::textEdited, ticked, [ticked] { ticked->setChecked(true); });
+        tickOn(m_tickOnUse, box->lineEdit(), &QLineEdit::textEdited, ticked);
     }
-    QObject::connect(box, &QComboBox::activated, ticked, [ticked] { ticked->setChecked(true); });
+    tickOn(m_tickOnUse, box, &QComboBox::activated, ticked);
     m_boxes.insert(key, box);
     m_grid->addWidget(box, m_row++, 1);
     return box;
@@ -67,8 +79,8 @@ QComboBox *ConditionGrid::addChoices(const QString &key, const QString &tick, co
     auto *box = new QComboBox(m_group);
     box->setEditable(true);
     box->addItems(choices);
-    QObject::connect(box, &QComboBox::activated, ticked, [ticked] { ticked->setChecked(true); });
-    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, ticked, [ticked] { ticked->setChecked(true); });
+    tickOn(m_tickOnUse, box, &QComboBox::activated, ticked);
+    tickOn(m_tickOnUse, box->lineEdit(), &QLineEdit::textEdited, ticked);
     m_boxes.insert(key, box);
     m_grid->addWidget(box, m_row++, 1);
     return box;
@@ -78,7 +90,7 @@ QLineEdit *ConditionGrid::addText(const QString &key, const QString &tick)
 {
     QCheckBox *ticked = addTick(key, tick);
     auto *edit = new QLineEdit(m_group);
-    QObject::connect(edit, &QLineEdit::textEdited, ticked, [ticked] { ticked->setChecked(true); });
+    tickOn(m_tickOnUse, edit, &QLineEdit::textEdited, ticked);
     m_texts.insert(key, edit);
     m_grid->addWidget(edit, m_row++, 1);
     return edit;

@@ -19,11 +19,11 @@ namespace orvalo {
 class TfrmDM;
 
 // The conditions of a query window, one line each: a tick box and its control, the box ticked
-// when the control is used. Unticking is left to the user.
+// when the control is used (unless tickOnUse is false). Unticking is left to the user.
 class ConditionGrid
 {
 public:
-    explicit ConditionGrid(QWidget *group);
+    explicit ConditionGrid(QWidget *group, bool tickOnUse = true);
 
     // Two date pickers, a month back from today and today, ticked by default.
     void addDateRange(const QString &tick, const QDate &today);
@@ -53,6 +53,7 @@ private:
     QHash<QString, QComboBox *> m_boxes;
     QHash<QString, QLineEdit *> m_texts;
     QDateEdit *m_from = nullptr, *m_to = nullptr;
+    bool m_tickOnUse;
 };
 
 } // namespace orvalo

@@ -6,6 +6,7 @@
 #include "core/ValidationError.h"
 #include "debts/logic/OpenAmounts.h"
 #include "debts/logic/RecordChecks.h"
+#include "entries/logic/Postings.h"
 
 namespace orvalo {
 
@@ -99,7 +100,7 @@ qint64 OpenAmountRecords::giveReturn(qint64 id, const ReturnInput &raw)
     // The profit or loss shows in the income and expense figures; its money moved above.
     if (!profit.isZero())
         bookProfitEntry(input.date, category, profit, input.account, input.member,
-                        profit > Money() ? QStringLiteral("投资收益") : QStringLiteral("投资亏损"), profit > Money());
+                        profit > Money() ? ReturnEntry::Profit : ReturnEntry::Loss, profit > Money());
     tx.commit();
     return returnId;
 }
@@ -133,14 +134,14 @@ void OpenAmountRecords::remove(qint64 recordId)
                r.amount, r.profit, r.parent, m_dm.book());
         db.touch(QStringLiteral("TTable"));
         if (!r.profit.isZero())
-            bookProfitEntry(today, category, r.profit, r.account, r.member, QStringLiteral("删除投资记录"),
+            bookProfitEntry(today, category, r.profit, r.account, r.member, ReturnEntry::Deleted,
                             r.profit < Money());
         // Each move is logged, so the balance keeps equal to what the log says.
         for (const auto &[amount, type] : {std::pair{r.amount, PrincipalBack}, std::pair{r.profit, Profit}}) {
             if (amount.isZero())
                 continue;
             m_dm.AccountDown(amount, r.account);
-            m_dm.List_Add({today, type, QStringLiteral("删除投资记录"), Money(), amount, r.account, r.member,
+            m_dm.List_Add({today, type, ReturnEntry::Deleted, Money(), amount, r.account, r.member,
                            QStringLiteral("TTableR"), r.id, Deleted});
         }
     } else {

@@ -6,6 +6,12 @@
 
 namespace orvalo {
 
+namespace {
+
+const QString ReturnEntryRefusal = QStringLiteral("该记录属于 投资 收益记录，请在 投资 的 收益记录 中修改或删除！");
+
+} // namespace
+
 Postings::Checked Postings::check(const PostingInput &input, bool modifying) const
 {
     TextLimits::requireName(input.category, QStringLiteral("category"), m_kind.missingCategory, m_kind.categoryTitle);
@@ -86,12 +92,28 @@ qint64 Postings::importRow(const PostingInput &raw)
                 QStringLiteral("导入"));
 }
 
+void Postings::requireOwnPosting(qint64 id) const
+{
+    // A posting typed, imported or planned has its log row; a return's profit or loss has none.
+    const bool returnEntry = m_dm.db()
+                                 .scalarInt(QStringLiteral("SELECT 1 FROM %1 WHERE ID = ? AND BName = ? AND Remark IN (?, ?, ?) "
+                                                           "AND NOT EXISTS (SELECT 1 FROM UList WHERE BName = ? AND theT = ? "
+                                                           "AND theID = ?)")
+                                                .arg(m_kind.table),
+                                            id, m_dm.book(), ReturnEntry::Profit, ReturnEntry::Loss,
+                                            ReturnEntry::Deleted, m_dm.book(), m_kind.table, id)
+                                 .has_value();
+    if (returnEntry)
+        throw ValidationError(QStringLiteral("row"), ReturnEntryRefusal);
+}
+
 void Postings::modify(qint64 id, const PostingInput &raw)
 {
     const Checked c = check(spelled(raw), true);
     const auto old = row(id);
     if (!old)
         throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));
+    requireOwnPosting(id);
     Database &db = m_dm.db();
     Transaction tx(db);
     createNames(c.input);
@@ -115,6 +137,7 @@ void Postings::remove(qint64 id)
     const auto old = row(id);
     if (!old)
         return;
+    requireOwnPosting(id);
     Transaction tx(m_dm.db());
     m_dm.NewAccount(old->account, old->member);
     move(old->account, old->amount, true);

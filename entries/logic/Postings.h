@@ -11,6 +11,14 @@ namespace orvalo {
 
 class TfrmDM;
 
+// The remarks of the income and expense rows an investment's returns write. Such a row moves no
+// balance of its own (the return moved the money), so it changes only with the return records.
+namespace ReturnEntry {
+inline const QString Profit = QStringLiteral("投资收益");
+inline const QString Loss = QStringLiteral("投资亏损");
+inline const QString Deleted = QStringLiteral("删除投资记录");
+} // namespace ReturnEntry
+
 // Income and expense postings of the open book. Every operation is one transaction: names typed
 // new, use counts, the balance move, the row and its fund-flow log rows commit together or not at all.
 // Refused input throws ValidationError (fields "category", "amount", "account", "member").
@@ -34,8 +42,10 @@ public:
     // Books one row of an import inside the caller's transaction: names typed new are created,
     // use counts stay, the log row's event is "导入".
     qint64 importRow(const PostingInput &input);
+    // Both refuse a row an investment's return wrote (field "row").
     void modify(qint64 id, const PostingInput &input);
     void remove(qint64 id);
+    void requireOwnPosting(qint64 id) const;
     // Deletes every posting the filter lists, in list order; returns how many.
     int removeAll(const EntryFilter &filter);
 

@@ -9,11 +9,16 @@ bool within(int value, int low, int high)
     return value >= low && value <= high;
 }
 
-// Day `day` of the month `months` after the start's month.
-QDate dayOfMonthAfter(const QDate &start, int months, int day)
+// Day `day` of every `step`-th month from the first one on or after the start, up to the end.
+QList<QDate> monthDays(const QDate &start, const QDate &end, int step, int day)
 {
-    const QDate first = QDate(start.year(), start.month(), 1).addMonths(months);
-    return QDate(first.year(), first.month(), day);
+    QList<QDate> dates;
+    QDate first(start.year(), start.month(), 1);
+    if (day < start.day())
+        first = first.addMonths(1);
+    for (QDate month = first; QDate(month.year(), month.month(), day) <= end; month = month.addMonths(step))
+        dates << QDate(month.year(), month.month(), day);
+    return dates;
 }
 
 } // namespace
@@ -54,33 +59,31 @@ int PlanRule::endMonths() const
 QList<QDate> occurrenceDates(const PlanRule &rule, const QDate &start, const QDate &end)
 {
     QList<QDate> dates;
-    const qint64 days = start.daysTo(end);
-    if (days < 0 || !rule.valid())
+    if (start > end || !rule.valid())
         return dates;
-    // Integer forms of days ÷ 30.4375 and days ÷ 365.25, truncated.
-    const int months = int(days * 16 / 487);
-    const int years = int(days * 4 / 1461);
     switch (rule.kind) {
     case PlanRule::Kind::Daily:
-        for (qint64 i = 0; i <= days; ++i)
-            dates << start.addDays(i);
+        for (QDate d = start; d <= end; d = d.addDays(1))
+            dates << d;
         break;
     case PlanRule::Kind::EveryDays:
-        for (qint64 i = 1; i <= days / rule.every + 1; ++i)
-            dates << start.addDays(i * rule.every);
+        for (QDate d = start.addDays(rule.every); d <= end; d = d.addDays(rule.every))
+            dates << d;
         break;
     case PlanRule::Kind::Monthly:
-        for (int i = 1; i <= months + 1; ++i)
-            dates << dayOfMonthAfter(start, i, rule.day);
-        break;
-    case PlanRule::Kind::Yearly:
-        for (int i = 1; i <= years + 1; ++i)
-            dates << QDate(start.year() + i, rule.month, rule.day);
+        dates = monthDays(start, end, 1, rule.day);
         break;
     case PlanRule::Kind::EveryMonths:
-        for (int i = rule.every; i <= months + 1; i += rule.every)
-            dates << dayOfMonthAfter(start, i, rule.day);
+        dates = monthDays(start, end, rule.every, rule.day);
         break;
+    case PlanRule::Kind::Yearly: {
+        int year = start.year();
+        if (QDate(year, rule.month, rule.day) < start)
+            ++year;
+        for (; QDate(year, rule.month, rule.day) <= end; ++year)
+            dates << QDate(year, rule.month, rule.day);
+        break;
+    }
     }
     return dates;
 }

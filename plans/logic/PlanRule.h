@@ -26,9 +26,9 @@ struct PlanRule
     int endMonths() const;
 };
 
-// The dates a plan is written for, in date order. Months and years are counted as whole spans of
-// 30.4375 and 365.25 days between start and end, and each occurrence lies in a month (or year)
-// after the start's; none when the end lies before the start.
+// Every date the rule names from start to end, both included, in date order: months and years
+// from the start's own when the rule's day is not before the start, every N days from start + N.
+// None when the end lies before the start.
 QList<QDate> occurrenceDates(const PlanRule &rule, const QDate &start, const QDate &end);
 
 } // namespace orvalo

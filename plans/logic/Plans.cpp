@@ -13,6 +13,7 @@ namespace {
 
 const QString NotExecuted = QStringLiteral("否");
 const QString Executed = QStringLiteral("是");
+const QString NoPlanDate = QStringLiteral("开始日期 至 结束日期 之间没有执行日期，请重新选择日期！");
 const QString RowColumns = QStringLiteral("ID, PType, PDate, PName, PMoney, AName, FName, Remark, PState");
 const EntryFilter::Columns FilterColumns{QStringLiteral("PDate"), QStringLiteral("PName"), QStringLiteral("AName"),
                                          QStringLiteral("FName")};
@@ -59,6 +60,8 @@ int Plans::save(const PlanKind &kind, const PlanInput &raw)
         throw ValidationError(QStringLiteral("rule"), QStringLiteral("执行规则的数字超出范围！"));
 
     const QList<QDate> dates = occurrenceDates(input.rule, start, end);
+    if (dates.isEmpty())
+        throw ValidationError(QStringLiteral("end"), NoPlanDate);
     Database &db = m_dm.db();
     Transaction tx(db);
     Statement insert = db.prepare(QStringLiteral(

@@ -10,11 +10,17 @@ namespace {
 
 constexpr int FormattedAtLeast = 8; // A to H
 
+// A sum over no entry reads "0".
+QString cellText(const WideMoney &m)
+{
+    return m.isZero() ? QStringLiteral("0") : m.toPlain();
+}
+
 QStringList plain(const QList<WideMoney> &amounts)
 {
     QStringList texts;
     for (const WideMoney &m : amounts)
-        texts << m.toPlain();
+        texts << cellText(m);
     return texts;
 }
 
@@ -59,7 +65,7 @@ ListExport crossTabWorkbook(const QString &book, const CrossTabKind &kind, const
     e.nextRow = [table, m = qsizetype(0)](QStringList &row) mutable {
         if (m == table.months.size())
             return false;
-        row = QStringList{table.months.at(m)} + plain(table.cells.at(m)) + QStringList{table.monthTotals.at(m).toPlain()};
+        row = QStringList{table.months.at(m)} + plain(table.cells.at(m)) + QStringList{cellText(table.monthTotals.at(m))};
         ++m;
         return true;
     };
@@ -69,7 +75,7 @@ ListExport crossTabWorkbook(const QString &book, const CrossTabKind &kind, const
     const QStringList groupTotals = plain(table.groupTotals);
     for (int g = 0; g < groupTotals.size(); ++g)
         e.totals.append({g + 2, groupTotals.at(g)});
-    e.totals.append({int(table.groups.size()) + 2, table.total.toPlain()});
+    e.totals.append({int(table.groups.size()) + 2, cellText(table.total)});
     e.page = ExportLayout::bottomMarginOnly();
     return e;
 }

@@ -1,7 +1,6 @@
 #include "reports/logic/FundFlowLog.h"
 
 #include "core/AmountInput.h"
-#include "core/TextLimits.h"
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
@@ -157,8 +156,6 @@ int FundFlowLog::removeAll(const LogFilter &filter)
 
 void FundFlowLog::edit(qint64 id, const LogEdit &e)
 {
-    TextLimits::requireAtMost(e.type, TextLimits::Name, QStringLiteral("type"), QStringLiteral("收支类别"));
-    TextLimits::requireAtMost(e.remark, TextLimits::Name, QStringLiteral("remark"), QStringLiteral("摘要"));
     const Money in = readAmount(e.in, QStringLiteral("in"), QStringLiteral("收入 必须是数字！请重新录入！"));
     const Money out = readAmount(e.out, QStringLiteral("out"), QStringLiteral("支出 必须是数字！请重新录入！"));
     Transaction tx(m_dm.db());
@@ -178,7 +175,7 @@ int FundFlowLog::recompute(const LogFilter &filter, bool sorted, const QString &
     Database &db = m_dm.db();
     Transaction tx(db);
     // The listed rows in list order; only those of the chosen account take part.
-    Statement rows = db.prepare(QStringLiteral("SELECT ID, theIn, theOut, AMoney FROM UList WHERE BName = ?")
+    Statement rows = db.prepare(QStringLiteral("SELECT ID, theIn, theOut FROM UList WHERE BName = ?")
                                 + filter.sql() + QStringLiteral(" AND AName = ?")
                                 + listQuery(filter, sorted, sortItem).orderBy);
     rows.bindTexts(QStringList{m_dm.book()} + filter.parameters() + QStringList{account});
@@ -186,7 +183,8 @@ int FundFlowLog::recompute(const LogFilter &filter, bool sorted, const QString &
     Money running;
     while (rows.next()) {
         const Money in = rows.money(1), out = rows.money(2);
-        Money balance = rows.money(3);
+        // A row that moves nothing leaves the balance as it found it; its stored one may be stale.
+        Money balance = running;
         if (!in.isZero())
             balance = sum(running, in);
         if (!out.isZero())

@@ -59,7 +59,8 @@ public:
     int removeAll(const LogFilter &filter);
     void edit(qint64 id, const LogEdit &edit);
     // Rewrites the balance after each listed row of the account, in list order, from 0: the
-    // income added, then the expense taken; rows of other accounts keep theirs.
+    // income added, then the expense taken, a row moving nothing carrying the balance on; rows
+    // of other accounts keep theirs.
     int recompute(const LogFilter &filter, bool sorted, const QString &sortItem, const QString &account);
 
 private:

@@ -83,7 +83,7 @@ QueryKind openAmount(const char *window, const char *caption, const char *table,
 // Repayments, collections or returns with their parent's counterparty or category.
 QueryKind records(const char *window, const char *caption, const char *records, const char *parent,
                   const char *key, const char *nameTick, const char *nameTitle, const char *name, LookupKind names,
-                  const char *amount, const char *amountTitle, const char *accountTitle)
+                  const char *amount, const char *amountTitle, const char *accountTitle, const char *accountSortItem)
 {
     const QString r = QLatin1String(records);
     auto own = [&r](const char *column) { return r + QLatin1Char('.') + QLatin1String(column); };
@@ -106,7 +106,7 @@ QueryKind records(const char *window, const char *caption, const char *records, 
                 {{"日期", "RDate"},
                  {nameTitle, name},
                  {amountTitle, own(amount)},
-                 {accountTitle, own("AName")},
+                 {accountSortItem, own("AName")},
                  {"家庭成员", own("FName")}},
                 {},
                 {{own(amount), "合计金额："}},
@@ -226,11 +226,11 @@ const QList<QueryKind> &QueryKind::all()
                             {"Remark", "备注"},
                             Key}}},
         records("TfrmBR_Q", "还债记录查询", "BorrowR", "Borrow", "BID", "债  权  人", "债权人", "BPro",
-                LookupKind::Contacts, "RMoney", "还债金额", "账户名称"),
+                LookupKind::Contacts, "RMoney", "还债金额", "账户名称", "账户名称"),
         records("TfrmDR_Q", "收债记录查询", "DebtR", "Debt", "DID", "债  务  人", "债务人", "DPro",
-                LookupKind::Contacts, "RMoney", "收债金额", "帐户名称"),
+                LookupKind::Contacts, "RMoney", "收债金额", "账户名称", "帐户名称"),
         records("TfrmTR_Q", "收益记录查询", "TTableR", "TTable", "TID", "投资类别", "投资类别", "TName",
-                LookupKind::InvestmentCategories, "SMoney", "收益金额", "帐户名称"),
+                LookupKind::InvestmentCategories, "SMoney", "收益金额", "帐户名称", "帐户名称"),
         accounts(),
     };
     return kinds;

@@ -37,10 +37,10 @@ struct Where
             add(date + QStringLiteral(" BETWEEN ? AND ?"), {f.from, f.to});
         if (!f.category.isEmpty())
             add(name + QStringLiteral(" = ?"), {f.category});
-        if (!f.account.isEmpty())
-            add(QStringLiteral("AName = ?"), {f.account});
-        if (!f.member.isEmpty())
-            add(QStringLiteral("FName = ?"), {f.member});
+        if (f.account)
+            add(QStringLiteral("AName = ?"), {*f.account});
+        if (f.member)
+            add(QStringLiteral("FName = ?"), {*f.member});
     }
     void add(const QString &condition, const QStringList &bound)
     {
@@ -101,6 +101,12 @@ QString groupExpression(int i, const SideColumns &c)
     }
 }
 
+// The group column as ordered: names (the first three items) by pinyin, dates as written.
+QString groupOrder(int i)
+{
+    return i >= 0 && i < 3 ? QStringLiteral("g COLLATE PINYIN") : QStringLiteral("g");
+}
+
 int itemIndex(const QStringList &items, const QString &item)
 {
     const int i = items.indexOf(item);
@@ -151,9 +157,10 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
     Source src;
 
     QStringList needed;
-    const QString conditions[] = {f.category, f.account, f.member};
+    const std::optional<QString> conditions[] = {f.category.isEmpty() ? std::nullopt : std::optional(f.category),
+                                                 f.account, f.member};
     for (int i = 0; i < 3; ++i)
-        if (!conditions[i].isEmpty() || group == i)
+        if (conditions[i] || group == i)
             needed << QLatin1String(FilterKeys[i]);
     if (group == 3)
         needed << QStringLiteral("theDay");
@@ -207,9 +214,9 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
                   .arg(expr, QLatin1String(level->table));
     src.values = {book, QLatin1String(c.table)};
     for (int i = 0; i < 3; ++i)
-        if (!conditions[i].isEmpty()) {
+        if (conditions[i]) {
             src.sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(FilterKeys[i]));
-            src.values << conditions[i];
+            src.values << *conditions[i];
         }
     if (dated && daily) {
         src.sql += QStringLiteral(" AND theDay BETWEEN ? AND ?");
@@ -284,12 +291,14 @@ QString Statistics::groupTitle(EntrySide side, const QString &groupItem)
 QList<GroupRow> Statistics::groups(EntrySide side, const QString &groupItem, const QString &sortItem,
                                    const ReportFilter &filter) const
 {
-    const Source src = source(m_dm.book(), side, itemIndex(groupItems(), groupItem), filter);
+    const int group = itemIndex(groupItems(), groupItem);
+    const Source src = source(m_dm.book(), side, group, filter);
     // Ties of a sum or a count keep the names' order, so the rows come the same way every time.
-    // Amounts are ordered after reading (sortByAmount).
-    static const char *const orders[] = {"g", "g", "sum(c) DESC, g", "sum(c), g", "g DESC", "g"};
+    // Amounts are ordered after reading (sortByAmount), names by the group's own order.
+    static const char *const orders[] = {"%1", "%1", "sum(c) DESC, %1", "sum(c), %1", "%1 DESC", "%1"};
     const int sort = sortItems().indexOf(sortItem);
-    const QString order = sort < 0 ? QString() : QStringLiteral(" ORDER BY ") + QLatin1String(orders[sort]);
+    const QString order =
+        sort < 0 ? QString() : QStringLiteral(" ORDER BY ") + QLatin1String(orders[sort]).arg(groupOrder(group));
     QList<GroupRow> rows = groupRows(m_dm.db(), summed(src) + order, src.values);
     if (sort == 0 || sort == 1)
         sortByAmount(rows, sort == 0);
@@ -383,18 +392,20 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
         if (!level && a.keys.size() == 2 && key == QLatin1String(a.keys.at(1)))
             level = &a;
     Statement st = m_dm.db().prepare(QStringLiteral("SELECT theMonth, %1, %2 FROM %3 WHERE theBook = ? AND theTable = ? "
-                                                    "GROUP BY 1, 2")
+                                                    "GROUP BY 1, 2 ORDER BY 2 COLLATE PINYIN, 1")
                                          .arg(key, splitSum(QStringLiteral("theSum")), QLatin1String(level->table)));
     st.bindAll(m_dm.book(), QLatin1String(c.table));
     QMap<QString, QMap<QString, WideMoney>> sums;
-    QMap<QString, bool> groups;
+    QStringList groups; // by pinyin, as they come
     while (st.next()) {
         sums[st.text(0)][st.text(1)] = WideMoney::fromHalves(st.integer(2), st.integer(3));
-        groups[st.text(1)] = true;
+        const QString group = st.text(1);
+        if ((groups.isEmpty() || groups.last() != group) && !groups.contains(group))
+            groups << group;
     }
     CrossTab t;
     t.months = sums.keys();
-    t.groups = groups.keys();
+    t.groups = groups;
     t.groupTotals = QList<WideMoney>(t.groups.size());
     for (const QString &month : t.months) {
         QList<WideMoney> row;
@@ -414,8 +425,9 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
 
 QList<GroupRow> Statistics::analysis(EntrySide side, const QString &item, const ReportFilter &filter) const
 {
-    const Source src = source(m_dm.book(), side, itemIndex(analysisItems(side), item), filter);
-    return groupRows(m_dm.db(), summed(src) + QStringLiteral(" ORDER BY g"), src.values);
+    const int group = itemIndex(analysisItems(side), item);
+    const Source src = source(m_dm.book(), side, group, filter);
+    return groupRows(m_dm.db(), summed(src) + QStringLiteral(" ORDER BY ") + groupOrder(group), src.values);
 }
 
 QString shareText(WideMoney part, WideMoney whole)

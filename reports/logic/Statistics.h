@@ -14,11 +14,13 @@ class TfrmDM;
 
 enum class EntrySide { Income, Expense };
 
-// The conditions of a statistics, report or analysis window; an empty text is no condition.
+// The conditions of a statistics, report or analysis window; an empty category is no condition,
+// an account or member is one whenever its box was ticked, empty or not.
 struct ReportFilter
 {
     QString from, to; // "yyyy-mm-dd", both inclusive; both empty for the whole book
-    QString account, member, category;
+    std::optional<QString> account, member;
+    QString category;
 };
 
 // Sums are computed on reading, wide: sums of amounts that each fit may not fit together.
@@ -48,7 +50,7 @@ struct PeriodRow
 
 struct CrossTab
 {
-    QStringList months, groups;         // ascending
+    QStringList months, groups;         // months ascending, groups by pinyin
     QList<QList<WideMoney>> cells;      // [month][group]
     QList<WideMoney> monthTotals, groupTotals;
     WideMoney total;

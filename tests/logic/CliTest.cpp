@@ -834,7 +834,7 @@ TEST(Cli, PlansAreWrittenListedExecutedOnceAndStopWhenAnAccountIsGone)
     EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "debt"})).first(),
               "1\t债务\t" + d(-2) + "\t老王\t100.00\t卡\t爸爸\t借\\t款");
     EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "income"})).value(3),
-              "9\t收入\t2025-01-20\t工资\t10.00\t卡\t爸爸\t");
+              "9\t收入\t2024-10-20\t工资\t10.00\t卡\t爸爸\t");
     EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "debt", "--from", d(0), "--to", d(5)})).size(), 3);
     EXPECT_EQ(lines(ok({"plan", "list", "--book", "家", "--kind", "debt", "--counterparty", "老李"})).size(), 0);
 
@@ -843,7 +843,7 @@ TEST(Cli, PlansAreWrittenListedExecutedOnceAndStopWhenAnAccountIsGone)
     EXPECT_EQ(ok({"plan", "execute", "--book", "家", "--kind", "debt"}), "executed 0, skipped 2\n");
     const QStringList due = lines(ok({"plan", "due", "--book", "家"}));
     ASSERT_EQ(due.size(), 4);
-    EXPECT_TRUE(due.first().startsWith("6\t收入\t2024-04-20\t"));
+    EXPECT_TRUE(due.first().startsWith("6\t收入\t2024-01-20\t"));
 
     // An account gone from the book stops the run and names the row; nothing is written.
     ok({"plan", "add", "expense", "--book", "家", "--category", "房租", "--amount", "5", "--account", "旧卡", "--member",

@@ -103,6 +103,47 @@ TEST_F(FundFlowLogTest, RecomputeRewritesOnlyTheChosenAccountsListedRows)
     }
 }
 
+TEST_F(FundFlowLogTest, RecomputeCarriesTheBalanceThroughRowsMovingNothingInTheListedOrder)
+{
+    // A's rows by ID: 工资 +100 (03-01), 奖金 +50 (03-02), 餐饮 −20 (03-05). The salary is moved
+    // to 03-09, so date order differs from ID order, and the bonus now moves nothing.
+    const auto idOf = [&](const char *type) {
+        return *folder.db().scalarInt("SELECT ID FROM UList WHERE BName = '家' AND theType = ?", QString::fromUtf8(type));
+    };
+    log().edit(idOf("工资"), {"2024-03-09", "工资", "一", "100", "0", "A", "爸爸"});
+    log().edit(idOf("奖金"), {"2024-03-02", "奖金", "三", "0", "0", "A", "妈妈"});
+    folder.db().run("UPDATE UList SET AMoney = 9990000 WHERE BName = '家'");
+    const auto balanceOf = [&](const char *type) {
+        return folder.db().scalarText("SELECT AMoney FROM UList WHERE BName = '家' AND theType = ? AND AName = 'A'",
+                                      QString::fromUtf8(type));
+    };
+    const struct
+    {
+        bool sorted;
+        const char *item;
+        const char *salary, *bonus, *food;
+    } cases[] = {
+        {false, "", "1000000", "1000000", "800000"},      // by ID: 100, carried 100, 80
+        {true, "日期", "800000", "0", "-200000"},         // by date: carried 0, −20, 80
+        {true, "不是排序项", "1000000", "1000000", "800000"}, // the log's own order
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(log().recompute({}, c.sorted, QString::fromUtf8(c.item), "A"), 3);
+        EXPECT_EQ(balanceOf("工资"), c.salary);
+        EXPECT_EQ(balanceOf("奖金"), c.bonus);
+        EXPECT_EQ(balanceOf("餐饮"), c.food);
+    }
+}
+
+TEST_F(FundFlowLogTest, AnEditKeepsTextsLongerThanTheTypingLimit)
+{
+    const qint64 first = *folder.db().scalarInt("SELECT min(ID) FROM UList WHERE BName = '家'");
+    const QString type = QString(25, QChar(0x5de5)), remark = QString(40, 'r');
+    log().edit(first, {"2024-03-01", type, remark, "100", "0", "A", "爸爸"});
+    EXPECT_EQ(folder.db().scalarText("SELECT theType || '|' || Remark FROM UList WHERE ID = ?", first), type + '|' + remark);
+}
+
 TEST_F(FundFlowLogTest, DeletesAndEditsTouchOnlyTheLogOfTheOpenBook)
 {
     const QString accountsBefore = folder.db().scalarText("SELECT group_concat(AMoney) FROM SAccount");

@@ -190,7 +190,7 @@ TEST_F(PeriodReportTest, CrossTabWorkbookFormatsToColumnHOrItsTotalColumnWhichev
         EXPECT_NEAR(s.widths.value(1), 4 + 5.0 / 7, 0.01);
         EXPECT_FALSE(s.widths.contains(9));
         if (k == 0) {
-            EXPECT_EQ(s.cells.value("C3"), "0.00");
+            EXPECT_EQ(s.cells.value("C3"), "0"); // the book total over no entry
             continue;
         }
         // Two months, every group with its sums, "0" where a month has none.
@@ -202,4 +202,17 @@ TEST_F(PeriodReportTest, CrossTabWorkbookFormatsToColumnHOrItsTotalColumnWhichev
         EXPECT_EQ(s.cells.value(column(k + 2) + "5"), Money::fromUnits((k * 10000) + 5000).toPlain());
         EXPECT_EQ(s.cells.value(c.totalColumn + "5"), Money::fromUnits(k * (k + 1) / 2 * 10000 + 5000 * k).toPlain());
     }
+}
+
+TEST_F(PeriodReportTest, CrossTabCellsOfAMonthWithoutTheGroupRead0)
+{
+    folder.dm().db().exec(QStringLiteral("DELETE FROM InTable"));
+    income.save({"2025-01-05", "工资", "10", "卡", "爸爸", ""});
+    income.save({"2025-03-05", "奖金", "2.5", "卡", "爸爸", ""});
+    const CrossTabKind &kind = CrossTabKind::of(EntrySide::Income, QStringLiteral("category"));
+    const XlsxSheet s = written(crossTabWorkbook(QStringLiteral("家"), kind, Statistics(folder.dm()).crossTab(EntrySide::Income, "category")));
+    EXPECT_EQ(s.row(2, 5), (QStringList{"序号", "月份", "工资", "奖金", "合计"})); // groups by pinyin
+    EXPECT_EQ(s.row(3, 5), (QStringList{"1", "2025-01", "10.00", "0", "10.00"}));
+    EXPECT_EQ(s.row(4, 5), (QStringList{"2", "2025-03", "0", "2.50", "2.50"}));
+    EXPECT_EQ(s.row(5, 5), (QStringList{"", "合计", "10.00", "2.50", "12.50"}));
 }

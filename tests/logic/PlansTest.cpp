@@ -32,59 +32,57 @@ const PlanKind &kind(const char *word)
 
 } // namespace
 
-TEST(PlanOccurrences, EachRuleGivesItsCountAndDatesWithWholeMonthsAndYearsTruncated)
+TEST(PlanOccurrences, EachRuleNamesEveryDateItMeansWithinTheRangeBothEndsIncluded)
 {
     const struct
     {
         PlanRule rule;
         const char *start, *end;
-        int count;
-        const char *first, *last;
+        const char *dates; // every date, in order, separated by blanks
     } cases[] = {
-        {PlanRule::daily(), "2024-03-01", "2024-03-31", 31, "2024-03-01", "2024-03-31"},
-        {PlanRule::daily(), "2024-01-15", "2024-02-15", 32, "2024-01-15", "2024-02-15"},
-        {PlanRule::daily(), "2024-02-28", "2024-03-01", 3, "2024-02-28", "2024-03-01"},
-        {PlanRule::everyDays(7), "2024-01-01", "2024-04-01", 14, "2024-01-08", "2024-04-08"},
-        {PlanRule::everyDays(31), "2024-01-01", "2024-01-31", 1, "2024-02-01", "2024-02-01"},
-        {PlanRule::everyDays(1), "2024-01-01", "2024-01-03", 3, "2024-01-02", "2024-01-04"},
-        {PlanRule::monthly(20), "2024-01-15", "2025-01-15", 13, "2024-02-20", "2025-02-20"},
-        // Never in the start month, even when the day is still ahead in it.
-        {PlanRule::monthly(5), "2024-03-10", "2024-04-10", 2, "2024-04-05", "2024-05-05"},
-        {PlanRule::monthly(28), "2024-12-31", "2025-01-30", 1, "2025-01-28", "2025-01-28"},
-        // 365 days are 11 whole months, 366 days 12.
-        {PlanRule::monthly(1), "2023-01-01", "2024-01-01", 12, "2023-02-01", "2024-01-01"},
-        {PlanRule::monthly(1), "2024-01-01", "2025-01-01", 13, "2024-02-01", "2025-02-01"},
-        {PlanRule::yearly(1, 20), "2024-01-15", "2029-01-15", 6, "2025-01-20", "2030-01-20"},
-        // 365 days are no whole year, 366 are one; 1460 days three, 1461 four.
-        {PlanRule::yearly(6, 1), "2023-01-01", "2024-01-01", 1, "2024-06-01", "2024-06-01"},
-        {PlanRule::yearly(6, 1), "2024-01-01", "2025-01-01", 2, "2025-06-01", "2026-06-01"},
-        {PlanRule::yearly(12, 28), "2020-01-01", "2023-12-31", 4, "2021-12-28", "2024-12-28"},
-        {PlanRule::yearly(12, 28), "2020-01-01", "2024-01-01", 5, "2021-12-28", "2025-12-28"},
-        {PlanRule::everyMonths(3, 20), "2024-01-15", "2025-01-15", 4, "2024-04-20", "2025-01-20"},
-        {PlanRule::everyMonths(12, 1), "2024-01-15", "2025-01-15", 1, "2025-01-01", "2025-01-01"},
-        // Fewer months than the step: no row at all.
-        {PlanRule::everyMonths(3, 20), "2024-01-15", "2024-02-15", 0, nullptr, nullptr},
-        {PlanRule::daily(), "2024-02-15", "2024-01-15", 0, nullptr, nullptr},
-        {PlanRule::everyDays(0), "2024-01-01", "2024-02-01", 0, nullptr, nullptr},
-        {PlanRule::monthly(29), "2024-01-01", "2024-02-01", 0, nullptr, nullptr},
+        // Daily, across a month end and a leap day.
+        {PlanRule::daily(), "2024-02-27", "2024-03-01", "2024-02-27 2024-02-28 2024-02-29 2024-03-01"},
+        {PlanRule::daily(), "2023-02-27", "2023-03-01", "2023-02-27 2023-02-28 2023-03-01"},
+        // Every N days: start + N, start + 2N, … up to the end itself.
+        {PlanRule::everyDays(7), "2026-10-01", "2026-10-31", "2026-10-08 2026-10-15 2026-10-22 2026-10-29"},
+        {PlanRule::everyDays(7), "2026-10-01", "2026-10-29", "2026-10-08 2026-10-15 2026-10-22 2026-10-29"},
+        {PlanRule::everyDays(29), "2024-01-31", "2024-03-31", "2024-02-29 2024-03-29"},
+        {PlanRule::everyDays(1), "2024-01-30", "2024-02-02", "2024-01-31 2024-02-01 2024-02-02"},
+        {PlanRule::everyDays(31), "2024-01-31", "2024-03-02", "2024-03-02"},
+        {PlanRule::everyDays(31), "2024-01-01", "2024-01-31", ""},
+        // Monthly: from the start month when the day is not before the start day.
+        {PlanRule::monthly(10), "2026-10-01", "2027-03-31",
+         "2026-10-10 2026-11-10 2026-12-10 2027-01-10 2027-02-10 2027-03-10"},
+        {PlanRule::monthly(5), "2024-03-10", "2024-05-10", "2024-04-05 2024-05-05"},
+        {PlanRule::monthly(10), "2024-03-10", "2024-04-09", "2024-03-10"},
+        {PlanRule::monthly(10), "2024-03-11", "2024-04-10", "2024-04-10"},
+        {PlanRule::monthly(28), "2024-01-31", "2024-03-31", "2024-02-28 2024-03-28"},
+        {PlanRule::monthly(28), "2023-01-31", "2023-02-28", "2023-02-28"},
+        {PlanRule::monthly(28), "2024-12-31", "2025-01-30", "2025-01-28"},
+        {PlanRule::monthly(20), "2024-01-21", "2024-02-19", ""},
+        // Yearly: from the start year when the date is not before the start.
+        {PlanRule::yearly(1, 20), "2024-01-15", "2029-01-15", "2024-01-20 2025-01-20 2026-01-20 2027-01-20 2028-01-20"},
+        {PlanRule::yearly(12, 28), "2020-01-01", "2023-12-31", "2020-12-28 2021-12-28 2022-12-28 2023-12-28"},
+        {PlanRule::yearly(2, 28), "2024-02-29", "2025-02-28", "2025-02-28"},
+        {PlanRule::yearly(2, 28), "2023-03-01", "2024-02-29", "2024-02-28"},
+        {PlanRule::yearly(6, 1), "2023-06-01", "2023-06-02", "2023-06-01"},
+        {PlanRule::yearly(6, 1), "2023-06-02", "2024-05-31", ""},
+        // Every N months: the same first month, then every N-th.
+        {PlanRule::everyMonths(3, 20), "2024-01-15", "2025-01-15", "2024-01-20 2024-04-20 2024-07-20 2024-10-20"},
+        {PlanRule::everyMonths(2, 10), "2026-10-01", "2027-03-31", "2026-10-10 2026-12-10 2027-02-10"},
+        {PlanRule::everyMonths(3, 5), "2024-01-10", "2024-12-31", "2024-02-05 2024-05-05 2024-08-05 2024-11-05"},
+        {PlanRule::everyMonths(12, 1), "2024-01-15", "2025-01-15", "2024-02-01"},
+        {PlanRule::everyMonths(1, 28), "2024-01-31", "2024-02-29", "2024-02-28"},
+        {PlanRule::everyMonths(3, 20), "2024-01-21", "2024-02-15", ""},
+        // No date at all: end before start, a number out of its box.
+        {PlanRule::daily(), "2024-02-15", "2024-01-15", ""},
+        {PlanRule::everyDays(0), "2024-01-01", "2024-02-01", ""},
+        {PlanRule::monthly(29), "2024-01-01", "2024-02-01", ""},
     };
     for (const auto &c : cases) {
-        const QStringList dates = texts(occurrenceDates(c.rule, day(c.start), day(c.end)));
         SCOPED_TRACE(std::string(c.start) + " " + c.end + " rule " + std::to_string(int(c.rule.kind)));
-        ASSERT_EQ(dates.size(), c.count);
-        if (c.count) {
-            EXPECT_EQ(dates.first(), c.first);
-            EXPECT_EQ(dates.last(), c.last);
-            QStringList sorted = dates;
-            sorted.sort();
-            sorted.removeDuplicates();
-            EXPECT_EQ(sorted, dates);
-        }
+        EXPECT_EQ(texts(occurrenceDates(c.rule, day(c.start), day(c.end))).join(' '), QString::fromUtf8(c.dates));
     }
-    EXPECT_EQ(texts(occurrenceDates(PlanRule::everyMonths(3, 20), day("2024-01-15"), day("2025-01-15"))),
-              (QStringList{"2024-04-20", "2024-07-20", "2024-10-20", "2025-01-20"}));
-    EXPECT_EQ(texts(occurrenceDates(PlanRule::everyDays(10), day("2024-01-01"), day("2024-01-25"))),
-              (QStringList{"2024-01-11", "2024-01-21", "2024-01-31"}));
 }
 
 namespace {
@@ -185,6 +183,10 @@ TEST_F(PlansTest, SavingChecksInOrderAndWritesNothingOnARefusal)
          "end:结束日期 不能小于或等于 开始日期，请重新选择日期！"},
         {"收入", {"工资", "5", "A", "爸爸", "", PlanRule::everyDays(32), "2024-01-01", "2024-02-01"},
          "rule:执行规则的数字超出范围！"},
+        {"收入", {"工资", "5", "A", "爸爸", "", PlanRule::monthly(20), "2024-01-21", "2024-02-19"},
+         "end:开始日期 至 结束日期 之间没有执行日期，请重新选择日期！"},
+        {"收入", {"工资", "5", "A", "爸爸", "", PlanRule::everyDays(31), "2024-01-01", "2024-01-31"},
+         "end:开始日期 至 结束日期 之间没有执行日期，请重新选择日期！"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(refusal([&] { Plans(dm()).save(kind(c.kind), c.input); }), QString::fromUtf8(c.refusal)) << c.refusal;
@@ -196,7 +198,7 @@ TEST_F(PlansTest, SavingChecksInOrderAndWritesNothingOnARefusal)
               3);
     EXPECT_EQ(text("SELECT group_concat(BName || PType || PDate || PName || PMoney || AName || FName || PState || Remark, ',') "
                    "FROM (SELECT * FROM UPlan ORDER BY ID)"),
-              "家收入2024-02-20工资0A爸爸否月薪,家收入2024-03-20工资0A爸爸否月薪,家收入2024-04-20工资0A爸爸否月薪");
+              "家收入2024-01-20工资0A爸爸否月薪,家收入2024-02-20工资0A爸爸否月薪,家收入2024-03-20工资0A爸爸否月薪");
 }
 
 TEST_F(PlansTest, TheRowsOfOneSaveAreWrittenTogetherOrNotAtAll)
@@ -336,10 +338,10 @@ TEST_F(PlansTest, AFailureInTheMiddleOfARunLeavesEveryTableAsBefore)
 TEST_F(PlansTest, ListsFilterByKindAndEveryConditionAndDeletesTouchOnlyListedRows)
 {
     add("债务", "老王", "10", "A", PlanRule::monthly(1), "2024-01-15", "2024-04-15", "车贷");   // 3 rows 02..04
-    add("债务", "老李", "7", "B", PlanRule::monthly(2), "2024-01-15", "2024-02-15");           // 2 rows 02..03
-    add("债权", "老王", "3", "A", PlanRule::monthly(3), "2024-01-15", "2024-02-15");           // 2 rows
+    add("债务", "老李", "7", "B", PlanRule::monthly(2), "2024-01-15", "2024-03-15");           // 2 rows 02..03
+    add("债权", "老王", "3", "A", PlanRule::monthly(3), "2024-01-15", "2024-03-15");           // 2 rows
     folder.values().CurrentBook = "手";
-    add("债务", "老王", "1", "A", PlanRule::monthly(1), "2024-01-15", "2024-02-15");
+    add("债务", "老王", "1", "A", PlanRule::monthly(1), "2024-01-15", "2024-03-15");
     folder.values().CurrentBook = "家";
     Plans plans(dm());
     const PlanKind &debt = kind("债务");
@@ -377,10 +379,10 @@ TEST_F(PlansTest, ListsFilterByKindAndEveryConditionAndDeletesTouchOnlyListedRow
 
 TEST_F(PlansTest, DuePlansAreTheNotExecutedRowsUpToTodayNewestFirstOfEveryKind)
 {
-    add("收入", "工资", "10", "A", PlanRule::monthly(19), "2024-01-15", "2024-04-15"); // 02-19, 03-19, 04-19
-    add("债务", "老王", "5", "B", PlanRule::monthly(20), "2024-01-15", "2024-02-15");  // 02-20, 03-20
+    add("收入", "工资", "10", "A", PlanRule::monthly(19), "2024-01-20", "2024-04-20"); // 02-19, 03-19, 04-19
+    add("债务", "老王", "5", "B", PlanRule::monthly(20), "2024-01-21", "2024-03-20");  // 02-20, 03-20
     folder.values().CurrentBook = "手";
-    add("收入", "工资", "1", "A", PlanRule::monthly(1), "2024-01-15", "2024-02-15");
+    add("收入", "工资", "1", "A", PlanRule::monthly(1), "2024-01-15", "2024-03-15");
     folder.values().CurrentBook = "家";
     Plans plans(dm());
     const QList<qint64> due = plans.dueIds();

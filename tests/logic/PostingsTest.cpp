@@ -1,6 +1,8 @@
 #include "core/DbError.h"
 #include "core/LedgerCheck.h"
 #include "core/ValidationError.h"
+#include "debts/logic/OpenAmountRecords.h"
+#include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
 #include "masterdata/logic/Accounts.h"
@@ -125,6 +127,43 @@ TEST_F(PostingsTest, DeleteRestoresTheBalanceAndDeleteAllKeepsWhatIsNotListed)
     EXPECT_EQ(balance("A"), Money::fromYuan(-7));
     EXPECT_EQ(text("SELECT group_concat(Remark) FROM OutTable"), QStringLiteral("上月"));
     EXPECT_EQ(expense.removeAll(EntryFilter::thisMonth()), 0);
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), "家").ok());
+}
+
+TEST_F(PostingsTest, TheProfitAndLossRowsOfReturnsChangeOnlyThroughTheInvestmentsRecords)
+{
+    OpenAmounts investments(folder.dm(), OpenAmountKind::investment());
+    OpenAmountRecords returns(folder.dm(), OpenAmountKind::investment());
+    folder.values().TodayText = QStringLiteral("2024-03-09");
+    const qint64 fund = investments.save({"2024-03-01", "基金", "1000", "A", "爸爸", ""});
+    const qint64 gain = returns.giveReturn(fund, {"2024-03-02", "500", "80", "A", "爸爸", ""});
+    returns.giveReturn(fund, {"2024-03-03", "0", "-30", "A", "爸爸", ""});
+    returns.remove(gain); // books an expense "删除投资记录" of 80
+    // Typed by hand with the same remark: an ordinary posting.
+    const qint64 typed = income.save({"2024-03-04", "工资", "5", "A", "爸爸", "投资收益"});
+    EXPECT_EQ(balance("A"), Money::fromYuan(-1000 + 500 + 80 - 30 - 500 - 80 + 5));
+
+    const QString refused = QStringLiteral("row:该记录属于 投资 收益记录，请在 投资 的 收益记录 中修改或删除！");
+    const auto idOf = [&](const char *table, const char *remark) {
+        return scalar(QStringLiteral("SELECT ID FROM %1 WHERE Remark = '%2'").arg(table, QString::fromUtf8(remark)));
+    };
+    const struct
+    {
+        Postings *postings;
+        qint64 id;
+    } rows[] = {{&income, idOf("InTable", "投资收益")}, {&expense, idOf("OutTable", "投资亏损")},
+                {&expense, idOf("OutTable", "删除投资记录")}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        ASSERT_GT(r.id, 0);
+        EXPECT_EQ(refusal([&] { r.postings->remove(r.id); }), refused);
+        EXPECT_EQ(refusal([&] { r.postings->modify(r.id, {"2024-03-05", "基金", "1", "A", "爸爸", "改"}); }), refused);
+        EXPECT_EQ(refusal([&] { r.postings->removeAll({}); }), refused);
+    }
+    EXPECT_EQ(balance("A"), Money::fromYuan(-1025));
+
+    income.remove(typed);
+    EXPECT_EQ(balance("A"), Money::fromYuan(-1030));
     EXPECT_TRUE(LedgerCheck::run(folder.db(), "家").ok());
 }
 

@@ -62,7 +62,7 @@ TEST(ReportCli, EachReportPrintsItsHeaderAndRows)
         {{"yearly", "--from", "2024-05-05", "--to", "2024-05-05", "--account", "卡"},
          {"年份\t收入金额\t收入笔数\t支出金额\t支出笔数\t结余金额\t支出占收入", "2024\t100.00\t1\t25.25\t1\t74.75\t0.25"}},
         {{"crosstab", "--table", "income", "--by", "member"},
-         {"序号\t月份\t妈妈\t爸爸\t合计", "1\t2024-01\t0.00\t100.00\t100.00", "2\t2024-02\t50.50\t0.00\t50.50", "\t合计\t50.50\t100.00\t150.50"}},
+         {"序号\t月份\t爸爸\t妈妈\t合计", "1\t2024-01\t100.00\t0.00\t100.00", "2\t2024-02\t0.00\t50.50\t50.50", "\t合计\t100.00\t50.50\t150.50"}},
         {{"crosstab", "--table", "expense"}, {"序号\t月份\t餐饮\t合计", "1\t2024-02\t25.25\t25.25", "\t合计\t25.25\t25.25"}},
         {{"analysis"}, {"统计的项\t金额", "2024-01\t100.00", "2024-02\t50.50"}},
         {{"analysis", "--kind", "expense", "--group", "支出类别", "--category", "餐饮"}, {"统计的项\t金额", "餐饮\t25.25"}},
@@ -138,7 +138,7 @@ TEST(ReportCli, OutWritesTheWindowsWorkbookAndNeverReplacesAFile)
          {{"A1", "家-收支年报表"}, {"B2", "年份"}, {"B3", "2024"}, {"C3", "150.50"}, {"H3", "0.17"}}},
         {{"crosstab", "--table", "income", "--by", "member"},
          "crosstab.xlsx",
-         {{"A1", "家-收入月报表-按家庭成员"}, {"C2", "妈妈"}, {"E2", "合计"}, {"D3", "100.00"}, {"B5", "合计"}, {"E5", "150.50"}}},
+         {{"A1", "家-收入月报表-按家庭成员"}, {"C2", "爸爸"}, {"E2", "合计"}, {"C3", "100.00"}, {"D3", "0"}, {"B5", "合计"}, {"E5", "150.50"}}},
     };
     for (const auto &c : cases) {
         const QString path = home.dir.filePath(c.file);

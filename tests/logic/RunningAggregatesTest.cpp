@@ -60,12 +60,14 @@ public:
             sql += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(QLatin1String(s.date));
             values << f.from << f.to;
         }
-        const std::pair<QString, QString> conditions[] = {
-            {QLatin1String(s.name), f.category}, {QStringLiteral("AName"), f.account}, {QStringLiteral("FName"), f.member}};
+        const std::pair<QString, std::optional<QString>> conditions[] = {
+            {QLatin1String(s.name), f.category.isEmpty() ? std::nullopt : std::optional(f.category)},
+            {QStringLiteral("AName"), f.account},
+            {QStringLiteral("FName"), f.member}};
         for (const auto &[column, value] : conditions)
-            if (!value.isEmpty()) {
+            if (value) {
                 sql += QStringLiteral(" AND %1 = ?").arg(column);
-                values << value;
+                values << *value;
             }
         return sql;
     }
@@ -84,7 +86,8 @@ public:
         const QString expr = expression(s, item);
         const QString sql = QStringLiteral("SELECT %1, count(*), sum(%2) FROM %3").arg(expr, QLatin1String(s.money), QLatin1String(s.table))
                             + where(s, f, values) + QStringLiteral(" GROUP BY %1 ORDER BY ").arg(expr)
-                            + QString(order).replace(QStringLiteral("AMOUNT"), QLatin1String(s.money)).replace(QStringLiteral("GROUP"), expr);
+                            + QString(order).replace(QStringLiteral("AMOUNT"), QLatin1String(s.money))
+                                  .replace(QStringLiteral("GROUP"), item < 3 ? expr + QStringLiteral(" COLLATE PINYIN") : expr);
         Statement st = m_db.prepare(sql);
         for (int i = 0; i < values.size(); ++i)
             st.bind(i + 1, values.at(i));
@@ -126,7 +129,7 @@ public:
     QString crossTab(const Side &s, const QString &column) const
     {
         Statement st = m_db.prepare(QStringLiteral("SELECT substr(%1, 1, 7), %2, sum(%3) FROM %4 WHERE BName = ? GROUP BY 1, 2 "
-                                                   "HAVING sum(%3) <> 0 ORDER BY 1, 2")
+                                                   "HAVING sum(%3) <> 0 ORDER BY 1, 2 COLLATE PINYIN")
                                         .arg(QLatin1String(s.date), column, QLatin1String(s.money), QLatin1String(s.table)));
         st.bind(1, m_book);
         QStringList out;
@@ -318,7 +321,7 @@ protected:
             const QStringList categories = names(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE BName = ?").arg(s.name, s.table));
             for (int round = 0; round < 10; ++round) {
                 const ReportFilter f = anyFilter(categories.isEmpty() ? QString() : pick(categories));
-                SCOPED_TRACE(QStringLiteral("%1..%2 %3/%4/%5").arg(f.from, f.to, f.category, f.account, f.member).toStdString());
+                SCOPED_TRACE(QStringLiteral("%1..%2 %3/%4/%5").arg(f.from, f.to, f.category, f.account.value_or("-"), f.member.value_or("-")).toStdString());
                 for (int item = 0; item < 6; ++item) {
                     const int sort = below(6);
                     EXPECT_EQ(rowsText(stats.groups(s.side, Statistics::groupItems()[item], Statistics::sortItems()[sort], f)).toStdString(),
@@ -350,7 +353,7 @@ protected:
                     const auto in = plain.period(Sides[0], r.period, f), out = plain.period(Sides[1], r.period, f);
                     EXPECT_EQ(QStringLiteral("%1 %2 %3 %4").arg(r.incomeCount).arg(r.income.toPlain()).arg(r.expenseCount).arg(r.expense.toPlain()),
                               QStringLiteral("%1 %2 %3 %4").arg(in.first).arg(in.second.toPlain()).arg(out.first).arg(out.second.toPlain()))
-                        << r.period.toStdString() << (f.account + "/" + f.member).toStdString();
+                        << r.period.toStdString() << (f.account.value_or("-") + "/" + f.member.value_or("-")).toStdString();
                 }
             }
         }

@@ -88,17 +88,26 @@ TEST_F(StatisticsTest, GroupsByEachItemInEachOrder)
     } cases[] = {
         {EntrySide::Income, "收支类别", "金额降序", {}, {"工资 2 200", "奖金 1 50.5", "利息 1 0.25"}},
         {EntrySide::Income, "收支类别", "金额升序", {}, {"利息 1 0.25", "奖金 1 50.5", "工资 2 200"}},
-        {EntrySide::Income, "收支类别", "笔数降序", {}, {"工资 2 200", "利息 1 0.25", "奖金 1 50.5"}},
+        {EntrySide::Income, "收支类别", "笔数降序", {}, {"工资 2 200", "奖金 1 50.5", "利息 1 0.25"}},
         {EntrySide::Income, "账户名称", "名称升序", {}, {"卡 3 200.25", "现金 1 50.5"}},
         {EntrySide::Income, "账户名称", "名称降序", {}, {"现金 1 50.5", "卡 3 200.25"}},
-        {EntrySide::Income, "家庭成员", "笔数升序", {}, {"妈妈 2 50.75", "爸爸 2 200"}},
+        // Ties and names by pinyin: 爸 (ba) before 妈 (ma), 工 (gong) before 奖 (jiang) and 利 (li).
+        {EntrySide::Income, "家庭成员", "笔数升序", {}, {"爸爸 2 200", "妈妈 2 50.75"}},
+        {EntrySide::Income, "家庭成员", "名称升序", {}, {"爸爸 2 200", "妈妈 2 50.75"}},
+        {EntrySide::Income, "收支类别", "名称升序", {}, {"工资 2 200", "奖金 1 50.5", "利息 1 0.25"}},
+        {EntrySide::Income, "收支类别", "名称降序", {}, {"利息 1 0.25", "奖金 1 50.5", "工资 2 200"}},
         {EntrySide::Income, "日期", "名称升序", {}, {"2010-01-31 1 100", "2010-02-01 2 150.5", "2011-03-10 1 0.25"}},
         // Across a month boundary: two months.
         {EntrySide::Income, "月份", "名称升序", {"2010-01-01", "2010-12-31"}, {"2010-01 1 100", "2010-02 2 150.5"}},
         {EntrySide::Income, "年份", "名称降序", {}, {"2011 1 0.25", "2010 3 250.5"}},
-        {EntrySide::Expense, "收支类别", "金额降序", {"2010-02-01", "2010-02-28", "", "妈妈"}, {"餐饮 1 20", "水费 1 10.1"}},
+        {EntrySide::Expense, "收支类别", "金额降序", {"2010-02-01", "2010-02-28", {}, "妈妈"}, {"餐饮 1 20", "水费 1 10.1"}},
         {EntrySide::Expense, "账户名称", "金额降序", {{}, {}, "卡"}, {"卡 2 40.1"}},
         {EntrySide::Expense, "月份", "金额降序", {"2020-01-01", "2020-12-31"}, {}},
+        // A ticked account or member with an empty box matches no entry; an unticked one every entry.
+        {EntrySide::Income, "家庭成员", "名称升序", {{}, {}, ""}, {}},
+        {EntrySide::Income, "账户名称", "名称升序", {{}, {}, {}, ""}, {}},
+        {EntrySide::Income, "月份", "名称升序", {"2010-01-01", "2010-12-31", "", {}}, {}},
+        {EntrySide::Income, "日期", "名称升序", {"2010-02-01", "2010-02-01", {}, ""}, {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(text(stats.groups(c.side, c.group, c.sort, c.filter)), c.rows) << c.group << " " << c.sort;
@@ -124,6 +133,11 @@ TEST_F(StatisticsTest, TotalsAndSharesOverNoRowsAndSomeRows)
     const GroupTotals none = stats.totals(EntrySide::Expense, {"2020-01-01", "2020-01-31"});
     EXPECT_EQ(none.count, 0);
     EXPECT_FALSE(none.amount.has_value());
+    for (const ReportFilter &empty : {ReportFilter{{}, {}, "", {}}, ReportFilter{{}, {}, {}, ""}}) {
+        const GroupTotals nothing = stats.totals(EntrySide::Income, empty);
+        EXPECT_EQ(nothing.count, 0);
+        EXPECT_FALSE(nothing.amount.has_value());
+    }
 
     const struct
     {
@@ -202,6 +216,9 @@ TEST_F(StatisticsTest, MonthlyAndYearlyRowsListEveryPeriodOfTheRange)
         {true, "2009-06-30", "2011-01-01", {}, {"2009 0/0 0/0 0 0.00", "2010 250.5/3 60.1/3 190.4 0.24",
                                                 "2011 0.25/1 0/0 0.25 0.00"}},
         {true, "2010-05-05", "2010-05-05", {{}, {}, "卡"}, {"2010 200/2 40.1/2 159.9 0.20"}},
+        // A ticked account or member with an empty box: every period empty.
+        {false, "2010-02-01", "2010-02-01", {{}, {}, ""}, {"2010-02 0/0 0/0 0 0.00"}},
+        {true, "2010-05-05", "2010-05-05", {{}, {}, {}, ""}, {"2010 0/0 0/0 0 0.00"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(text(stats.periods(c.yearly, d(c.from), d(c.to), c.filter)), c.rows) << c.from << " " << c.to;
@@ -228,7 +245,7 @@ TEST_F(StatisticsTest, CrossTabHasEveryMonthAndGroupWithTotals)
 {
     const CrossTab t = stats.crossTab(EntrySide::Income, "category");
     EXPECT_EQ(t.months, (QStringList{"2010-01", "2010-02", "2011-03"}));
-    EXPECT_EQ(t.groups, (QStringList{"利息", "奖金", "工资"}));
+    EXPECT_EQ(t.groups, (QStringList{"工资", "奖金", "利息"})); // by pinyin
     QStringList cells;
     for (int m = 0; m < t.months.size(); ++m) {
         QStringList row;
@@ -236,14 +253,14 @@ TEST_F(StatisticsTest, CrossTabHasEveryMonthAndGroupWithTotals)
             row << yuan(v);
         cells << row.join(' ') + " = " + yuan(t.monthTotals.at(m));
     }
-    EXPECT_EQ(cells, (QStringList{"0 0 100 = 100", "0 50.5 100 = 150.5", "0.25 0 0 = 0.25"}));
+    EXPECT_EQ(cells, (QStringList{"100 0 0 = 100", "100 50.5 0 = 150.5", "0 0 0.25 = 0.25"}));
     QStringList totals;
     for (const WideMoney &v : t.groupTotals)
         totals << yuan(v);
-    EXPECT_EQ(totals, (QStringList{"0.25", "50.5", "200"}));
+    EXPECT_EQ(totals, (QStringList{"200", "50.5", "0.25"}));
     EXPECT_EQ(yuan(t.total), "250.75");
 
-    EXPECT_EQ(stats.crossTab(EntrySide::Expense, "member").groups, (QStringList{"妈妈", "爸爸"}));
+    EXPECT_EQ(stats.crossTab(EntrySide::Expense, "member").groups, (QStringList{"爸爸", "妈妈"}));
     EXPECT_EQ(stats.crossTab(EntrySide::Expense, "account").groupTotals.size(), 2);
     EXPECT_THROW(stats.crossTab(EntrySide::Expense, "day"), ValidationError);
 
@@ -276,9 +293,12 @@ TEST_F(StatisticsTest, AnalysisGroupsAscendingUnderItsConditions)
         {EntrySide::Income, "日收入", {"2010-02-01", "2010-02-01"}, {"2010-02-01 2 150.5"}},
         {EntrySide::Income, "年收入", {}, {"2010 3 250.5", "2011 1 0.25"}},
         {EntrySide::Income, "收入类别", {{}, {}, {}, {}, "工资"}, {"工资 2 200"}},
-        {EntrySide::Expense, "家庭成员", {{}, {}, "卡"}, {"妈妈 1 10.1", "爸爸 1 30"}},
+        {EntrySide::Expense, "家庭成员", {{}, {}, "卡"}, {"爸爸 1 30", "妈妈 1 10.1"}}, // by pinyin
+        {EntrySide::Expense, "支出类别", {}, {"餐饮 2 50", "水费 1 10.1"}},
         {EntrySide::Expense, "账户名称", {}, {"卡 2 40.1", "现金 1 20"}},
         {EntrySide::Expense, "支出类别", {{}, {}, {}, {}, "工资"}, {}},
+        {EntrySide::Expense, "支出类别", {{}, {}, ""}, {}},
+        {EntrySide::Expense, "月支出", {{}, {}, {}, ""}, {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(text(stats.analysis(c.side, c.item, c.filter)), c.rows) << c.item;

@@ -2,6 +2,8 @@
 #include "core/ui/ListFrame.h"
 #include "core/ui/PagedTableModel.h"
 #include "core/ui/WindowContext.h"
+#include "debts/logic/OpenAmountRecords.h"
+#include "debts/logic/OpenAmounts.h"
 #include "entries/TfrmChangeT.h"
 #include "entries/TfrmChangeT_Q.h"
 #include "entries/TfrmInTable.h"
@@ -409,6 +411,41 @@ TEST_F(EntryWindows, DeleteRestoresTheBalanceAndDeleteAllKeepsWhatTheFilterDoesN
     EXPECT_EQ(labels(w.panel()), (QStringList{"记账： 0", "合计： 0.00"}));
     popup(w, "全部记账 &A");
     EXPECT_EQ(column(w.frame(), "ODate"), QStringList{"2024-01-15"});
+}
+
+TEST_F(EntryWindows, TheRowsOfAnInvestmentsReturnAreNeitherModifiedNorDeletedHere)
+{
+    const qint64 fund = OpenAmounts(folder.dm(), OpenAmountKind::investment()).save({"2024-01-02", "基金", "1000", "现金", "爸爸", ""});
+    OpenAmountRecords returns(folder.dm(), OpenAmountKind::investment());
+    returns.giveReturn(fund, {"2024-01-05", "500", "80", "现金", "爸爸", ""});
+    returns.giveReturn(fund, {"2024-01-06", "0", "-30", "现金", "爸爸", ""});
+    ASSERT_EQ(balance("现金"), "-450.00");
+    const struct
+    {
+        Make make;
+        const char *table, *remark;
+    } cases[] = {{Income, "InTable", "投资收益"}, {Expense, "OutTable", "投资亏损"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.remark);
+        std::unique_ptr<EntryWindow> w(c.make(ctx));
+        w->show();
+        popup(*w, "全部记账 &A");
+        const int row = int(column(w->frame(), "Remark").indexOf(QString::fromUtf8(c.remark)));
+        ASSERT_GE(row, 0);
+        w->frame()->view()->setCurrentIndex(w->frame()->model()->index(row, 0));
+        ui.shown.clear();
+        click(*w, ListFrame::Modify);
+        EXPECT_EQ(ui.texts(), QStringList{"该记录属于 投资 收益记录，请在 投资 的 收益记录 中修改或删除！"});
+        EXPECT_EQ(w->frame()->mode(), ListFrame::Mode::Browse);
+        click(*w, ListFrame::Remove); // refused before the question
+        EXPECT_EQ(ui.texts().size(), 2);
+        EXPECT_EQ(ui.shown.last().text, "该记录属于 投资 收益记录，请在 投资 的 收益记录 中修改或删除！");
+        ui.answer({true});
+        popup(*w, "全部删除 &D");
+        EXPECT_EQ(ui.shown.last().text, "该记录属于 投资 收益记录，请在 投资 的 收益记录 中修改或删除！");
+        EXPECT_EQ(count(QString::fromUtf8(c.table)), 1);
+        EXPECT_EQ(balance("现金"), "-450.00");
+    }
 }
 
 TEST_F(EntryWindows, TheBooksSwitchesFilterToThisMonthAtOpeningAndThePopupChangesTheFilter)

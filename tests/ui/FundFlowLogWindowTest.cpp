@@ -109,6 +109,56 @@ TEST_F(FundFlowLogWindow, RecomputeNeedsAnAccountAndTouchesOnlyItsRows)
     EXPECT_EQ(folder.db().scalarText("SELECT group_concat(DISTINCT AMoney) FROM UList WHERE BName = '别家'"), "7");
 }
 
+TEST_F(FundFlowLogWindow, RecomputeWalksTheRowsAsShownAndCarriesTheBalanceThroughARowMovingNothing)
+{
+    // A by ID: 工资 +100 dated 03-09, 餐饮 −30 on 03-03, then a row of 03-04 that moves nothing.
+    folder.db().run("UPDATE UList SET theDate = '2024-03-09' WHERE theType = '工资'");
+    folder.db().run("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE) "
+                    "VALUES ('2024-03-04', '备忘', '', 0, 0, 'A', 0, '爸爸', '家', 'InTable', 0, '修改')");
+    folder.db().run("UPDATE UList SET AMoney = 70000");
+    TfrmPage3 w(ctx);
+    w.show();
+    w.box("account")->setCurrentIndex(w.box("account")->findText("A"));
+    w.query(); // listed by ID
+    w.sortTick()->setChecked(true);
+    w.sortBox()->setCurrentText("日期"); // not applied until the next query
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "重新计算本次余额 &J"));
+    EXPECT_EQ(folder.db().scalarText("SELECT group_concat(theType || ' ' || AMoney, ',') FROM "
+                                     "(SELECT * FROM UList WHERE BName = '家' AND AName = 'A' ORDER BY ID)"),
+              "工资 1000000,餐饮 700000,备忘 700000");
+}
+
+TEST_F(FundFlowLogWindow, TheEditWindowKeepsLongTextsAndTheRowsOwnNames)
+{
+    const QString longRemark = QString(25, QChar(0x957f)); // 长…, more than can be typed
+    folder.db().run("UPDATE UList SET Remark = ?, FName = '旧人' WHERE BName = '家' AND theType = '工资'", longRemark);
+    folder.db().run("UPDATE SAccount SET theState = '停用' WHERE BName = '家' AND AName = 'A'");
+    TfrmPage3 w(ctx);
+    w.show();
+    w.query();
+    ASSERT_EQ(w.frame()->text("theType"), "工资");
+    ui.onModal([&](QWidget *d) {
+        auto *edit = static_cast<TfrmPage3_M *>(d);
+        EXPECT_EQ(edit->edit("remark")->text(), longRemark);
+        EXPECT_EQ(edit->accountBox()->currentText(), "A");
+        EXPECT_EQ(edit->memberBox()->currentText(), "旧人");
+        // Typing stops at 20 characters; the long remark takes no more, deleting from it works.
+        edit->edit("remark")->setFocus();
+        QTest::keyClicks(edit->edit("remark"), "x");
+        EXPECT_EQ(edit->edit("remark")->text(), longRemark);
+        QTest::keyClick(edit->edit("remark"), Qt::Key_Backspace);
+        EXPECT_EQ(edit->edit("remark")->text(), longRemark.left(24));
+        QTest::keyClicks(edit->edit("type"), QString(30, 'y'));
+        EXPECT_EQ(edit->edit("type")->text(), "工资" + QString(18, 'y'));
+        QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(test::triggerItem(w.frame()->popup(), "修改日志 &M"));
+    EXPECT_EQ(ui.lastText(), "资金流动日志 修改成功！");
+    EXPECT_EQ(folder.db().scalarText("SELECT theType || '|' || Remark || '|' || AName || '|' || FName FROM UList "
+                                     "WHERE BName = '家' AND theType LIKE '工资%'"),
+              "工资" + QString(18, 'y') + '|' + longRemark.left(24) + "|A|旧人");
+}
+
 TEST_F(FundFlowLogWindow, EditDeleteAndDeleteAllStayInTheOpenBooksLog)
 {
     TfrmPage3 w(ctx);

@@ -361,9 +361,9 @@ TEST_F(MainWindow, PeriodReportCommandsOpenTheirWindowsAndCrossTabsWriteWorkbook
     ASSERT_EQ(ui.openedUrls.size(), 1) << ui.lastText().toStdString();
     const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
     EXPECT_EQ(s.cells.value("A1"), "家-支出月报表-按家庭成员");
-    EXPECT_EQ(s.row(2, 5), (QStringList{"序号", "月份", "妈妈", "爸爸", "合计"}));
-    EXPECT_EQ(s.row(3, 5), (QStringList{"1", "2024-01", "0.00", "12.50", "12.50"}));
-    EXPECT_EQ(s.row(5, 5), (QStringList{"", "合计", "7.50", "12.50", "20.00"}));
+    EXPECT_EQ(s.row(2, 5), (QStringList{"序号", "月份", "爸爸", "妈妈", "合计"})); // members by pinyin
+    EXPECT_EQ(s.row(3, 5), (QStringList{"1", "2024-01", "12.50", "0", "12.50"}));
+    EXPECT_EQ(s.row(5, 5), (QStringList{"", "合计", "12.50", "7.50", "20.00"}));
 }
 
 // Each kept total fits the 64-bit range, their sums do not: two cash balances, 50,000 incomes of

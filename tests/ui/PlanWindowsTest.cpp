@@ -153,6 +153,14 @@ TEST_F(PlanWindows, SavingRefusesWithTheMessagesAndWritesEveryOccurrenceOnce)
     w.endDate()->setDate(w.startDate()->date());
     w.BitBtn1Click();
     EXPECT_EQ(ui.lastText(), "结束日期 不能小于或等于 开始日期，请重新选择日期！");
+    // Monthly on the 20th from the 21st to the 19th of the next month names no date.
+    QTest::mouseClick(w.rules()->button(2), Qt::LeftButton);
+    w.startDate()->setDate(QDate(2024, 3, 21));
+    w.endDate()->setDate(QDate(2024, 4, 19));
+    w.BitBtn1Click();
+    EXPECT_EQ(ui.lastText(), "开始日期 至 结束日期 之间没有执行日期，请重新选择日期！");
+    EXPECT_EQ(w.focusWidget(), w.endDate());
+    w.startDate()->setDate(QDate(2024, 3, 20));
     EXPECT_EQ(count("SELECT count(*) FROM UPlan"), 0);
     EXPECT_EQ(w.result(), 0);
 
@@ -162,8 +170,8 @@ TEST_F(PlanWindows, SavingRefusesWithTheMessagesAndWritesEveryOccurrenceOnce)
     EXPECT_EQ(w.result(), int(QDialog::Accepted));
     EXPECT_EQ(folder.db().scalarText("SELECT group_concat(PType || PDate || PName || PMoney || AName || FName || PState, ',') "
                                      "FROM (SELECT * FROM UPlan ORDER BY ID)"),
-              "债务2024-06-20老王10000000A爸爸否,债务2024-09-20老王10000000A爸爸否,债务2024-12-20老王10000000A爸爸否,"
-              "债务2025-03-20老王10000000A爸爸否");
+              "债务2024-03-20老王10000000A爸爸否,债务2024-06-20老王10000000A爸爸否,债务2024-09-20老王10000000A爸爸否,"
+              "债务2024-12-20老王10000000A爸爸否,债务2025-03-20老王10000000A爸爸否");
 }
 
 TEST_F(PlanWindows, TheViewWindowListsByKindAndConditionsDeletesAndExports)
@@ -183,6 +191,17 @@ TEST_F(PlanWindows, TheViewWindowListsByKindAndConditionsDeletesAndExports)
     EXPECT_EQ(w.tick("remark")->text(), "备        注");
     EXPECT_TRUE(popupItems(w.frame()).isEmpty());
     EXPECT_EQ(w.frame()->model()->rowCount(), 0);
+
+    // Using a control ticks nothing: only the user ticks a condition.
+    w.fromDate()->setDate(QDate(2024, 3, 21));
+    w.box("account")->setCurrentIndex(w.box("account")->findText("A"));
+    Q_EMIT w.box("account")->activated(w.box("account")->currentIndex());
+    Q_EMIT w.box("member")->activated(0);
+    QTest::keyClicks(w.remarkEdit(), "nothing");
+    for (const char *key : {"date", "name", "account", "member", "remark"})
+        EXPECT_FALSE(w.tick(key)->isChecked()) << key;
+    w.remarkEdit()->clear();
+    w.fromDate()->setDate(QDate(2024, 3, 20));
 
     w.query();
     EXPECT_EQ(column(w.frame(), "PDate"), (QStringList{"2024-03-19", "2024-03-20", "2024-03-21"}));

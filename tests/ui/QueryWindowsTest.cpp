@@ -7,6 +7,7 @@
 #include "entries/logic/Postings.h"
 #include "reports/TfrmA_Q.h"
 #include "reports/TfrmBR_Q.h"
+#include "reports/TfrmDR_Q.h"
 #include "reports/TfrmP_B.h"
 #include "reports/TfrmTR_Q.h"
 #include "reports/TfrmP_In.h"
@@ -209,6 +210,29 @@ TEST_F(QueryWindows, RecordQueriesJoinTheirParentsAndTotalTheirOwnAmounts)
     const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
     EXPECT_EQ(s.row(3, 7), (QStringList{"1", "2024-03-06", "基金", "25.00", "A", "爸爸", ""}));
     EXPECT_EQ(s.row(4, 7), (QStringList{"合计", "1", "", "25.00", "", "", ""}));
+}
+
+TEST_F(QueryWindows, RecordQueriesCaptionTheAccountInTheirOwnSpelling)
+{
+    TfrmBR_Q repayments(ctx);
+    TfrmDR_Q collections(ctx);
+    TfrmTR_Q returns(ctx);
+    const struct
+    {
+        TfrmQueryList *window;
+        const char *accountColumn, *caption, *sortItem;
+    } cases[] = {{&repayments, "BorrowR.AName", "账户名称", "账户名称"},
+                 {&collections, "DebtR.AName", "账户名称", "帐户名称"},
+                 {&returns, "TTableR.AName", "帐户名称", "帐户名称"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window->windowTitle().toStdString());
+        c.window->query();
+        const int column = c.window->frame()->model()->query().columnIndex(QString::fromUtf8(c.accountColumn));
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(c.window->frame()->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), c.caption);
+        EXPECT_EQ(c.window->tick("account")->text(), c.caption);
+        EXPECT_GE(c.window->sortBox()->findText(QString::fromUtf8(c.sortItem)), 0);
+    }
 }
 
 TEST_F(QueryWindows, TheAccountQueryListsEnabledAccountsByKindMemberAndName)

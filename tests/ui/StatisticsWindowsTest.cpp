@@ -10,6 +10,7 @@
 #include "reports/TfrmE_O.h"
 #include "reports/TfrmPage1.h"
 #include "reports/TfrmPage2.h"
+#include "reports/TfrmSZ_M.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
 #include "tests/support/XlsxReader.h"
@@ -323,4 +324,50 @@ TEST(StatisticsCommands, TheMenuAndToolbarOpenTheWindows)
     EXPECT_NE(qobject_cast<TfrmPage2 *>(opened("债务债权统计表 &Z")), nullptr);
     EXPECT_NE(qobject_cast<TfrmE_I *>(opened("收支分析 &E ▸ 收入分析 &I")), nullptr);
     EXPECT_NE(qobject_cast<TfrmE_O *>(opened("收支分析 &E ▸ 支出分析 &Q")), nullptr);
+}
+
+// Ticked with nothing in its box, an account or member condition compares with the empty name.
+TEST_F(StatisticsWindows, ATickedAccountOrMemberWithAnEmptyBoxMatchesNothingAndNamesComeByPinyin)
+{
+    const auto emptyTicked = [](ReportControls &c, const char *key) {
+        for (const char *k : {"date", "account", "member"})
+            c.tick(k)->setChecked(false);
+        c.tick(key)->setChecked(true);
+        c.box(key)->setCurrentIndex(-1);
+        c.box(key)->setEditText(QString());
+    };
+    TfrmPage1 stats(ctx);
+    TfrmE_I analysis(ctx);
+    TfrmSZ_M monthly(ctx);
+    for (const char *key : {"account", "member"}) {
+        SCOPED_TRACE(key);
+        emptyTicked(stats.controls(), key);
+        QTest::mouseClick(stats.controls().computeButton(), Qt::LeftButton);
+        EXPECT_EQ(stats.model(EntrySide::Income)->rowCount(), 0);
+        EXPECT_EQ(stats.countLabel(EntrySide::Income)->text(), "笔数：0");
+
+        emptyTicked(analysis.controls(), key);
+        QTest::mouseClick(analysis.controls().computeButton(), Qt::LeftButton);
+        EXPECT_EQ(analysis.model()->rowCount(), 0);
+        EXPECT_EQ(analysis.countLabel()->text(), "数量：0");
+
+        emptyTicked(monthly.controls(), key);
+        monthly.controls().from()->setDate(QDate(2010, 1, 1));
+        monthly.controls().to()->setDate(QDate(2010, 2, 28));
+        monthly.compute();
+        ASSERT_EQ(monthly.totalLabels().size(), 6);
+        EXPECT_EQ(monthly.totalLabels()[1]->text(), "收入合计：0.00");
+        EXPECT_EQ(monthly.totalLabels()[2]->text(), "收入笔数：0");
+    }
+
+    // Unticked, the same boxes count the whole book; names sort by pinyin: 爸 (ba) before 妈 (ma).
+    stats.controls().tick("member")->setChecked(false);
+    stats.groupBox()->setCurrentText("家庭成员");
+    stats.sortBox()->setCurrentText("名称升序");
+    QTest::mouseClick(stats.controls().computeButton(), Qt::LeftButton);
+    EXPECT_EQ(rows(stats.model(EntrySide::Income)), (QStringList{"爸爸 2 200.00", "妈妈 1 50.50"}));
+    analysis.controls().tick("member")->setChecked(false);
+    analysis.groupBox()->setCurrentText("家庭成员");
+    QTest::mouseClick(analysis.controls().computeButton(), Qt::LeftButton);
+    EXPECT_EQ(rows(analysis.model()), (QStringList{"爸爸 200.00", "妈妈 50.50"}));
 }
