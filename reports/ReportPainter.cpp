@@ -1,8 +1,11 @@
 #include "reports/ReportPainter.h"
 
+#include "reports/logic/PdfTextLayer.h"
 #include "reports/logic/ReportPages.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
@@ -106,11 +109,16 @@ int ReportPainter::writePdf(ListReport report, const QString &path)
         if (!probe.open(QIODevice::WriteOnly))
             throw std::runtime_error(probe.errorString().toStdString());
     }
-    QPdfWriter writer(path);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("Orvalo"));
-    applyPage(report.page, writer);
-    return paint(std::move(report), writer);
+    int pages = 0;
+    {
+        QPdfWriter writer(path);
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("Orvalo"));
+        applyPage(report.page, writer);
+        pages = paint(std::move(report), writer);
+    } // the file is complete once the writer is gone
+    PdfTextLayer::mend(path);
+    return pages;
 }
 
 void ReportPainter::preview(const std::function<ListReport()> &makeReport, QPrinter &printer, QWidget *parent)
@@ -125,7 +133,13 @@ void ReportPainter::preview(const std::function<ListReport()> &makeReport, QPrin
         try {
             ListReport report = first ? std::move(*first) : makeReport();
             first.reset();
+            // Printing to a PDF file writes it when the painting ends; the preview's own paintings write none.
+            const bool toPdf = target->outputFormat() == QPrinter::PdfFormat && !target->outputFileName().isEmpty();
+            const QDateTime before = toPdf ? QFileInfo(target->outputFileName()).lastModified() : QDateTime();
             paint(std::move(report), *target);
+            if (toPdf && QFileInfo::exists(target->outputFileName())
+                && QFileInfo(target->outputFileName()).lastModified() != before)
+                PdfTextLayer::mend(target->outputFileName());
         } catch (...) {
             failure = std::current_exception();
             // Queued: the first painting comes while the dialog is shown, before its loop runs.
