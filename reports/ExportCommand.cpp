@@ -1,6 +1,7 @@
 #include "reports/ExportCommand.h"
 
 #include "BuildSettings.h"
+#include "core/ui/Desktop.h"
 #include "core/ui/Messages.h"
 #include "core/ui/RowProgress.h"
 #include "reports/logic/WorkbookWriter.h"
@@ -29,19 +30,23 @@ QString exportFolder()
 bool writeAndOpen(QWidget *parent, const std::function<QString(const QString &stamp)> &name,
                   const std::function<void(const QString &path)> &write)
 {
-    bool opened = false;
+    bool written = false;
     guarded(parent, [&] {
         try {
             const QString path = name(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
             write(path);
-            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-                throw ExportError(WorkbookWriter::failureMessage(), QStringLiteral("没有可以打开 ") + path + QStringLiteral(" 的程序"));
-            opened = true;
+            written = true;
+            // The workbook is written; without a program to open it, say where it is.
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))
+                && Messages::ask(parent, QStringLiteral("已导出到：\n") + QDir::toNativeSeparators(path)
+                                             + QStringLiteral("\n没有可以打开它的程序。要打开它所在的文件夹吗？"),
+                                 QStringLiteral("Excel")))
+                Desktop::showInFolder(path);
         } catch (const ExportError &e) {
             Messages::error(parent, e.message + QLatin1Char('\n') + e.reason);
         }
     });
-    return opened;
+    return written;
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "reports/ReportPainter.h"
 
 #include "core/NewFile.h"
+#include "reports/logic/PdfTextLayer.h"
 #include "reports/logic/ReportPages.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
@@ -123,6 +126,7 @@ int ReportPainter::writePdf(ListReport report, const QString &path)
         if (!file.flush() || ::fsync(file.handle()) != 0 || file.error() != QFile::NoError)
             throw std::runtime_error(file.errorString().toStdString());
         file.close();
+        PdfTextLayer::mend(staging);
         if (!NewFile::place(staging, path))
             throw std::runtime_error("the file exists already");
         return pages;
@@ -145,7 +149,13 @@ void ReportPainter::preview(const std::function<ListReport()> &makeReport, QPrin
         try {
             ListReport report = first ? std::move(*first) : makeReport();
             first.reset();
+            // Printing to a PDF file writes it when the painting ends; the preview's own paintings write none.
+            const bool toPdf = target->outputFormat() == QPrinter::PdfFormat && !target->outputFileName().isEmpty();
+            const QDateTime before = toPdf ? QFileInfo(target->outputFileName()).lastModified() : QDateTime();
             paint(std::move(report), *target);
+            if (toPdf && QFileInfo::exists(target->outputFileName())
+                && QFileInfo(target->outputFileName()).lastModified() != before)
+                PdfTextLayer::mend(target->outputFileName());
         } catch (...) {
             failure = std::current_exception();
             // Queued: the first painting comes while the dialog is shown, before its loop runs.

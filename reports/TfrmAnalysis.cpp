@@ -14,15 +14,20 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QPieSeries>
+#include <QPieSlice>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace orvalo {
 
@@ -31,6 +36,24 @@ namespace {
 double yuan(WideMoney m)
 {
     return m.toDouble();
+}
+
+// A colour for each of n slices, no two alike: hues a golden angle apart, so neighbours differ
+// most, with lightness alternating when there are many.
+QColor sliceColour(int i)
+{
+    const double hue = std::fmod(0.58 + i * 0.381966, 1.0);
+    const double value = (i / 2) % 2 == 0 ? 0.92 : 0.72;
+    return QColor::fromHsvF(float(hue), 0.62f, float(value));
+}
+
+// A chart that gives its tab to the plot: no legend of its own, thin margins.
+void fillTab(QChart *chart)
+{
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
 }
 
 // The groups along the bottom and the amounts up the side.
@@ -73,10 +96,28 @@ TfrmAnalysis::TfrmAnalysis(WindowContext &ctx, const AnalysisKind &kind, QWidget
         chart->setTitle(kind.caption);
         chart->setPlotAreaBackgroundBrush(Qt::white);
         chart->setPlotAreaBackgroundVisible(true);
-        auto *view = new QChartView(chart, m_tabs);
+        fillTab(chart);
+        auto *view = new QChartView(chart);
         view->setRenderHint(QPainter::Antialiasing);
-        m_tabs->addTab(view, tab);
+        view->setFrameShape(QFrame::NoFrame);
         m_charts << chart;
+        if (m_charts.size() < 3) {
+            m_tabs->addTab(view, tab);
+            continue;
+        }
+        // The pie's legend: every group with its colour and share, scrolling when there are many,
+        // in place of labels on the slices, which would overlap.
+        m_legend = new QListWidget;
+        m_legend->setSelectionMode(QAbstractItemView::NoSelection);
+        m_legend->setFocusPolicy(Qt::NoFocus);
+        m_legend->setFrameShape(QFrame::NoFrame);
+        m_legend->setFixedWidth(220);
+        auto *page = new QWidget;
+        auto *row = new QHBoxLayout(page);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(view, 1);
+        row->addWidget(m_legend);
+        m_tabs->addTab(page, tab);
     }
     m_tabs->setCurrentIndex(0);
     auto *middle = new QHBoxLayout;
@@ -151,12 +192,22 @@ void TfrmAnalysis::drawCharts(const QList<GroupRow> &groups)
     addAxes(m_charts[1], line, labels);
 
     auto *pie = new QPieSeries;
+    m_legend->clear();
+    WideMoney whole;
     for (const GroupRow &g : groups)
-        pie->append(g.group, yuan(g.amount));
-    pie->setLabelsVisible(true);
-    pie->setPieSize(0.6); // room for the slices' labels
+        whole += g.amount;
+    for (int i = 0; i < groups.size(); ++i) {
+        const QString share = shareText(groups[i].amount, whole);
+        QPieSlice *slice = pie->append(groups[i].group + QStringLiteral("  ") + share, yuan(groups[i].amount));
+        slice->setColor(sliceColour(i));
+        slice->setBorderColor(Qt::white);
+        QPixmap swatch(14, 14);
+        swatch.fill(slice->color());
+        m_legend->addItem(new QListWidgetItem(QIcon(swatch), slice->label()));
+    }
+    pie->setLabelsVisible(false);
+    pie->setPieSize(0.9);
     m_charts[2]->addSeries(pie);
-    m_charts[2]->legend()->setAlignment(Qt::AlignRight);
 }
 
 void TfrmAnalysis::exportBook()

@@ -10,6 +10,7 @@
 class QChart;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QTabWidget;
 class QTableView;
 
@@ -39,6 +40,7 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     QChart *chart(int tab) const { return m_charts.value(tab); }
     QLabel *countLabel() const { return m_count; }
+    QListWidget *pieLegend() const { return m_legend; } // one entry per group with its share
     QLabel *amountLabel() const { return m_amount; }
 
 private:
@@ -51,6 +53,7 @@ private:
     QTableView *m_grid;
     QTabWidget *m_tabs;
     QList<QChart *> m_charts; // 柱图, 折线图, 饼图
+    QListWidget *m_legend = nullptr;
     QLabel *m_count, *m_amount;
     std::optional<AnalysisResult> m_result;
 };

@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-charts-dev
           libsqlcipher-dev sqlcipher libsodium-dev libgtest-dev libgl-dev qt6-translations-l10n
           libxlsxwriter-dev libzip-dev libfreexl-dev
+          libqpdf-dev unicode-data # PDFs' text layers are mended with Unicode's radical-to-ideograph table
           libqt6opengl6-dev # Qt Charts' CMake files ask for the OpenGL module's
           poppler-utils fonts-noto-cjk) # the PDF test reads printed Chinese text back with pdftotext
 if [ "${1:-}" = "--run" ]; then

@@ -25,6 +25,11 @@ bool startCalculator()
     return false;
 }
 
+bool showInFolder(const QString &file)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
+
 bool startProgram(const QString &path)
 {
     return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());

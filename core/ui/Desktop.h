@@ -8,6 +8,8 @@ namespace orvalo::Desktop {
 void openWebPage(const QString &path);
 // The desktop's calculator, the first found of a short list; false when none is installed.
 bool startCalculator();
+// The folder that holds a file, in the desktop's file manager; false when nothing opens it.
+bool showInFolder(const QString &file);
 // Starts a program detached in its own folder.
 bool startProgram(const QString &path);
 

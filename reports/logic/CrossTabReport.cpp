@@ -60,7 +60,9 @@ ListExport crossTabWorkbook(const QString &book, const CrossTabKind &kind, const
     for (int c = 0; c < headers.size(); ++c) {
         // A 4, B 8, C to H 10; the columns past H keep the spreadsheet's width.
         const double width = c == 0 ? 4 : c == 1 ? 8 : c < FormattedAtLeast ? 10 : 0;
-        e.columns.append({headers.at(c), width});
+        // The groups' columns and the total column hold amounts; the month stays text.
+        const bool amounts = c >= 2 && c < table.groups.size() + 3;
+        e.columns.append({headers.at(c), width, amounts ? CellKind::Amount : CellKind::Text});
     }
     e.nextRow = [table, m = qsizetype(0)](QStringList &row) mutable {
         if (m == table.months.size())

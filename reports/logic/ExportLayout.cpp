@@ -17,11 +17,26 @@ const ListExport::PageSetup LandscapeOnly{Orientation::Landscape, {}, {}, {}, {}
 const ListExport::PageSetup PortraitNarrow{Orientation::Portrait, Narrow, Narrow, Narrow, Narrow};
 const ListExport::PageSetup BottomOnly{Orientation::Unchanged, {}, {}, {}, Bottom};
 
+// What a listed column holds, told by its header: the lists name their columns the same way.
+CellKind kindOf(const QString &header)
+{
+    if (header == QStringLiteral("日期"))
+        return CellKind::Date;
+    if (header == QStringLiteral("支出占收入"))
+        return CellKind::Ratio;
+    if (header.endsWith(QStringLiteral("笔数")))
+        return CellKind::Count;
+    if (header.endsWith(QStringLiteral("金额")) || header.endsWith(QStringLiteral("余额"))
+        || header == QStringLiteral("收入") || header == QStringLiteral("支出"))
+        return CellKind::Amount;
+    return CellKind::Text;
+}
+
 QList<ListExport::Column> headed(const QStringList &headers, const QList<double> &widths)
 {
     QList<ListExport::Column> result;
     for (int i = 0; i < headers.size(); ++i)
-        result.append({headers[i], widths.value(i, widths.last())});
+        result.append({headers[i], widths.value(i, widths.last()), kindOf(headers[i])});
     return result;
 }
 

@@ -8,6 +8,11 @@
 
 namespace orvalo {
 
+// What a cell's text stands for, so that a spreadsheet holds a number or a date it can compute
+// with: amounts and ratios with two decimals, counts whole, shares as percentages, dates
+// "yyyy-mm-dd". A text that is not of its kind (an empty sum, "合计") stays text.
+enum class CellKind { Text, Amount, Count, Date, Share, Ratio };
+
 // A window's list as a workbook: everything the one writer needs, described as data. Row 1 holds
 // the merged title, row 2 the headers, rows from 3 the listed rows (a running number first), and
 // then the total row; borders run from the headers to the total row.
@@ -17,6 +22,9 @@ struct ListExport
     {
         QString header;
         double width = 10; // in characters; 0 keeps the spreadsheet's default
+        // Of the listed rows' values; column A holds the running numbers whatever it says. A
+        // total under a column of amounts or ratios is one too, any other total is a count.
+        CellKind kind = CellKind::Text;
     };
 
     struct PageSetup

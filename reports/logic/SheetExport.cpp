@@ -33,7 +33,7 @@ SheetExport::Look SheetExport::lookAt(int row, int column) const
 QList<std::pair<int, int>> SheetExport::cells() const
 {
     std::set<std::pair<int, int>> all;
-    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
         all.insert(it.key());
     for (const auto &[range, look] : m_looks)
         for (int row = range.top; row <= range.bottom; ++row)

@@ -14,6 +14,15 @@ namespace orvalo {
 // count from 0 (row 0 is the sheet's row 1, column 0 is A).
 struct SheetExport
 {
+    // A cell's text and what it stands for.
+    struct Cell
+    {
+        Cell(const QString &text = {}, CellKind kind = CellKind::Text) : text(text), kind(kind) {}
+        Cell(const char *text) : text(QString::fromUtf8(text)) {}
+        QString text;
+        CellKind kind = CellKind::Text;
+    };
+
     struct Range
     {
         int top = 0, left = 0, bottom = 0, right = 0; // inclusive
@@ -36,8 +45,9 @@ struct SheetExport
     QList<double> widths; // in characters, from column A; columns beyond keep the default
     ListExport::PageSetup page;
 
-    void set(int row, int column, const QString &text) { m_texts.insert({row, column}, text); }
-    QString text(int row, int column) const { return m_texts.value({row, column}); }
+    void set(int row, int column, const Cell &cell) { m_cells.insert({row, column}, cell); }
+    QString text(int row, int column) const { return m_cells.value({row, column}).text; }
+    CellKind kind(int row, int column) const { return m_cells.value({row, column}).kind; }
     void merge(const Range &range) { m_merges.append(range); }
     void lay(const Range &range, const Look &look) { m_looks.append({range, look}); }
 
@@ -48,7 +58,7 @@ struct SheetExport
     const QList<Range> &merges() const { return m_merges; }
 
 private:
-    QMap<std::pair<int, int>, QString> m_texts;
+    QMap<std::pair<int, int>, Cell> m_cells;
     QList<Range> m_merges;
     QList<std::pair<Range, Look>> m_looks;
 };

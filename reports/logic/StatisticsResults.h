@@ -35,6 +35,7 @@ struct AnalysisResult
 {
     EntrySide side = EntrySide::Income;
     GroupedSide sums; // the groups' counts are not shown
+    bool daily = false; // the groups are days
 
     static AnalysisResult compute(const Statistics &s, EntrySide side, const QString &item, const ReportFilter &filter);
 };

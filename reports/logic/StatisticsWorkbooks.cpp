@@ -10,6 +10,7 @@ namespace {
 
 using Look = SheetExport::Look;
 using Range = SheetExport::Range;
+using Cell = SheetExport::Cell;
 
 const Look Title{.font = QStringLiteral("宋体"), .size = 16, .bold = true, .centred = true};
 const Look Bordered{.bordered = true};
@@ -37,24 +38,46 @@ void mergedLine(SheetExport &s, int row, int lastColumn, const QString &text)
     s.merge({row, 0, row, lastColumn});
 }
 
-void setRow(SheetExport &s, int row, const QStringList &texts, int firstColumn = 0)
+void setRow(SheetExport &s, int row, const QList<Cell> &cells, int firstColumn = 0)
 {
-    for (int c = 0; c < texts.size(); ++c)
-        s.set(row, firstColumn + c, texts[c]);
+    for (int c = 0; c < cells.size(); ++c)
+        s.set(row, firstColumn + c, cells[c]);
+}
+
+Cell count(qint64 n)
+{
+    return {QString::number(n), CellKind::Count};
+}
+
+Cell amount(const QString &plain)
+{
+    return {plain, CellKind::Amount};
+}
+
+Cell share(const QString &text)
+{
+    return {text, CellKind::Share};
+}
+
+// A group's name, a date when the groups are days.
+Cell group(const QString &name, bool daily)
+{
+    return {name, daily ? CellKind::Date : CellKind::Text};
 }
 
 // A share of a whole; 0 written as a share when the part is 0, "0" when only the whole is.
-QString accountShare(Money part, WideMoney whole)
+Cell accountShare(Money part, WideMoney whole)
 {
     if (part.isZero())
-        return formatHundredths(0) + QLatin1Char('%');
-    return shareText(part, whole);
+        return share(formatHundredths(0) + QLatin1Char('%'));
+    return share(shareText(part, whole));
 }
 
 // One side of the income and expense workbook from its heading row: heading, header, groups with
 // their shares of the side's total, the total row, borders from the header to the total row.
 // Returns the total row.
-int incomeExpenseSection(SheetExport &s, int row, const QString &heading, const QString &title, const GroupedSide &side)
+int incomeExpenseSection(SheetExport &s, int row, const QString &heading, const QString &title, const GroupedSide &side,
+                         bool daily)
 {
     mergedLine(s, row, 4, heading);
     const int header = row + 1;
@@ -62,11 +85,10 @@ int incomeExpenseSection(SheetExport &s, int row, const QString &heading, const 
     const WideMoney whole = side.totals.amount.value_or(WideMoney());
     int r = header + 1;
     for (const GroupRow &g : side.groups) {
-        setRow(s, r, {QString::number(r - header), g.group, QString::number(g.count), g.amount.toPlain(),
-                      shareText(g.amount, whole)});
+        setRow(s, r, {count(r - header), group(g.group, daily), count(g.count), amount(g.amount.toPlain()), share(shareText(g.amount, whole))});
         ++r;
     }
-    setRow(s, r, {QStringLiteral("合计"), QString(), QString::number(side.totals.count), plainOrEmpty(side.totals.amount)});
+    setRow(s, r, {QStringLiteral("合计"), QString(), count(side.totals.count), amount(plainOrEmpty(side.totals.amount))});
     s.lay({header, 0, r, 4}, Bordered);
     return r;
 }
@@ -85,9 +107,11 @@ SheetExport StatisticsWorkbooks::incomeExpense(const IncomeExpenseResult &r, con
     s.lay({0, 0, 0, 4}, Title);
     s.lay({1, 0, 1, 4}, Look{.size = 12, .centred = true});
 
-    int row = incomeExpenseSection(s, 1, QStringLiteral("收入"), Statistics::groupTitle(EntrySide::Income, r.groupItem), r.income);
+    const bool daily = r.groupItem == Statistics::groupItems().at(3);
+    int row = incomeExpenseSection(s, 1, QStringLiteral("收入"), Statistics::groupTitle(EntrySide::Income, r.groupItem),
+                                   r.income, daily);
     row = incomeExpenseSection(s, row + 2, QStringLiteral("支出"), Statistics::groupTitle(EntrySide::Expense, r.groupItem),
-                               r.expense);
+                               r.expense, daily);
 
     // The surplus: income less expense, and the expense's share of the income.
     const WideMoney income = r.income.totals.amount.value_or(WideMoney());
@@ -97,7 +121,7 @@ SheetExport StatisticsWorkbooks::incomeExpense(const IncomeExpenseResult &r, con
     for (int line : {row + 1, row + 2})
         s.merge({line, 0, line, 2});
     setRow(s, row + 1, {QStringLiteral("收入减支出"), QStringLiteral("支出占收入")}, 3);
-    setRow(s, row + 2, {(income - expense).toPlain(), shareText(expense, income)}, 3);
+    setRow(s, row + 2, {amount((income - expense).toPlain()), share(shareText(expense, income))}, 3);
     s.lay({row + 1, 0, row + 2, 4}, Bordered);
 
     // The accounts with their balances at the second date, the largest current balance first.
@@ -121,9 +145,9 @@ SheetExport StatisticsWorkbooks::incomeExpense(const IncomeExpenseResult &r, con
     }
     row = header + 1;
     for (int i = 0; i < accounts.size(); ++i, ++row)
-        setRow(s, row, {QString::number(i + 1), accounts[i].type + QStringLiteral("  ") + accounts[i].name,
-                        accounts[i].member, balances[i].toPlain(), accountShare(balances[i], all)});
-    setRow(s, row, {QStringLiteral("合计"), QString(), QString(), all.toPlain()});
+        setRow(s, row, {count(i + 1), accounts[i].type + QStringLiteral("  ") + accounts[i].name, accounts[i].member,
+                        amount(balances[i].toPlain()), accountShare(balances[i], all)});
+    setRow(s, row, {QStringLiteral("合计"), QString(), QString(), amount(all.toPlain())});
     s.lay({header, 0, row, 4}, Bordered);
     return s;
 }
@@ -139,16 +163,15 @@ SheetExport StatisticsWorkbooks::openAmounts(const OpenAmountResult &r, const st
     // Each list from row 3 in its own four columns; the total row under the longer one.
     const auto list = [&s](const QList<GroupRow> &groups, int firstColumn) {
         for (int i = 0; i < groups.size(); ++i)
-            setRow(s, 2 + i, {QString::number(i + 1), groups[i].group, QString::number(groups[i].count),
-                              groups[i].amount.toPlain()},
+            setRow(s, 2 + i, {count(i + 1), groups[i].group, count(groups[i].count), amount(groups[i].amount.toPlain())},
                    firstColumn);
     };
     list(r.debts.groups, 0);
     list(r.credits.groups, 4);
     const int total = 2 + int(std::max(r.debts.groups.size(), r.credits.groups.size()));
-    setRow(s, total, {QStringLiteral("合计"), QString::number(r.debts.groups.size()), QString::number(r.debts.totals.count),
-                      plainOrEmpty(r.debts.totals.amount), QString(), QString::number(r.credits.groups.size()),
-                      QString::number(r.credits.totals.count), plainOrEmpty(r.credits.totals.amount)});
+    setRow(s, total, {QStringLiteral("合计"), count(r.debts.groups.size()), count(r.debts.totals.count),
+                      amount(plainOrEmpty(r.debts.totals.amount)), QString(), count(r.credits.groups.size()),
+                      count(r.credits.totals.count), amount(plainOrEmpty(r.credits.totals.amount))});
     s.lay({1, 0, total, 7}, Bordered);
     return s;
 }
@@ -160,10 +183,10 @@ SheetExport StatisticsWorkbooks::analysis(const AnalysisResult &r) const
     setRow(s, 1, {QStringLiteral("序号"), QStringLiteral("统计的项"), QStringLiteral("金额")});
     int row = 2;
     for (const GroupRow &g : r.sums.groups) {
-        setRow(s, row, {QString::number(row - 1), g.group, g.amount.toPlain()});
+        setRow(s, row, {count(row - 1), group(g.group, r.daily), amount(g.amount.toPlain())});
         ++row;
     }
-    setRow(s, row, {QStringLiteral("合计"), QString::number(r.sums.groups.size()), plainOrEmpty(r.sums.totals.amount)});
+    setRow(s, row, {QStringLiteral("合计"), count(r.sums.groups.size()), amount(plainOrEmpty(r.sums.totals.amount))});
     return s;
 }
 

@@ -2,9 +2,12 @@
 
 #include "core/NewFile.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <xlsxwriter.h>
 
 namespace orvalo::WorkbookWriter {
@@ -49,32 +52,136 @@ void check(lxw_error error, const char *what)
                                                 + QString::fromUtf8(lxw_strerror(error)));
 }
 
-lxw_format *format(lxw_workbook *book, bool bordered, bool centred, double size = 0, bool bold = false,
-                   const char *font = nullptr)
+using Look = SheetExport::Look;
+
+// Number formats: what a cell of each kind shows.
+constexpr char AmountFormat[] = "#,##0.00";
+constexpr char ZeroAmountFormat[] = "#,##0.00;-#,##0.00;0"; // a sum over no entry, shown "0"
+constexpr char RatioFormat[] = "0.00";
+constexpr char CountFormat[] = "0";
+constexpr char ShareFormat[] = "0.00%";
+constexpr char DateFormat[] = "yyyy-mm-dd";
+
+// One workbook format per look and number format, made when first needed; a cell without either
+// keeps the default.
+class Formats
 {
-    lxw_format *f = workbook_add_format(book);
-    if (bordered)
-        format_set_border(f, LXW_BORDER_THIN);
-    if (centred) {
-        format_set_align(f, LXW_ALIGN_CENTER);
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+public:
+    explicit Formats(lxw_workbook *book) : m_book(book) {}
+
+    lxw_format *get(const Look &look, const char *numberFormat = nullptr)
+    {
+        if (look == Look{} && !numberFormat)
+            return nullptr;
+        for (const Known &known : m_known)
+            if (known.look == look && known.numberFormat == numberFormat)
+                return known.format;
+        lxw_format *f = workbook_add_format(m_book);
+        if (look.bordered)
+            format_set_border(f, LXW_BORDER_THIN);
+        if (look.centred) {
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        }
+        if (look.size > 0)
+            format_set_font_size(f, look.size);
+        if (look.bold)
+            format_set_bold(f);
+        if (!look.font.isEmpty())
+            format_set_font_name(f, look.font.toUtf8().constData());
+        if (numberFormat)
+            format_set_num_format(f, numberFormat);
+        m_known.append({look, numberFormat, f});
+        return f;
     }
-    if (size > 0)
-        format_set_font_size(f, size);
-    if (bold)
-        format_set_bold(f);
-    if (font)
-        format_set_font_name(f, font);
-    return f;
+
+private:
+    struct Known
+    {
+        Look look;
+        const char *numberFormat; // one of the constants above, compared by address
+        lxw_format *format;
+    };
+    lxw_workbook *m_book;
+    QList<Known> m_known;
+};
+
+// A spreadsheet keeps 15 significant digits; a figure with more stays text, so it stays exact.
+bool fitsSpreadsheet(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits.size() <= 15;
 }
 
-void writeText(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const QString &text, lxw_format *f)
+struct Number
+{
+    double value;
+    const char *format;
+};
+
+// The number a text of a numeric kind stands for, with the format that shows it as the list
+// does; nothing when the text is not such a number.
+std::optional<Number> numberOf(QString text, CellKind kind)
+{
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    switch (kind) {
+    case CellKind::Count: {
+        const qint64 n = text.toLongLong(&ok);
+        return ok ? std::optional<Number>({double(n), CountFormat}) : std::nullopt;
+    }
+    case CellKind::Amount:
+    case CellKind::Ratio:
+    case CellKind::Share: {
+        const bool percent = kind == CellKind::Share && text.endsWith(QLatin1Char('%'));
+        if (percent)
+            text.chop(1);
+        const double v = text.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || !fitsSpreadsheet(text))
+            return std::nullopt;
+        if (percent)
+            return Number{v / 100, ShareFormat};
+        // A share of an empty whole, or a sum over no entry, is written "0" and shown so.
+        if (text == QLatin1String("0"))
+            return Number{v, kind == CellKind::Amount ? ZeroAmountFormat : CountFormat};
+        return Number{v, kind == CellKind::Amount ? AmountFormat : kind == CellKind::Ratio ? RatioFormat : CountFormat};
+    }
+    case CellKind::Text:
+    case CellKind::Date:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Writes a text as what its kind says it stands for, or as text when it is not one.
+void writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const QString &text, CellKind kind,
+               const Look &look, Formats &formats)
 {
     if (text.isEmpty()) {
-        check(worksheet_write_blank(sheet, row, column, f), "blank cell");
+        check(worksheet_write_blank(sheet, row, column, formats.get(look)), "blank cell");
         return;
     }
-    check(worksheet_write_string(sheet, row, column, text.toUtf8().constData(), f), "cell");
+    if (kind == CellKind::Date) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (date.isValid() && text.size() == 10) {
+            lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
+            check(worksheet_write_datetime(sheet, row, column, &when, formats.get(look, DateFormat)), "date cell");
+            return;
+        }
+    } else if (const std::optional<Number> n = numberOf(text, kind)) {
+        check(worksheet_write_number(sheet, row, column, n->value, formats.get(look, n->format)), "number cell");
+        return;
+    }
+    check(worksheet_write_string(sheet, row, column, text.toUtf8().constData(), formats.get(look)), "cell");
 }
 
 void setUpPage(lxw_worksheet *sheet, const ListExport::PageSetup &page, const QString &footer)
@@ -139,23 +246,25 @@ void write(const ListExport &list, const QString &path, const QString &webAddres
     writeStaged(path, true, [&](lxw_workbook *book) {
         lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
         const lxw_col_t last = lxw_col_t(list.columns.size() - 1);
-        lxw_format *titleFormat = format(book, false, true, 16, true, "宋体");
-        lxw_format *headerFormat = format(book, true, true, 12, list.boldHeader);
-        lxw_format *cellFormat = format(book, true, false);
+        Formats formats(book);
+        const Look header{.size = 12, .bold = list.boldHeader, .centred = true, .bordered = true};
+        const Look cell{.bordered = true};
 
         for (lxw_col_t c = 0; c <= last; ++c)
             if (list.columns[c].width > 0)
                 check(worksheet_set_column(sheet, c, c, list.columns[c].width, nullptr), "column width");
-        check(worksheet_merge_range(sheet, 0, 0, 0, last, list.title().toUtf8().constData(), titleFormat), "title");
+        check(worksheet_merge_range(sheet, 0, 0, 0, last, list.title().toUtf8().constData(),
+                                    formats.get({.font = QStringLiteral("宋体"), .size = 16, .bold = true, .centred = true})),
+              "title");
         for (lxw_col_t c = 0; c <= last; ++c)
-            writeText(sheet, 1, c, list.columns[c].header, headerFormat);
+            writeCell(sheet, 1, c, list.columns[c].header, CellKind::Text, header, formats);
 
         lxw_row_t row = 2;
         QStringList values;
         while (list.nextRow && list.nextRow(values)) {
-            writeText(sheet, row, 0, QString::number(row - 1), cellFormat);
+            writeCell(sheet, row, 0, QString::number(row - 1), CellKind::Count, cell, formats);
             for (lxw_col_t c = 1; c <= last; ++c)
-                writeText(sheet, row, c, values.value(c - 1), cellFormat);
+                writeCell(sheet, row, c, values.value(c - 1), list.columns[c].kind, cell, formats);
             ++row;
             values.clear();
         }
@@ -164,8 +273,11 @@ void write(const ListExport &list, const QString &path, const QString &webAddres
         for (const auto &[column, text] : list.totals)
             if (column >= 0 && column < totals.size())
                 totals[column] = text;
-        for (lxw_col_t c = 0; c <= last; ++c)
-            writeText(sheet, row, c, totals[c], cellFormat);
+        for (lxw_col_t c = 0; c <= last; ++c) {
+            const CellKind kind = list.columns[c].kind;
+            writeCell(sheet, row, c, totals[c],
+                      kind == CellKind::Amount || kind == CellKind::Ratio ? kind : CellKind::Count, cell, formats);
+        }
 
         setUpPage(sheet, list.page, exportFooter(webAddress));
     });
@@ -177,28 +289,15 @@ void write(const SheetExport &sheet, const QString &path, const QString &webAddr
         lxw_worksheet *ws = workbook_add_worksheet(book, nullptr);
         for (int c = 0; c < sheet.widths.size(); ++c)
             check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheet.widths[c], nullptr), "column width");
-        // One format per distinct look; a cell without a look keeps the default.
-        QList<std::pair<SheetExport::Look, lxw_format *>> formats;
-        const auto formatAt = [&](int row, int column) -> lxw_format * {
-            const SheetExport::Look look = sheet.lookAt(row, column);
-            if (look == SheetExport::Look{})
-                return nullptr;
-            for (const auto &[known, f] : formats)
-                if (known == look)
-                    return f;
-            const QByteArray font = look.font.toUtf8();
-            lxw_format *f = format(book, look.bordered, look.centred, look.size, look.bold,
-                                   font.isEmpty() ? nullptr : font.constData());
-            formats.append({look, f});
-            return f;
-        };
+        Formats formats(book);
         for (const auto &[row, column] : sheet.cells())
-            writeText(ws, lxw_row_t(row), lxw_col_t(column), sheet.text(row, column), formatAt(row, column));
+            writeCell(ws, lxw_row_t(row), lxw_col_t(column), sheet.text(row, column), sheet.kind(row, column),
+                      sheet.lookAt(row, column), formats);
         // Merged last: a merge writes every cell of its range again.
         for (const SheetExport::Range &m : sheet.merges())
             check(worksheet_merge_range(ws, lxw_row_t(m.top), lxw_col_t(m.left), lxw_row_t(m.bottom),
                                         lxw_col_t(m.right), sheet.text(m.top, m.left).toUtf8().constData(),
-                                        formatAt(m.top, m.left)),
+                                        formats.get(sheet.lookAt(m.top, m.left))),
                   "merged cells");
         setUpPage(ws, sheet.page, exportFooter(webAddress));
     });

@@ -92,7 +92,7 @@ TEST(ListCli, TheAccountListTotalsEnabledAccountsWithSeparators)
     }
     const XlsxSheet s = XlsxSheet::read(home.out({"export", "accounts", "--kind", "现金"}, "accounts.xlsx"));
     EXPECT_EQ(s.cells.value("A1"), "家-账户表");
-    EXPECT_EQ(s.row(3, 6), (QStringList{"1", "现金", "爸爸", "卡", "1234567.00", ""}));
+    EXPECT_EQ(s.row(3, 6), (QStringList{"1", "现金", "爸爸", "卡", "1,234,567.00", ""}));
     EXPECT_EQ(s.row(4, 6), (QStringList{"2", "现金", "妈妈", "现金", "250.50", ""}));
     EXPECT_EQ(s.row(5, 6), (QStringList{"合计", "2", "", "", "1,234,817.50", ""}));
 

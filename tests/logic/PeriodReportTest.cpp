@@ -89,10 +89,15 @@ TEST_F(PeriodReportTest, MonthlyWorkbookHasTheRowsTotalsRatioAndFormatsToColumnH
     EXPECT_EQ(s.cells.value("A1"), "家-收支月报表");
     EXPECT_EQ(s.merges, QStringList{"A1:H1"});
     EXPECT_EQ(s.row(2, 8), (QStringList{"序号", "月份", "收入金额", "收入笔数", "支出金额", "支出笔数", "结余金额", "支出占收入"}));
-    EXPECT_EQ(s.row(3, 8), (QStringList{"1", "2025-01", "1000.00", "1", "500.00", "1", "500.00", "0.50"}));
+    EXPECT_EQ(s.row(3, 8), (QStringList{"1", "2025-01", "1,000.00", "1", "500.00", "1", "500.00", "0.50"}));
     EXPECT_EQ(s.row(4, 8), (QStringList{"2", "2025-02", "0.00", "0", "20.50", "1", "-20.50", "0.00"}));
     EXPECT_EQ(s.row(5, 8), (QStringList{"3", "2025-03", "0.00", "0", "0.00", "0", "0.00", "0.00"}));
-    EXPECT_EQ(s.row(6, 8), (QStringList{"合计", "", "1000.00", "1", "520.50", "2", "479.50", ""}));
+    EXPECT_EQ(s.row(6, 8), (QStringList{"合计", "", "1,000.00", "1", "520.50", "2", "479.50", ""}));
+    // Amounts, counts and ratios are numbers; the month stays text.
+    for (int row = 3; row <= 5; ++row)
+        EXPECT_EQ(s.kinds(row, 8), "ctacacar") << row;
+    EXPECT_EQ(s.kinds(6, 8), "t-acaca-");
+    EXPECT_DOUBLE_EQ(s.numbers.value("E3") + s.numbers.value("E4") + s.numbers.value("E5"), s.numbers.value("E6"));
     EXPECT_EQ(s.lastRow, 6);
     expectBordered(s, 2, 6, 8);
     EXPECT_NEAR(s.margins.value("bottom"), 18 / 0.35 / 72, 1e-6);
@@ -102,7 +107,8 @@ TEST_F(PeriodReportTest, MonthlyWorkbookHasTheRowsTotalsRatioAndFormatsToColumnH
                                     .workbook(QStringLiteral("家")));
     EXPECT_EQ(y.cells.value("A1"), "家-收支年报表");
     EXPECT_EQ(y.row(2, 2), (QStringList{"序号", "年份"}));
-    EXPECT_EQ(y.row(3, 8), (QStringList{"1", "2025", "1000.00", "1", "520.50", "2", "479.50", "0.52"}));
+    EXPECT_EQ(y.row(3, 8), (QStringList{"1", "2025", "1,000.00", "1", "520.50", "2", "479.50", "0.52"}));
+    EXPECT_EQ(y.kinds(3, 8), "ctacacar");
 }
 
 TEST_F(PeriodReportTest, PrintedReportIsPortraitWithItsFixedTitleNumberedFromOneAndSummed)
@@ -189,10 +195,15 @@ TEST_F(PeriodReportTest, CrossTabWorkbookFormatsToColumnHOrItsTotalColumnWhichev
             EXPECT_NEAR(s.widths.value(col), 10 + 5.0 / 7, 0.01) << col;
         EXPECT_NEAR(s.widths.value(1), 4 + 5.0 / 7, 0.01);
         EXPECT_FALSE(s.widths.contains(9));
+        // The groups' and the total column's amounts are numbers, the months texts.
+        const QString padding(last - k - 3, QLatin1Char('-'));
+        EXPECT_EQ(s.kinds(totalRow, last), "-t" + QString(k + 1, QLatin1Char('a')) + padding);
         if (k == 0) {
             EXPECT_EQ(s.cells.value("C3"), "0"); // the book total over no entry
             continue;
         }
+        for (int row = 3; row < totalRow; ++row)
+            EXPECT_EQ(s.kinds(row, last), "ct" + QString(k + 1, QLatin1Char('a')) + padding) << row;
         // Two months, every group with its sums, "0" where a month has none.
         EXPECT_EQ(s.row(3, 3), (QStringList{"1", "2025-01", "1.00"}));
         EXPECT_EQ(s.row(4, 3), (QStringList{"2", "2025-03", "0.50"}));

@@ -138,6 +138,29 @@ TEST_F(StatisticsWorkbooksTest, IncomeExpenseSurplusAndAccountsAtTheSecondDate)
     expectPageSetUp(s);
 }
 
+TEST_F(StatisticsWorkbooksTest, CountsAmountsSharesAndDaysAreNumbersAndDatesThatSumToTheTotals)
+{
+    const IncomeExpenseResult r = IncomeExpenseResult::compute(stats, "日期", "名称升序", {"2010-01-01", "2010-02-28"});
+    const XlsxSheet s = written(books.incomeExpense(r, {"2010-01-01", "2010-02-28"}));
+    const QList<std::pair<int, QString>> kinds = {
+        {3, "ttttt"}, {4, "cdcap"}, {5, "cdcap"}, {6, "t-ca-"},   // income
+        {9, "ttttt"}, {10, "cdcap"}, {11, "cdcap"}, {12, "t-ca-"}, // expense
+        {20, "cttap"}, {21, "cttap"}, {22, "cttap"}, {23, "t--a-"}, // accounts
+    };
+    for (const auto &[row, expected] : kinds)
+        EXPECT_EQ(s.kinds(row, 5), expected) << "row " << row;
+    EXPECT_EQ(s.kinds(16, 5).mid(3), "ap"); // the surplus and the expense's share of the income
+    EXPECT_EQ(s.row(4, 5), (QStringList{"1", "2010-01-31", "1", "100.00", "66.45%"}));
+    EXPECT_EQ(s.row(16, 5).mid(3), (QStringList{"125.50", "16.61%"}));
+    EXPECT_DOUBLE_EQ(s.numbers.value("E4"), 0.6645);
+    for (const auto &[first, total] : {std::pair{4, 6}, std::pair{10, 12}, std::pair{20, 23}}) {
+        double sum = 0;
+        for (int row = first; row < total; ++row)
+            sum += s.numbers.value(cell('D', row));
+        EXPECT_DOUBLE_EQ(sum, s.numbers.value(cell('D', total))) << "total in row " << total;
+    }
+}
+
 TEST_F(StatisticsWorkbooksTest, NoEntryInThePeriodKeepsEverySectionWithEmptySums)
 {
     // The balances are those at the second date; the title names the dates given.
@@ -171,8 +194,11 @@ TEST_F(StatisticsWorkbooksTest, AccountBalancesThatAddUpPastThe64BitRangeHaveAnE
     }
     const IncomeExpenseResult r = IncomeExpenseResult::compute(stats, "月份", "名称升序", {"2030-01-01", "2030-01-31"});
     const XlsxSheet s = written(books.incomeExpense(r, {"2030-01-01", "2030-01-31"}));
-    EXPECT_EQ(s.row(16, 5), (QStringList{"1", "现金  甲", "", "499999999999995.00", "50.00%"}));
+    // Fifteen digits a spreadsheet holds as a number; more stay text, so the total stays exact.
+    EXPECT_EQ(s.row(16, 5), (QStringList{"1", "现金  甲", "", "499,999,999,999,995.00", "50.00%"}));
     EXPECT_EQ(s.row(21, 5), (QStringList{"合计", "", "", "1000000000000130.50", ""}));
+    EXPECT_EQ(s.kinds(16, 5).mid(3), QStringLiteral("ap"));
+    EXPECT_EQ(s.kinds(21, 5).mid(3, 1), QStringLiteral("t"));
 }
 
 TEST_F(StatisticsWorkbooksTest, DebtAndCreditListsOfDifferentLengthsShareTheTotalRowUnderTheLonger)
@@ -191,28 +217,33 @@ TEST_F(StatisticsWorkbooksTest, DebtAndCreditListsOfDifferentLengthsShareTheTota
     {
         const char *from, *to;
         QList<QStringList> rows; // from row 3, the total row last
+        QStringList kinds;       // of those rows, see XlsxSheet::kinds
     } cases[] = {
         // Two creditors, one debtor: the total row under the debts.
         {"2010-03-01",
          "2010-03-31",
          {{"1", "老王", "2", "350.00", "1", "小张", "1", "80.50"},
           {"2", "老李", "1", "300.00", "", "", "", ""},
-          {"合计", "2", "3", "650.00", "", "1", "1", "80.50"}}},
+          {"合计", "2", "3", "650.00", "", "1", "1", "80.50"}},
+         {"ctcactca", "ctca----", "tcca-cca"}},
         // No creditor, three debtors: under the credits.
         {"2010-03-04",
          "2010-04-30",
          {{"", "", "", "", "1", "小张", "1", "80.50"},
           {"", "", "", "", "2", "小钱", "1", "2.00"},
           {"", "", "", "", "3", "小赵", "1", "1.00"},
-          {"合计", "0", "0", "", "", "3", "3", "83.50"}}},
+          {"合计", "0", "0", "", "", "3", "3", "83.50"}},
+         {"----ctca", "----ctca", "----ctca", "tcc--cca"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.from);
         const XlsxSheet s = written(books.openAmounts(OpenAmountResult::compute(stats, {c.from, c.to}), {c.from, c.to}));
         EXPECT_EQ(s.cells.value("A1"), QStringLiteral("家-债务债权统计表（%1至%2）").arg(c.from, c.to));
         EXPECT_EQ(s.row(2, 8), header);
-        for (int i = 0; i < c.rows.size(); ++i)
+        for (int i = 0; i < c.rows.size(); ++i) {
             EXPECT_EQ(s.row(i + 3, 8), c.rows[i]) << "row " << i + 3;
+            EXPECT_EQ(s.kinds(i + 3, 8), c.kinds[i]) << "row " << i + 3;
+        }
         const int total = int(c.rows.size()) + 2;
         EXPECT_EQ(s.lastRow, total);
         EXPECT_EQ(s.merges, QStringList{"A1:H1"});
@@ -238,6 +269,7 @@ TEST_F(StatisticsWorkbooksTest, AnalysisWorkbookHasNoFormattingAndItsTotalRowUnd
         const char *item;
         ReportFilter filter;
         QList<QStringList> rows; // from row 1
+        QStringList kinds;       // of those rows, see XlsxSheet::kinds
     } cases[] = {
         {EntrySide::Income,
          "月收入",
@@ -246,18 +278,32 @@ TEST_F(StatisticsWorkbooksTest, AnalysisWorkbookHasNoFormattingAndItsTotalRowUnd
           {"序号", "统计的项", "金额"},
           {"1", "2010-01", "100.00"},
           {"2", "2010-02", "50.50"},
-          {"合计", "2", "150.50"}}},
+          {"合计", "2", "150.50"}},
+         {"t--", "ttt", "cta", "cta", "tca"}},
+        // Days are dates.
+        {EntrySide::Income,
+         "日收入",
+         {},
+         {{"家-收入分析表", "", ""},
+          {"序号", "统计的项", "金额"},
+          {"1", "2010-01-31", "100.00"},
+          {"2", "2010-02-01", "50.50"},
+          {"合计", "2", "150.50"}},
+         {"t--", "ttt", "cda", "cda", "tca"}},
         // No matching entry: the total row right under the header.
         {EntrySide::Expense,
          "支出类别",
          {.from = "2010-01-01", .to = "2010-12-31", .category = "水费"},
-         {{"家-支出分析表", "", ""}, {"序号", "统计的项", "金额"}, {"合计", "0", ""}}},
+         {{"家-支出分析表", "", ""}, {"序号", "统计的项", "金额"}, {"合计", "0", ""}},
+         {"t--", "ttt", "tc-"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.item);
         const XlsxSheet s = written(books.analysis(AnalysisResult::compute(stats, c.side, c.item, c.filter)));
-        for (int i = 0; i < c.rows.size(); ++i)
+        for (int i = 0; i < c.rows.size(); ++i) {
             EXPECT_EQ(s.row(i + 1, 3), c.rows[i]) << "row " << i + 1;
+            EXPECT_EQ(s.kinds(i + 1, 3), c.kinds[i]) << "row " << i + 1;
+        }
         EXPECT_EQ(s.lastRow, c.rows.size());
         EXPECT_TRUE(s.merges.isEmpty());
         EXPECT_TRUE(s.widths.isEmpty());

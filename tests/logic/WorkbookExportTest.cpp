@@ -58,9 +58,9 @@ TEST_F(WorkbookExport, AnIncomeListHasTheTitleHeadersRowsTotalsFormatsAndPageSet
     EXPECT_EQ(s.cells.value("A1"), "家-收入表（2024-01-01至2024-02-01）");
     EXPECT_EQ(s.merges, QStringList{"A1:G1"});
     EXPECT_EQ(s.row(2, 7), (QStringList{"序号", "日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"}));
-    EXPECT_EQ(s.row(3, 7), (QStringList{"1", "2024-01-05", "工资", "8500.00", "工行卡", "爸爸", "说 \"年终\" 100% a_b"}));
+    EXPECT_EQ(s.row(3, 7), (QStringList{"1", "2024-01-05", "工资", "8,500.00", "工行卡", "爸爸", "说 \"年终\" 100% a_b"}));
     EXPECT_EQ(s.row(4, 7), (QStringList{"2", "2024-01-06", "奖金", "0.10", "现金", "妈妈", longRemark}));
-    EXPECT_EQ(s.row(5, 7), (QStringList{"合计", "2", "", "8500.10", "", "", ""}));
+    EXPECT_EQ(s.row(5, 7), (QStringList{"合计", "2", "", "8,500.10", "", "", ""}));
     EXPECT_EQ(s.lastRow, 5);
 
     EXPECT_EQ(s.style("A1").font.name, "宋体");
@@ -114,7 +114,7 @@ TEST_F(WorkbookExport, LayoutsDifferOnlyInTheirData)
     } cases[] = {
         {"TfrmA_Q", "家-账户表", 6, false, "portrait", {"合计", "1", "", "", "1,234.50", ""}},
         {"TfrmPage3", "家-资金流动日志（2024-01-01至2024-02-01）", 9, true, "landscape",
-         {"合计", "", "", "", "1", "1,234.50", "", "", ""}},
+         {"合计", "", "", "", "1.00", "1,234.50", "", "", ""}},
         {"TfrmP_A", "家-转账表（2024-01-01至2024-02-01）", 7, false, "landscape", {"合计", "1", "", "", "1,234.50", "", ""}},
     };
     for (const auto &c : cases) {
@@ -153,8 +153,8 @@ TEST_F(WorkbookExport, ThePlanListHasAnUndatedTitleItsWidthsAndTheCountAndSumInB
                                  {"1", "8500.00"});
     EXPECT_EQ(s.cells.value("A1"), "家-计划表");
     EXPECT_EQ(s.merges, QStringList{"A1:H1"});
-    EXPECT_EQ(s.row(3, 8), (QStringList{"1", "收入", "2024-03-10", "工资", "8500.00", "卡", "爸爸", "月薪"}));
-    EXPECT_EQ(s.row(4, 8), (QStringList{"合计", "1", "", "", "8500.00", "", "", ""}));
+    EXPECT_EQ(s.row(3, 8), (QStringList{"1", "收入", "2024-03-10", "工资", "8,500.00", "卡", "爸爸", "月薪"}));
+    EXPECT_EQ(s.row(4, 8), (QStringList{"合计", "1", "", "", "8,500.00", "", "", ""}));
     EXPECT_TRUE(s.style("H4").thinBorderAllSides);
     EXPECT_TRUE(s.style("A2").centred);
     const double widths[] = {4, 4, 10, 12, 10, 10, 10, 14};
@@ -162,4 +162,54 @@ TEST_F(WorkbookExport, ThePlanListHasAnUndatedTitleItsWidthsAndTheCountAndSumInB
         EXPECT_DOUBLE_EQ(s.widths.value(c + 1), stored(widths[c])) << c;
     EXPECT_TRUE(s.orientation.isEmpty());
     EXPECT_NEAR(s.margins.value("bottom"), 0.714286, 1e-6);
+}
+
+TEST_F(WorkbookExport, AmountsCountsAndRunningNumbersAreNumbersDatesAreDatesAndTextsStayTexts)
+{
+    const struct
+    {
+        const char *window;
+        QStringList row, totals;
+        QString rowKinds, totalKinds; // see XlsxSheet::kinds
+    } cases[] = {
+        {"TfrmP_In", {"2024-01-05", "工资", "8500.00", "工行卡", "爸爸", "2024"}, {"1", "8500.00"}, "cdtattt", "tc-a---"},
+        {"TfrmPage3", {"2024-01-05", "工资", "摘要", "8500.00", "", "卡", "-12.5", "爸爸"}, {"8500.00", "0.00"},
+         "cdtta-tat", "t---aa---"},
+        {"TfrmTZ_Qu", {"2024-01-05", "股票", "1000.00", "50.00", "卡", "爸爸", ""}, {"1", "1000.00", "50.00"},
+         "cdtaatt-", "tc-aa---"},
+        {"TfrmA_Q", {"银行卡", "爸爸", "卡", "1234.50", "100"}, {"1", "1,234.50"}, "ctttat", "tc--a-"},
+        {"TfrmPlan_V", {"收入", "2024-03-10", "工资", "8500.00", "卡", "爸爸", "月薪"}, {"1", "8500.00"}, "ctdtattt",
+         "tc--a---"},
+        // Texts that are not of their column's kind stay as they are; an empty sum stays empty.
+        {"TfrmP_Out", {"未定", "餐饮", "x", "卡", "妈妈", ""}, {"1", ""}, "cttttt-", "tc-----"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        const XlsxSheet s = exported(c.window, {c.row}, c.totals);
+        const int columns = int(c.rowKinds.size());
+        EXPECT_EQ(s.kinds(2, columns), QString(columns, QLatin1Char('t'))); // the headers
+        EXPECT_EQ(s.kinds(3, columns), c.rowKinds);
+        EXPECT_EQ(s.kinds(4, columns), c.totalKinds);
+    }
+}
+
+TEST_F(WorkbookExport, ASumOverTheAmountColumnIsTheListsTotal)
+{
+    const XlsxSheet s = exported("TfrmP_Out",
+                                 {{"2024-01-05", "餐饮", "1234.56", "卡", "爸爸", ""},
+                                  {"2024-01-06", "交通", "0.0123", "卡", "爸爸", ""},
+                                  {"2024-01-31", "房租", "3000", "卡", "妈妈", ""}},
+                                 {"3", "4234.5723"});
+    double sum = 0;
+    for (int row = 3; row <= 5; ++row) {
+        ASSERT_TRUE(s.isNumber("D" + QString::number(row))) << row;
+        sum += s.numbers.value("D" + QString::number(row));
+    }
+    EXPECT_DOUBLE_EQ(sum, s.numbers.value("D6"));
+    EXPECT_DOUBLE_EQ(s.numbers.value("D6"), 4234.5723);
+    EXPECT_EQ(s.cells.value("D6"), "4,234.57");
+    EXPECT_EQ(s.numbers.value("B6"), 3);
+    // Dates are the spreadsheet's day numbers, so they sort and subtract as dates.
+    EXPECT_EQ(s.numbers.value("B5") - s.numbers.value("B3"), 26);
+    EXPECT_EQ(s.row(3, 2), (QStringList{"1", "2024-01-05"}));
 }

@@ -334,6 +334,9 @@ qint64 addressSpace()
 
 TEST_F(WorkbookReaderTest, RunningOutOfMemoryIsTheImportsErrorNeverACrash)
 {
+    // Each capped read runs in a fresh run of this test alone: what earlier tests freed and left
+    // mapped would otherwise feed the reader beyond its cap.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     QList<QStringList> trades;
     for (int i = 0; i < 100000; ++i)
         trades << QStringList{"2024-02-01 09:00:00", "商户消费", QStringLiteral("商户%1").arg(i), "商品", "支出", "¥32.00",

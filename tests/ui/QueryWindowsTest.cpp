@@ -274,7 +274,7 @@ TEST_F(QueryWindows, TheAccountQueryListsEnabledAccountsByKindMemberAndName)
     const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
     EXPECT_EQ(s.cells.value("A1"), "家-账户表");
     EXPECT_EQ(s.row(2, 6), (QStringList{"序号", "账户分类", "家庭成员", "账户名称", "账户余额", "备注"}));
-    EXPECT_EQ(s.row(3, 6), (QStringList{"1", "银行卡", "妈妈", "工行卡", "1234.50", ""}));
+    EXPECT_EQ(s.row(3, 6), (QStringList{"1", "银行卡", "妈妈", "工行卡", "1,234.50", ""}));
     EXPECT_EQ(s.row(4, 6), (QStringList{"合计", "1", "", "", "1,234.50", ""}));
     EXPECT_EQ(s.orientation, "portrait");
 

@@ -24,9 +24,12 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPieSeries>
+#include <QPieSlice>
+#include <QSet>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -270,7 +273,7 @@ TEST_F(StatisticsWindows, AnalysisTwinsGroupChartAndExportOneResult)
         auto *pie = qobject_cast<QPieSeries *>(w->chart(2)->series().first());
         ASSERT_TRUE(pie);
         EXPECT_EQ(pie->count(), n);
-        EXPECT_EQ(pie->slices().first()->label(), "2010-" + QString(k.side == EntrySide::Income ? "01" : "02"));
+        EXPECT_EQ(pie->slices().first()->label(), k.side == EntrySide::Income ? "2010-01  39.92%" : "2010-02  100.00%");
 
         const test::XlsxSheet s = exported(c.exportButton());
         EXPECT_EQ(s.cells.value("A1"), QStringLiteral("家") + k.suffix);
@@ -301,6 +304,61 @@ TEST_F(StatisticsWindows, AnalysisTwinsGroupChartAndExportOneResult)
         EXPECT_TRUE(ui.lastText().contains(k.first));
         EXPECT_EQ(w->countLabel()->text(), "数量：0");
     }
+}
+
+TEST_F(StatisticsWindows, ThePieHasAColourAndALegendEntryWithItsShareForEveryGroupAndTheBarsFillTheirTab)
+{
+    Postings income(folder.dm(), PostingKind::income());
+    for (const char *category : {"利息", "租金", "红包", "分红", "稿费"})
+        income.save({"2010-03-01", category, "10", "卡", "爸爸", ""});
+    TfrmE_I w(ctx);
+    w.resize(1200, 700);
+    w.show();
+    w.groupBox()->setCurrentText("收入类别");
+    QTest::mouseClick(w.controls().computeButton(), Qt::LeftButton);
+    ASSERT_EQ(w.model()->rowCount(), 7);
+
+    auto *pie = qobject_cast<QPieSeries *>(w.chart(2)->series().first());
+    ASSERT_TRUE(pie);
+    ASSERT_EQ(pie->count(), 7);
+    QListWidget *legend = w.pieLegend();
+    ASSERT_EQ(legend->count(), 7);
+    QSet<QRgb> colours;
+    double shares = 0;
+    for (int i = 0; i < 7; ++i) {
+        QPieSlice *slice = pie->slices().at(i);
+        const QString group = w.model()->index(i, 0).data().toString();
+        colours.insert(slice->color().rgb());
+        // "工资  66.45%": the group and its share of the total, in the legend as on the slice.
+        const QStringList parts = legend->item(i)->text().split("  ");
+        ASSERT_EQ(parts.size(), 2) << legend->item(i)->text().toStdString();
+        EXPECT_EQ(parts[0], group);
+        ASSERT_TRUE(parts[1].endsWith('%'));
+        shares += parts[1].chopped(1).toDouble();
+        EXPECT_EQ(slice->label(), legend->item(i)->text());
+        const QImage swatch = legend->item(i)->icon().pixmap(14, 14).toImage();
+        EXPECT_EQ(swatch.pixelColor(7, 7).rgb(), slice->color().rgb()) << i;
+    }
+    EXPECT_EQ(colours.size(), 7); // no two slices alike
+    EXPECT_NEAR(shares, 100, 0.05);
+    const QList<QListWidgetItem *> wages = legend->findItems("工资  ", Qt::MatchStartsWith);
+    ASSERT_EQ(wages.size(), 1);
+    EXPECT_EQ(wages[0]->text(), "工资  66.56%"); // 200 of 300.50
+    EXPECT_FALSE(pie->slices().first()->isLabelVisible()); // no labels on the slices to overlap
+
+    // Every legend entry can be seen in the pie's tab without scrolling.
+    w.tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(legend->viewport()->rect().contains(legend->visualItemRect(legend->item(i)))) << i;
+
+    // The bars' plot takes most of their tab.
+    w.tabs()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const QRectF plot = w.chart(0)->plotArea();
+    const QSize tab = w.tabs()->currentWidget()->size();
+    EXPECT_GT(plot.width(), 0.8 * tab.width()) << plot.width() << " of " << tab.width();
+    EXPECT_GT(plot.height(), 0.6 * tab.height()) << plot.height() << " of " << tab.height();
 }
 
 TEST(StatisticsCommands, TheMenuAndToolbarOpenTheWindows)
