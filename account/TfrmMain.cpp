@@ -7,6 +7,7 @@
 #include "core/LunarCalendar.h"
 #include "core/TfrmDM.h"
 #include "core/ui/Desktop.h"
+#include "core/ui/ElidedLabel.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/OwnMnemonics.h"
@@ -15,6 +16,7 @@
 #include "plans/logic/Plans.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -75,6 +77,50 @@ protected:
         });
         return false;
     }
+};
+
+// The status bar's panels (program name, date, figures) share its width: the figures first, then
+// the date, and the name takes what is left. Every panel can shrink to a few characters, elided,
+// so no width makes them overlap.
+void shareStatusWidth(const QList<QLabel *> &panels)
+{
+    int room = 0; // what the bar's layout gives the three together
+    for (const QLabel *panel : panels)
+        room += panel->width();
+    const auto want = [&](int i) { return panels[i]->sizeHint().width(); };
+    const auto least = [&](int i) { return panels[i]->minimumSizeHint().width(); };
+    const int figures = std::min(want(2), room - least(0) - least(1));
+    const int date = std::clamp(room - figures - least(0), least(1), std::max(least(1), want(1)));
+    const int name = std::clamp(room - figures - date, least(0), std::max(least(0), want(0)));
+    panels[1]->setMaximumWidth(date);
+    panels[0]->setMaximumWidth(name);
+}
+
+void setPanelText(QLabel *panel, const QString &text)
+{
+    static_cast<ElidedLabel *>(panel)->setText(text);
+}
+
+// Shares the width again whenever the status bar changes size, once its layout has placed the panels.
+class StatusWidth : public QObject
+{
+public:
+    StatusWidth(const QList<QLabel *> &panels, QObject *parent)
+        : QObject(parent)
+        , m_panels(panels)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { shareStatusWidth(m_panels); });
+        return false;
+    }
+
+private:
+    QList<QLabel *> m_panels;
 };
 
 // One row of the menu table: top-level menu, optional submenu, caption, Ctrl shortcut, toolbar button.
@@ -324,18 +370,13 @@ void TfrmMain::bind(const QString &caption, std::function<void()> handler, bool 
 
 void TfrmMain::buildStatusBar()
 {
-    const int widths[] = {200, 350, 0};
-    for (int width : widths) {
-        auto *panel = new QLabel(this);
-        if (width) {
-            panel->setFixedWidth(width);
-            statusBar()->addWidget(panel);
-        } else {
-            statusBar()->addWidget(panel, 1);
-        }
+    for (int i = 0; i < 3; ++i) {
+        auto *panel = new ElidedLabel(this);
+        statusBar()->addWidget(panel, i == 2 ? 1 : 0); // the figures take the spare width
         m_statusPanels << panel;
     }
-    m_statusPanels[0]->setText(QStringLiteral("Orvalo记账软件"));
+    setPanelText(m_statusPanels[0], QStringLiteral("Orvalo记账软件"));
+    statusBar()->installEventFilter(new StatusWidth(m_statusPanels, this));
 }
 
 QLabel *TfrmMain::statusPanel(int index) const
@@ -380,7 +421,8 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     mySum();
-    m_statusPanels[1]->setText(LunarCalendar::dateLine(m_values.today()));
+    setPanelText(m_statusPanels[1], LunarCalendar::dateLine(m_values.today()));
+    shareStatusWidth(m_statusPanels);
     if (!m_values.hasBook() || Plans(m_dm).dueTotals().count == 0)
         return;
     if (m_values.DefaultItems.TX_M)
@@ -399,12 +441,13 @@ void TfrmMain::mySum()
     try {
         const Dashboard figures = Dashboard::compute(m_dm.db(), m_values.CurrentBook);
         m_dashboard->show(figures);
-        m_statusPanels[2]->setText(figures.statusText());
+        setPanelText(m_statusPanels[2], figures.statusText());
     } catch (const std::runtime_error &e) { // DbError, or a refusal in the system's words
         const QString message = QString::fromUtf8(e.what());
         m_dashboard->showError(message);
-        m_statusPanels[2]->setText(message);
+        setPanelText(m_statusPanels[2], message);
     }
+    shareStatusWidth(m_statusPanels);
 }
 
 void TfrmMain::myfrmClose()

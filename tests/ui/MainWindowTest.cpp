@@ -6,6 +6,7 @@
 #include "reports/ReportControls.h"
 #include "core/ui/TfrmOpenBook.h"
 #include "core/ui/ListFrame.h"
+#include "core/Money.h"
 #include "entries/logic/Postings.h"
 #include "entries/TfrmChangeT.h"
 #include "entries/TfrmInTable.h"
@@ -39,6 +40,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
+#include <QStatusBar>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace orvalo;
@@ -102,9 +105,53 @@ TEST_F(MainWindow, WithoutABookOnlyTheBookAndHelpMenusShowAndTheDashboardIsEmpty
     EXPECT_EQ(main->statusPanel(0)->text(), QStringLiteral("Orvalo记账软件"));
     EXPECT_EQ(main->statusPanel(1)->text(), QStringLiteral("公历2024年02月10日 农历二零二四年一月初一  星期六"));
     EXPECT_EQ(main->statusPanel(2)->text(), QStringLiteral("收入：0.00 支出：0.00 结余：0.00 支出占收入：—"));
-    EXPECT_EQ(main->statusPanel(0)->width(), 200);
-    EXPECT_EQ(main->statusPanel(1)->width(), 350);
     EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+// On a small screen the status bar's figures were cut mid-number ("支出占收入：0.") and below that
+// its panels overlapped. The figures come first: whole at 1024 wide; narrower, every panel is
+// elided with its whole text in the tooltip, and the panels never overlap.
+TEST_F(MainWindow, TheStatusBarFitsSmallScreensFiguresFirst)
+{
+    folder.addBook(QStringLiteral("家"));
+    Database &db = folder.db();
+    db.run(QStringLiteral("INSERT INTO SAccount (AName, BName, AMoney, theType) VALUES ('钱', '家', 0, '现金')"));
+    db.run(QStringLiteral("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) "
+                          "VALUES ('家', '2024-02-01', '工资', ?, '钱', '我')"),
+           *Money::parse("1234567.89"));
+    db.run(QStringLiteral("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName) "
+                          "VALUES ('家', '2024-02-03', '餐饮', ?, '钱', '我')"),
+           *Money::parse("-987654.32"));
+    start();
+    openBook(QStringLiteral("家"));
+    main->FormShow();
+    const QString figures = main->statusPanel(2)->text();
+    ASSERT_TRUE(figures.startsWith(QStringLiteral("收入：1,234,567.89 支出：-987,654.32"))) << figures.toStdString();
+
+    struct Case { int width; bool figuresWhole; bool allWhole; };
+    for (const Case c : {Case{1024, true, false}, Case{800, false, false}, Case{640, false, false},
+                         Case{1366, true, true}}) {
+        SCOPED_TRACE(c.width);
+        main->resize(c.width, 600);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QRect bar = main->statusBar()->rect();
+        for (int i = 0; i < 3; ++i) {
+            const QLabel *panel = main->statusPanel(i);
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(bar.contains(panel->geometry())) << panel->geometry().right() << " > " << bar.right();
+            for (int j = i + 1; j < 3; ++j)
+                EXPECT_FALSE(panel->geometry().intersects(main->statusPanel(j)->geometry()));
+            const bool whole = panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width();
+            EXPECT_EQ(panel->toolTip(), whole ? QString() : panel->text());
+            if (c.allWhole)
+                EXPECT_TRUE(whole);
+        }
+        if (c.figuresWhole)
+            EXPECT_LE(main->statusPanel(2)->fontMetrics().horizontalAdvance(figures),
+                      main->statusPanel(2)->contentsRect().width());
+    }
+    EXPECT_EQ(main->statusPanel(2)->text(), figures);
 }
 
 TEST_F(MainWindow, ASecondStartWarnsAndEnds)
