@@ -7,15 +7,18 @@ namespace orvalo {
 
 namespace {
 
-QString fixedTwo(Money m)
+QString fixedTwo(WideMoney m)
 {
     // Rounded half away from zero to hundredths, as the grouped display form does.
-    const qint64 step = Money::Scale / 100;
-    const qint64 units = m.units();
-    const qint64 hundredths = units >= 0 ? (units + step / 2) / step : -((-units + step / 2) / step);
-    const qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
-    return (hundredths < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
-        + QLatin1Char('.') + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+    const WideMoney::Units step = Money::Scale / 100;
+    const WideMoney::Units units = m.units();
+    const WideMoney::Units hundredths = units >= 0 ? (units + step / 2) / step : -((-units + step / 2) / step);
+    const WideMoney::Units magnitude = hundredths < 0 ? -hundredths : hundredths;
+    QString whole;
+    for (WideMoney::Units rest = magnitude / 100; whole.isEmpty() || rest != 0; rest /= 10)
+        whole.prepend(QLatin1Char(char('0' + int(rest % 10))));
+    return (hundredths < 0 ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.')
+        + QString::number(int(magnitude % 100)).rightJustified(2, QLatin1Char('0'));
 }
 
 } // namespace
@@ -26,7 +29,7 @@ QString ListReport::Column::text(const ReportValue &value) const
         return *s;
     if (const auto *n = std::get_if<qint64>(&value))
         return QString::number(*n);
-    const Money m = std::get<Money>(value);
+    const WideMoney m = std::holds_alternative<Money>(value) ? WideMoney(std::get<Money>(value)) : std::get<WideMoney>(value);
     switch (format) {
     case Format::Amount:
         return m.toDisplay();
@@ -96,13 +99,12 @@ void ReportSums::add(const QList<ReportValue> &row)
             if (__builtin_add_overflow(m_whole[i], *n, &m_whole[i]))
                 throw std::range_error(Money::outOfRangeMessage().toStdString());
         } else {
-            const auto *m = std::get_if<Money>(&value);
-            if (!m)
+            if (const auto *m = std::get_if<Money>(&value))
+                m_money[i] += *m;
+            else if (const auto *w = std::get_if<WideMoney>(&value))
+                m_money[i] += *w;
+            else
                 throw std::invalid_argument("a summed column needs amounts");
-            const auto sum = Money::checkedAdd(m_money[i], *m);
-            if (!sum)
-                throw std::range_error(Money::outOfRangeMessage().toStdString());
-            m_money[i] = *sum;
         }
     }
     ++m_count;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/WideMoney.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,7 +13,8 @@
 namespace orvalo {
 
 // One value of a printed row: text as stored, an exact amount, or a whole number (keys, counts).
-using ReportValue = std::variant<QString, Money, qint64>;
+// An amount past the 64-bit range (a sum computed on reading) comes as WideMoney.
+using ReportValue = std::variant<QString, Money, qint64, WideMoney>;
 
 // The list report frame, described as data: a page with a header band (title, page number, date and
 // time, caption row), one 7 mm band per row, a footer band after the last row with the count and
@@ -101,13 +103,13 @@ struct ListReport
     QStringList fields() const;
 };
 
-// Running sums of a report's summed columns, exact: amounts as Money, counts as whole numbers.
+// Running sums of a report's summed columns, exact: amounts wide, counts as whole numbers.
 class ReportSums
 {
 public:
     explicit ReportSums(const QList<ListReport::Column> &columns);
 
-    // Adds a row; throws std::range_error when a sum would leave the exact range.
+    // Adds a row; throws std::range_error when a count would leave the 64-bit range.
     void add(const QList<ReportValue> &row);
     qint64 count() const { return m_count; }
     // The sum under a summed column, formatted as the column formats its values.
@@ -115,7 +117,7 @@ public:
 
 private:
     QList<ListReport::Column> m_columns;
-    QList<Money> m_money;
+    QList<WideMoney> m_money;
     QList<qint64> m_whole;
     qint64 m_count = 0;
 };

@@ -9,19 +9,10 @@ namespace orvalo {
 
 namespace {
 
-// The print sums its amount columns exactly within the 64-bit range (ReportSums) and refuses what
-// lies beyond it the same way, with an error the print command shows.
-Money printed(WideMoney figure)
-{
-    if (const auto amount = figure.narrow())
-        return *amount;
-    throw std::range_error(Money::outOfRangeMessage().toStdString());
-}
-
 // The ratio as the print formats it: a fraction with two decimals.
-Money ratioAmount(WideMoney::Units hundredths)
+WideMoney ratioAmount(WideMoney::Units hundredths)
 {
-    return printed(WideMoney::fromUnits(hundredths * (Money::Scale / 100)));
+    return WideMoney::fromUnits(hundredths * (Money::Scale / 100));
 }
 
 } // namespace
@@ -105,8 +96,8 @@ ListReport PeriodReport::report(const QDateTime &printedAt, const QString &webAd
         if (i == rows.size())
             return false;
         const PeriodRow &r = rows.at(i++);
-        row = {qint64(i), r.period, printed(r.income), r.incomeCount, printed(r.expense), r.expenseCount,
-               printed(r.surplus), ratioAmount(r.ratioHundredths)};
+        row = {qint64(i), r.period, r.income, r.incomeCount, r.expense, r.expenseCount, r.surplus,
+               ratioAmount(r.ratioHundredths)};
         return true;
     };
     return ReportLayout::of(m_kind.window).describe({}, printedAt, webAddress, std::move(next));

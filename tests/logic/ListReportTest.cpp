@@ -287,8 +287,14 @@ TEST(ListReport, SumsAreExactAndRefuseToLeaveTheRange)
     EXPECT_EQ(sums.text(1), "200000");
     EXPECT_EQ(sums.count(), 100000);
 
+    // Sums past the 64-bit range stay exact; so does a row's wide figure.
     ReportSums big(columns);
     big.add({Money::fromUnits(std::numeric_limits<qint64>::max() - 1), qint64(0), QString()});
-    EXPECT_THROW(big.add({Money::fromUnits(2), qint64(0), QString()}), std::range_error);
+    big.add({Money::fromUnits(3), qint64(0), QString()});
+    EXPECT_EQ(big.text(0), "922,337,203,685,477.58");
+    big.add({WideMoney::fromUnits(WideMoney::Units(std::numeric_limits<qint64>::max()) * 2), qint64(0), QString()});
+    EXPECT_EQ(big.text(0), "2,767,011,611,056,432.74");
+    big.add({Money(), std::numeric_limits<qint64>::max(), QString()});
+    EXPECT_THROW(big.add({Money(), qint64(1), QString()}), std::range_error);
     EXPECT_THROW(big.add({QString("1.00"), qint64(0), QString()}), std::invalid_argument);
 }

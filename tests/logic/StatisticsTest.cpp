@@ -1,6 +1,7 @@
 #include "core/ValidationError.h"
 #include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
+#include "reports/logic/ListReport.h"
 #include "reports/logic/PeriodReport.h"
 #include "reports/logic/Statistics.h"
 #include "tests/support/TestFolder.h"
@@ -348,6 +349,16 @@ TEST(StatisticsRange, SumsAndSurplusesPastThe64BitRangeAreExact)
     const PeriodReport report(PeriodKind::monthly(), months);
     EXPECT_EQ(report.displayed(0).at(5), QStringLiteral("999,999,999,999,990.00"));
     EXPECT_EQ(report.totals().surplus.toPlain(), twice + QStringLiteral(".00"));
+    // The printed report shows the same figures and sums them exactly.
+    const ListReport printed = report.report({}, {});
+    ReportSums printedSums(printed.columns);
+    QList<ReportValue> row;
+    ASSERT_TRUE(printed.nextRow(row));
+    EXPECT_EQ(printed.columns.at(6).text(row.at(6)), QStringLiteral("999,999,999,999,990.00"));
+    printedSums.add(row);
+    while (printed.nextRow(row))
+        printedSums.add(row);
+    EXPECT_EQ(printedSums.text(6), QStringLiteral("999,999,999,999,990.00"));
     const QList<PeriodRow> year = stats.periods(true, QDate(2024, 1, 1), QDate(2024, 12, 31), {});
     EXPECT_EQ(year.at(0).income.toPlain(), once + QStringLiteral(".00"));
     EXPECT_EQ(year.at(0).surplus.toPlain(), twice + QStringLiteral(".00"));
