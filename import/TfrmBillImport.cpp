@@ -2,18 +2,22 @@
 
 #include "core/LookupKind.h"
 #include "core/TfrmDM.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Messages.h"
 #include "core/ui/RowProgress.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
+#include "entries/logic/PostingKind.h"
 #include "import/BillModel.h"
 #include "import/TfrmBillSettings.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/WorkbookReader.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace orvalo {
 
@@ -29,8 +34,9 @@ namespace {
 
 const QString DataCaption = QStringLiteral("账单数据");
 
-// The category, account and member cells are edited in a box listing the book's names; a name
-// typed new is created when the trade is booked, as a posting creates it.
+// The category, account and member cells are edited in the book's name box, which offers names
+// by quick code; a name typed new is created when the trade is booked, as a posting creates it.
+// The box is as wide as its longest name, however narrow the column.
 class NameDelegate : public QStyledItemDelegate
 {
 public:
@@ -39,37 +45,84 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *box = new QComboBox(parent);
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
         const bool income = m_model->preview().lines[index.row()].income;
         switch (index.column()) {
-        case BillModel::Category:
-            box->addItems(m_dm.names(income ? LookupKind::IncomeCategories : LookupKind::ExpenseCategories));
-            break;
-        case BillModel::Account:
-            box->addItems(m_dm.names(LookupKind::Accounts));
-            break;
-        default:
-            box->addItems(m_dm.names(LookupKind::FamilyMembers));
+        case BillModel::Category: {
+            const PostingKind &kind = income ? PostingKind::income() : PostingKind::expense();
+            makeLookupBox(box, m_dm, m_dm.names(income ? LookupKind::IncomeCategories : LookupKind::ExpenseCategories),
+                          kind.nameColumn, kind.categoryTable);
             break;
         }
+        case BillModel::Account:
+            makeLookupBox(box, m_dm, m_dm.names(LookupKind::Accounts), QStringLiteral("AName"), QStringLiteral("SAccount"));
+            break;
+        default:
+            makeLookupBox(box, m_dm, m_dm.names(LookupKind::FamilyMembers), QStringLiteral("FName"), QStringLiteral("SFamily"));
+            break;
+        }
+        // The box's own size hint leaves out its names; the widest one sets the width, with room for
+        // the frame and the arrow.
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        box->setMinimumWidth(widest + box->sizeHint().width());
         return box;
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        // Wider than its cell, the box grows to the right, or to the left at the grid's right edge.
+        QRect r = option.rect;
+        r.setWidth(std::max(r.width(), editor->minimumWidth()));
+        if (const QWidget *grid = editor->parentWidget(); grid && r.right() >= grid->width())
+            r.moveRight(grid->width() - 1);
+        r.moveLeft(std::max(r.left(), 0));
+        editor->setGeometry(r);
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+        static_cast<QComboBox *>(editor)->setEditText(index.data(Qt::EditRole).toString());
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+        // Leaving the cell stores the name offered for a quick code, never the letters typed.
+        auto *box = static_cast<QComboBox *>(editor);
+        takeOffer(box);
+        model->setData(index, box->currentText(), Qt::EditRole);
     }
 
 private:
     TfrmDM &m_dm;
     BillModel *m_model;
 };
+
+// Asks which account the trades paid with a method go to; nothing when cancelled.
+std::optional<QString> askAccount(TfrmDM &dm, const QString &method, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("设为账户"));
+    auto *box = new QComboBox(&dialog);
+    makeLookupBox(box, dm, dm.names(LookupKind::Accounts), QStringLiteral("AName"), QStringLiteral("SAccount"));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("付款方式："), new QLabel(method, &dialog));
+    form->addRow(QStringLiteral("账户名称："), box);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box->currentText();
+}
 
 } // namespace
 
@@ -104,6 +157,11 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::SelectedClicked);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // A payment method no mapping names is mapped from its row.
+    m_mapAction = new QAction(QStringLiteral("设为账户…"), m_grid);
+    m_mapAction->setEnabled(false);
+    m_grid->addAction(m_mapAction);
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     (new QVBoxLayout(m_dataGroup))->addWidget(m_grid);
 
     m_rule = new QPushButton(QStringLiteral("记住类别"), this);
@@ -146,7 +204,9 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
         const BillLine *line = currentLine();
         m_rule->setEnabled(line && line->status == BillLine::Book);
         m_account->setEnabled(line && line->status == BillLine::Book);
+        m_mapAction->setEnabled(line && line->status == BillLine::Book);
     });
+    connect(m_mapAction, &QAction::triggered, this, &TfrmBillImport::mapMethod);
 }
 
 void TfrmBillImport::BitBtn1Click()
@@ -198,6 +258,17 @@ void TfrmBillImport::learnAccount()
     const BillLine *line = currentLine();
     const QString member = m_member->currentText().trimmed();
     if (line && validated(this, [&] { BillImport(m_ctx.dm).learnAccount(*line, m_model->preview().format, member); }))
+        repropose();
+}
+
+void TfrmBillImport::mapMethod()
+{
+    const BillLine *line = currentLine();
+    if (!line)
+        return;
+    const BillFormat *format = m_model->preview().format;
+    const std::optional<QString> account = askAccount(m_ctx.dm, BillImport::methodOf(line->trade, format), this);
+    if (account && validated(this, [&] { BillImport(m_ctx.dm).mapMethod(*line, format, *account); }))
         repropose();
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -34,6 +35,7 @@ public:
     QPushButton *settingsButton() const { return m_settings; }
     QPushButton *importButton() const { return m_import; }
     QPushButton *quitButton() const { return m_quit; }
+    QAction *mapAction() const { return m_mapAction; } // 设为账户…
     // What "打开" opens ("" when cancelled); tests replace the file dialog here.
     std::function<QString()> chooseFile;
     // How the chosen file is read; tests put a reader that fails (memory running out) here.
@@ -45,6 +47,7 @@ private:
     void learnRule();    // 记住类别
     void learnAccount(); // 记住账户
     void editSettings(); // 账单设置
+    void mapMethod();    // 设为账户…
     void memberChanged();
     void showCounts();
     const struct BillLine *currentLine() const;
@@ -56,6 +59,7 @@ private:
     QGroupBox *m_dataGroup;
     QTableView *m_grid;
     QPushButton *m_open, *m_rule, *m_account, *m_settings, *m_import, *m_quit;
+    QAction *m_mapAction;
 };
 
 } // namespace orvalo

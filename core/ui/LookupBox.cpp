@@ -125,6 +125,7 @@ private:
         m_completer->popup()->setCurrentIndex(names.size() == 1 ? shown->index(0, 0) : QModelIndex());
     }
 
+public:
     // Takes the name moved to in the list, if any.
     void take()
     {
@@ -136,6 +137,7 @@ private:
         withdraw();
     }
 
+private:
     void choose(const QString &name)
     {
         if (offering())
@@ -172,6 +174,13 @@ void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const Q
     // Qt's own completer on the box would complete by prefix only; ours offers quick-code matches.
     box->setCompleter(nullptr);
     new Completion(box, dm, nameColumn, table);
+}
+
+void takeOffer(QComboBox *box)
+{
+    for (QObject *child : box->children())
+        if (auto *completion = dynamic_cast<Completion *>(child))
+            completion->take();
 }
 
 } // namespace orvalo

@@ -14,4 +14,8 @@ class TfrmDM;
 void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const QString &nameColumn,
                    const QString &table);
 
+// Takes the name the box offers, if one is ready, as Enter would: for a box that is a view's editor,
+// which the view may store before the box sees the user leave it.
+void takeOffer(QComboBox *box);
+
 } // namespace orvalo

@@ -92,12 +92,28 @@ void BillImport::learnCategory(const BillLine &line)
     m_accounts.clear();
 }
 
-void BillImport::learnAccount(const BillLine &line, const BillFormat *format, const QString &member)
+void BillImport::setAccount(const QString &method, const QString &account, const QString &member)
 {
-    BillSettings(m_dm).setAccount({methodOf(line.trade, format), line.account, line.member == member ? QString() : line.member});
+    BillSettings(m_dm).setAccount({method, account, member});
     m_loaded = false;
     m_rules.clear();
     m_accounts.clear();
+}
+
+void BillImport::learnAccount(const BillLine &line, const BillFormat *format, const QString &member)
+{
+    setAccount(methodOf(line.trade, format), line.account, line.member == member ? QString() : line.member);
+}
+
+void BillImport::mapMethod(const BillLine &line, const BillFormat *format, const QString &account)
+{
+    // A member the method was mapped to stays with it.
+    const QString method = methodOf(line.trade, format);
+    QString member;
+    for (const auto &m : BillSettings(m_dm).accounts())
+        if (m.method == method.trimmed())
+            member = m.member;
+    setAccount(method, account, member);
 }
 
 void BillImport::propose(BillLine &line, const BillFormat *format, const QString &member)

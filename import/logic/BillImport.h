@@ -56,6 +56,9 @@ public:
     // that is not the member the import names.
     void learnCategory(const BillLine &line);
     void learnAccount(const BillLine &line, const BillFormat *format, const QString &member);
+    // Trades paid with the line's method go to this account, for the member the method was mapped
+    // to or else the member the import names (refused when the account is blank or too long: field "account").
+    void mapMethod(const BillLine &line, const BillFormat *format, const QString &account);
     // The payment method of a trade; a trade without one was paid from or into the balance.
     static QString methodOf(const BillTrade &trade, const BillFormat *format);
 
@@ -78,6 +81,7 @@ public:
 private:
     bool remembered(const QString &source, const QString &key);
     void loadSettings();
+    void setAccount(const QString &method, const QString &account, const QString &member);
 
     TfrmDM &m_dm;
     struct Mapping { QString method, account, member; };

@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -172,6 +174,117 @@ TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)
         QTest::mouseClick(w->accountButton(), Qt::LeftButton);
     });
     EXPECT_EQ(db.scalarText("SELECT theMethod || ' ' || AName || ' ' || FName FROM SBillAccount"), QStringLiteral("零钱 微信 "));
+}
+
+// The category editor is the book's name box, wide enough to show its names whole; a quick code
+// typed there stores the name it offers, taken with Enter or by leaving the cell.
+TEST_F(BillImportWindow, CategoriesAreEditedInTheNameBoxByQuickCode)
+{
+    const QString longName = QStringLiteral("电脑手机配件维修费用");
+    app->dm().mySaveNew("InD", "IName", "工资");
+    app->dm().mySaveNew("OutD", "OName", longName);
+    const QString file = folder.path(QStringLiteral("wechat.xlsx"));
+    test::writeBill(file, test::BillFile::WeChatXlsx, Trades);
+    open([&](TfrmBillImport *w) {
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        ASSERT_EQ(w->model()->rowCount(), 4);
+        QTableView *grid = w->grid();
+        // A closed editor is deleted later; the one open is shown.
+        const auto openEditor = [&]() -> QComboBox * {
+            for (QComboBox *box : grid->findChildren<QComboBox *>())
+                if (box->isVisible())
+                    return box;
+            return nullptr;
+        };
+        struct Case { int row; const char *typed; bool byEnter; QString name; };
+        for (const Case &c : {Case{1, "GZ", true, QStringLiteral("工资")}, Case{0, "dnsj", false, longName}}) {
+            const QModelIndex index = w->model()->index(c.row, BillModel::Category);
+            grid->setCurrentIndex(index);
+            grid->edit(index);
+            QComboBox *editor = openEditor();
+            ASSERT_NE(editor, nullptr) << c.typed;
+            QLineEdit *edit = editor->lineEdit();
+            EXPECT_NE(editor->findText(c.name), -1) << c.typed;
+            for (int i = 0; i < editor->count(); ++i)
+                EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(editor->itemText(i))) << c.typed;
+            EXPECT_TRUE(editor->geometry().intersects(grid->visualRect(index))) << c.typed;
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            EXPECT_EQ(editor->currentText(), c.typed); // offered, not yet taken
+            EXPECT_TRUE(QApplication::activePopupWidget()) << c.typed;
+            if (c.byEnter) {
+                QTest::keyClick(edit, Qt::Key_Return); // takes the name
+                EXPECT_EQ(editor->currentText(), c.name);
+                QTest::keyClick(edit, Qt::Key_Return); // stores it
+                QApplication::processEvents(); // the view closes its editor once the key is done
+            } else {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(w->model()->index(3, BillModel::Date)).center());
+            }
+            EXPECT_EQ(cell(w, c.row, BillModel::Category).toStdString(), c.name.toStdString()) << c.typed;
+            EXPECT_EQ(openEditor(), nullptr) << c.typed;
+        }
+        QTest::mouseClick(w->importButton(), Qt::LeftButton);
+    });
+    Database &db = app->dm().db();
+    EXPECT_EQ(db.scalarText("SELECT group_concat(OName, '|') FROM (SELECT OName FROM OutTable ORDER BY OMoney DESC)"), longName + QStringLiteral("|其他支出"));
+    EXPECT_EQ(db.scalarText("SELECT group_concat(IName, '|') FROM InTable"), QStringLiteral("工资"));
+}
+
+// A payment method no mapping names is mapped from a row of it: every trade paid with it follows,
+// and is booked to that account.
+TEST_F(BillImportWindow, APaymentMethodIsMappedFromItsRow)
+{
+    QList<QStringList> trades = Trades;
+    trades << QStringList{"2024-02-06 09:00:00", "商户消费", "超市", "牛奶", "支出", "¥15.00", "招商银行(1234)", "支付成功", "4200006", "/", "/"};
+    const QString file = folder.path(QStringLiteral("wechat.xlsx"));
+    test::writeBill(file, test::BillFile::WeChatXlsx, trades);
+    const QString card = QStringLiteral("交通银行信用卡");
+    open([&](TfrmBillImport *w) {
+        w->chooseFile = [&] { return file; };
+        QTest::mouseClick(w->openButton(), Qt::LeftButton);
+        ASSERT_EQ(w->model()->rowCount(), 5);
+        QTableView *grid = w->grid();
+        EXPECT_EQ(cell(w, 3, BillModel::Account), QStringLiteral("微信钱包"));
+        QAction *map = nullptr;
+        for (QAction *a : grid->actions())
+            if (a->text() == QStringLiteral("设为账户…"))
+                map = a;
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+        EXPECT_FALSE(map->isEnabled());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(w->model()->index(3, BillModel::Date)).center());
+        ASSERT_TRUE(map->isEnabled());
+
+        // Cancelled, nothing is mapped.
+        map->trigger();
+        EXPECT_EQ(cell(w, 3, BillModel::Account), QStringLiteral("微信钱包"));
+        QString method;
+        ui.onModal([&](QWidget *d) {
+            for (QLabel *l : d->findChildren<QLabel *>())
+                if (l->text() == QStringLiteral("招商银行(1234)"))
+                    method = l->text();
+            auto *box = d->findChild<QComboBox *>();
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+            box->lineEdit()->insert(card); // as an input method types it
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("确定"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        map->trigger();
+        EXPECT_EQ(method, QStringLiteral("招商银行(1234)"));
+        EXPECT_EQ(cell(w, 3, BillModel::Account), card);
+        EXPECT_EQ(cell(w, 4, BillModel::Account), card);
+        EXPECT_EQ(cell(w, 0, BillModel::Account), QStringLiteral("微信钱包"));
+        QTest::mouseClick(w->importButton(), Qt::LeftButton);
+    });
+    Database &db = app->dm().db();
+    EXPECT_EQ(db.scalarText("SELECT theMethod || ' ' || AName || ' ' || FName FROM SBillAccount"), QStringLiteral("招商银行(1234) 交通银行信用卡 "));
+    EXPECT_EQ(db.scalarText("SELECT group_concat(OMoney || ' ' || AName, '|') FROM OutTable"),
+              QStringLiteral("320000 微信钱包|280000 交通银行信用卡|150000 交通银行信用卡"));
 }
 
 // A long bill shows how far its booking has come, and its 取消 button stops it with nothing booked.
