@@ -320,7 +320,9 @@ TEST(Updater, CancelEndsACheckOrAnUpdateWithNothingInstalled)
 
     // The first package arrives whole; the second never ends until it is cancelled.
     rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"InDate/days.txt", "days"}}));
-    rig.server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account"}}));
+    // The very bytes signed are served again later: a zip made again may carry another time.
+    const QByteArray account = test::makeZip({{"Account", "new account"}});
+    rig.server.publish("Account.zip", "2024-06-01", account);
     rig.server.http.misbehave("/files/Account.zip", B::Stall);
     rig.server.describe(rig.server.section("InDate.zip", "2024-06-01") + rig.server.section("Account.zip", "2024-06-01"));
     ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
@@ -341,7 +343,7 @@ TEST(Updater, CancelEndsACheckOrAnUpdateWithNothingInstalled)
     EXPECT_EQ(rig.installed("InDate.zip"), "1905-08-10");
 
     // Both are there to be fetched again.
-    rig.server.http.serve("/files/Account.zip", test::makeZip({{"Account", "new account"}}));
+    rig.server.http.serve("/files/Account.zip", account);
     rig.update();
     EXPECT_EQ(rig.states(), QStringList({"Finish", "Finish"}));
     EXPECT_EQ(read(rig.path("Account")), "new account");
