@@ -1,5 +1,6 @@
 #include "tests/support/UpdateFixtures.h"
 #include "update/logic/PackageArchive.h"
+#include "update/logic/UnixMode.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -65,9 +66,9 @@ TEST(PackageArchive, UnpacksFoldersAndModesReplacesAccountSilentlyAndAsksForOthe
     for (const char *existing : {"a.txt", "b.txt", "c.txt", "d.txt"})
         write(box.install() + "/" + existing, "old");
     const QString zip = box.package(test::makeZip({
-        {"Account", "new account", S_IFREG | 04755}, // set-user-ID does not travel
-        {"lib/", {}, S_IFDIR | 0755},
-        {"lib/deep/tool", "#!/bin/sh\n", S_IFREG | 0750},
+        {"Account", "new account", update::UnixMode::File | 04755}, // set-user-ID does not travel
+        {"lib/", {}, update::UnixMode::Folder | 0755},
+        {"lib/deep/tool", "#!/bin/sh\n", update::UnixMode::File | 0750},
         {"a.txt", "new"}, {"b.txt", "new"}, {"c.txt", "new"}, {"d.txt", "new"}, {"e.txt", "new"},
     }));
 
@@ -134,11 +135,11 @@ TEST(PackageArchive, AnUnsafeEntryRefusesTheWholePackageBeforeAnythingIsWritten)
         {"drive letter", {"C:/evil", "x"}},
         {"dot component", {"./evil", "x"}},
         {"a staging name", {"Account.orvalo-new", "x"}},
-        {"symbolic link", {"evil", "/etc/passwd", S_IFLNK | 0777}},
-        {"character device", {"evil", "", S_IFCHR | 0644}},
-        {"block device", {"evil", "", S_IFBLK | 0644}},
-        {"named pipe", {"evil", "", S_IFIFO | 0644}},
-        {"socket", {"evil", "", S_IFSOCK | 0644}},
+        {"symbolic link", {"evil", "/etc/passwd", update::UnixMode::Link | 0777}},
+        {"character device", {"evil", "", update::UnixMode::CharDevice | 0644}},
+        {"block device", {"evil", "", update::UnixMode::BlockDevice | 0644}},
+        {"named pipe", {"evil", "", update::UnixMode::Fifo | 0644}},
+        {"socket", {"evil", "", update::UnixMode::Socket | 0644}},
     };
     for (const Case &c : cases) {
         Sandbox box;
