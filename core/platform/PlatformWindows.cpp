@@ -4,9 +4,9 @@
 #include <QFile>
 #include <io.h>
 #include <memory>
-#include <sddl.h>
 #include <stdexcept>
 #include <windows.h>
+#include <sddl.h> // after windows.h, which it needs
 
 namespace orvalo::platform {
 
