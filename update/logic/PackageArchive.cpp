@@ -255,7 +255,7 @@ UnpackResult unpackPackage(const QString &zipPath, const QString &destination, c
     // All written: now each replaces its target in one step.
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const QString target = dest.filePath(chosen[i]->path);
-        if (std::rename(QFile::encodeName(staged[i]).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (!platform::moveReplacing(staged[i], target)) {
             for (qsizetype j = i; j < staged.size(); ++j)
                 QFile::remove(staged[j]);
             result.problem = QStringLiteral("的文件 %1 无法替换").arg(chosen[i]->path);
