@@ -80,7 +80,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 cmake_win=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release
            -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_PREFIX_PATH="$deps")
-autoconf_win=(--host=$triple --prefix="$deps" --disable-shared --enable-static
+autoconf_win=(--host=$triple --build="$(gcc -dumpmachine)" --prefix="$deps" --disable-shared --enable-static
               CC=$triple-gcc-posix CXX=$triple-g++-posix)
 
 # --- Qt: the modules Orvalo links, nothing else -----------------------------------------------
@@ -118,15 +118,18 @@ if ! done_stage sqlcipher; then
   log "SQLCipher"
   dir="$(unpack sqlcipher)"
   rm -rf "$work/sqlcipher" && mkdir -p "$work/sqlcipher"
-  # The flags Debian builds it with, so that books behave the same on both systems.
+  # The flags Debian builds it with, so that books behave the same on both systems. The target's
+  # .exe tells configure to build for Windows; the tools it runs while building are the host's.
   (cd "$work/sqlcipher" && "$dir/configure" "${autoconf_win[@]}" --enable-threadsafe --enable-tempstore \
       --disable-tcl --disable-readline --with-crypto-lib=openssl \
       CFLAGS="-O2 -fno-strict-aliasing -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3 \
 -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_OMIT_LOOKASIDE=1 \
 -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_HAS_CODEC" \
       CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" LIBS="-lcrypto -lws2_32 -lgdi32 -lcrypt32 -luser32 -ladvapi32" \
-      BUILD_CC=gcc >/dev/null \
-   && make -j"$jobs" >/dev/null && make install >/dev/null)
+      BUILD_CC=gcc config_TARGET_EXEEXT=.exe >/dev/null \
+   && make -j"$jobs" BEXE= libsqlcipher.la sqlcipher.pc >/dev/null && make BEXE= lib_install >/dev/null \
+   && mkdir -p "$deps/include/sqlcipher" "$deps/lib/pkgconfig" \
+   && cp sqlite3.h "$dir/src/sqlite3ext.h" "$deps/include/sqlcipher/" && cp sqlcipher.pc "$deps/lib/pkgconfig/")
   rm -rf "$work/sqlcipher"
   mark sqlcipher
 fi
@@ -174,15 +177,24 @@ fi
 
 if ! done_stage qpdf; then
   log "qpdf"
-  cmake_library qpdf "$(unpack qpdf)" -DBUILD_STATIC_LIBS=ON -DBUILD_DOC=OFF -DUSE_IMPLICIT_CRYPTO=OFF \
-    -DREQUIRE_CRYPTO_NATIVE=ON -DINSTALL_EXAMPLES=OFF -DINSTALL_MANUAL=OFF -DBUILD_TESTING=OFF
+  # qpdf names Windows' Advapi32 as spelled on Windows; MinGW's library is lower case.
+  mkdir -p "$deps/lib" && ln -sf /usr/$triple/lib/libadvapi32.a "$deps/lib/libAdvapi32.a"
+  # The library alone: its command-line tools want the MinGW runtime DLLs copied beside them.
+  rm -rf "$work/qpdf"
+  cmake -S "$(unpack qpdf)" -B "$work/qpdf" "${cmake_win[@]}" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON \
+    -DBUILD_DOC=OFF -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON -DINSTALL_EXAMPLES=OFF \
+    -DCMAKE_REQUIRED_LINK_OPTIONS="-L$deps/lib" >/dev/null
+  cmake --build "$work/qpdf" --parallel "$jobs" --target libqpdf/libqpdf.a >/dev/null
+  cmake --install "$work/qpdf" --component dev >/dev/null
+  cmake --install "$work/qpdf" --component lib >/dev/null
+  rm -rf "$work/qpdf"
   mark qpdf
 fi
 
 if ! done_stage iconv; then
   log "iconv over the Windows code pages (for FreeXL)"
   mkdir -p "$deps/include" "$deps/lib"
-  cp "$repo/tools/windows/iconv.h" "$deps/include/"
+  cp "$repo/tools/windows/iconv.h" "$repo/tools/windows/localcharset.h" "$deps/include/"
   $triple-gcc-posix -O2 -c "$repo/tools/windows/iconv.c" -o "$work/iconv.o"
   rm -f "$deps/lib/libiconv.a" && $triple-ar rcs "$deps/lib/libiconv.a" "$work/iconv.o" && rm "$work/iconv.o"
   mark iconv
@@ -193,7 +205,7 @@ if ! done_stage freexl; then
   dir="$(unpack freexl)"
   rm -rf "$work/freexl" && cp -a "$dir" "$work/freexl"
   (cd "$work/freexl" && autoreconf -fi >/dev/null 2>&1 && ./configure "${autoconf_win[@]}" \
-      CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" >/dev/null \
+      CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" LIBS="-liconv" >/dev/null \
    && make -j"$jobs" >/dev/null && make install >/dev/null)
   rm -rf "$work/freexl"
   mark freexl

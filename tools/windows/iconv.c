@@ -1,4 +1,5 @@
 #include "iconv.h"
+#include "localcharset.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -124,4 +125,10 @@ int iconv_close(iconv_t handle)
 {
     free(handle);
     return 0;
+}
+
+/* Text reaches FreeXL's callers as UTF-8 whatever the system's code page. */
+const char *locale_charset(void)
+{
+    return "UTF-8";
 }
