@@ -13,15 +13,28 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
 fi
 
-# The tests and their helper programs find the same DLLs the program folder carries, and Qt Test.
+# The tests and their helper programs find the same DLLs and plugins the program folder carries,
+# and Qt Test.
 for dir in "$build" "$build/tests"; do
-  cp -u "$folder"/*.dll "$root/qt/bin/Qt6Test.dll" "$dir/"
+  cp -u "$folder"/*.dll "$folder/qt.conf" "$root/qt/bin/Qt6Test.dll" "$dir/"
+  cp -ru "$folder/platforms" "$folder/styles" "$dir/"
 done
 
-# Tests that exercise what only Linux has; each is covered by the Linux run.
-#   DataAndBackupFoldersArePrivateUnderAnyUmask     umask and mode bits
-#   RunningOutOfMemoryIsTheImportsErrorNeverACrash  setrlimit and fork-based death tests
-skip="-*UnderAnyUmask:*RunningOutOfMemory*"
+# Tests that cannot pass here, each covered by the Linux run:
+# - Wine orders Chinese text by code point: its CompareStringEx has no pinyin sort, which Windows'
+#   zh-CN locale has by default (丙 乙 甲 where Windows and Linux give 丙 甲 乙).
+pinyin="NameOrder.*:DataServices.MatchingNamesComeInPinyinOrderUpToALimit:DataServices.ListOrderCodesOrderTheLookupLists"
+pinyin+=":MasterData.EveryListOrderCodeOrdersLookupsAndMasterLists:StatisticsTest.GroupsByEachItemInEachOrder"
+pinyin+=":StatisticsTest.CrossTabHasEveryMonthAndGroupWithTotals:StatisticsTest.AnalysisGroupsAscendingUnderItsConditions"
+pinyin+=":StatisticsWorkbooksTest.AccountBalancesThatAddUpPastThe64BitRangeHaveAnExactTotal"
+pinyin+=":ReportCli.EachReportPrintsItsHeaderAndRows:ReportCli.OutWritesTheWindowsWorkbookAndNeverReplacesAFile"
+pinyin+=":ListCli.TheAccountListTotalsEnabledAccountsWithSeparators"
+# - Linux programs and links: the sqlcipher shell (not built for Windows), pdftotext (the round
+#   below reads a PDF printed under Wine with it instead) and symbolic links (QFile::link makes shell
+#   shortcuts on Windows). The umask and memory-cap tests (tests/logic/posix) are not built.
+linux="Database.TheBookFileIsPrivateAndPlainSqlForTheStandardShell:ListCli.PrintWritesTheWindowsReportAsPdf"
+linux+=":ListCli.ExportAndPrintRefuseAnythingAlreadyAtOutWithoutFollowingIt"
+skip="-$pinyin:$linux"
 echo "== logic tests under Wine"
 start=$(date +%s)
 (cd "$build/tests" && wine ./logic_tests.exe --gtest_brief=1 --gtest_filter="$skip")

@@ -207,6 +207,12 @@ if ! done_stage freexl; then
   (cd "$work/freexl" && autoreconf -fi >/dev/null 2>&1 && ./configure "${autoconf_win[@]}" \
       CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" LIBS="-liconv" >/dev/null \
    && make -j"$jobs" >/dev/null && make install >/dev/null)
+  # Its .pc leaves out the iconv it was linked against.
+  if grep -q '^Libs.private:' "$deps/lib/pkgconfig/freexl.pc"; then
+    sed -i 's/^Libs.private:.*/& -liconv/' "$deps/lib/pkgconfig/freexl.pc"
+  else
+    echo 'Libs.private: -liconv' >> "$deps/lib/pkgconfig/freexl.pc"
+  fi
   rm -rf "$work/freexl"
   mark freexl
 fi
@@ -241,7 +247,7 @@ log "Orvalo for Windows"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DORVALO_TESTS=$([ "$want_test" = 1 ] && echo ON || echo OFF) \
   -DPKG_CONFIG_EXECUTABLE="$root/pkg-config-static" -DCMAKE_PREFIX_PATH="$deps" \
-  -DCMAKE_CXX_FLAGS="-I$deps/include -DSODIUM_STATIC -DZIP_STATIC" \
+  -DCMAKE_CXX_FLAGS="-I$deps/include -DSODIUM_STATIC" \
   $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
 cmake --build "$build" --parallel "$jobs"
 

@@ -23,6 +23,10 @@ QByteArray zipPath(const QString &path);
 // Windows hands them over as UTF-16, which Qt reads itself.
 bool argumentsAreBytes();
 
+// Makes standard output and error carry exactly the bytes written: a line ends in "\n" on Windows
+// too, so a program's output reads the same on both systems.
+void writeStandardStreamsAsBytes();
+
 // The Qt platform that paints reports in a program that shows no window: "offscreen" takes the
 // desktop's fonts on Linux; on Windows only the system's own platform sees the system's fonts.
 QByteArray windowlessQtPlatform();

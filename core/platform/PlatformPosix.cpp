@@ -31,6 +31,10 @@ bool argumentsAreBytes()
     return true;
 }
 
+void writeStandardStreamsAsBytes()
+{
+}
+
 QByteArray windowlessQtPlatform()
 {
     return QByteArrayLiteral("offscreen");

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <memory>
 #include <stdexcept>
@@ -92,6 +94,12 @@ QString executableName(const QString &base)
 bool argumentsAreBytes()
 {
     return false;
+}
+
+void writeStandardStreamsAsBytes()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 QByteArray windowlessQtPlatform()

@@ -1,5 +1,6 @@
 #include "plans/sound/SoundOutput.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>

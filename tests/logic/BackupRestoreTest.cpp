@@ -4,6 +4,7 @@
 #include "core/Schema.h"
 #include "core/platform/Platform.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/OwnerOnly.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -158,8 +159,7 @@ namespace {
 
 bool isPrivate(const QString &path)
 {
-    return QFile::exists(path)
-        && (QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) == 0;
+    return QFile::exists(path) && test::othersWithAccess(path).isEmpty();
 }
 
 } // namespace
@@ -251,7 +251,7 @@ TEST(Backup, StagingLeftByAKilledBackupIsRemovedAndAMissingFolderIsSaidPlainly)
         BackupRestore::backup(folder.db(), "/nonexistent-orvalo/2024-05-01.hbq");
         ADD_FAILURE() << "backed up into a folder that does not exist";
     } catch (const DbError &e) {
-        EXPECT_STREQ(e.what(), "the folder does not exist: /nonexistent-orvalo");
+        EXPECT_EQ(e.what(), "the folder does not exist: " + QFileInfo("/nonexistent-orvalo/x").absolutePath().toStdString());
     }
 }
 

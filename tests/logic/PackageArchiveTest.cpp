@@ -1,3 +1,4 @@
+#include "tests/support/OwnerOnly.h"
 #include "tests/support/UpdateFixtures.h"
 #include "update/logic/PackageArchive.h"
 #include "update/logic/UnixMode.h"
@@ -90,13 +91,12 @@ TEST(PackageArchive, UnpacksFoldersAndModesReplacesAccountSilentlyAndAsksForOthe
     EXPECT_EQ(read(box.install() + "/d.txt"), "new");
     EXPECT_EQ(read(box.install() + "/e.txt"), "new");
     EXPECT_EQ(read(box.install() + "/lib/deep/tool"), "#!/bin/sh\n");
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(box.install() + "/Account").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
-    ASSERT_EQ(::stat(QFile::encodeName(box.install() + "/lib/deep/tool").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0750u);
-    ASSERT_EQ(::stat(QFile::encodeName(box.install() + "/e.txt").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0111, 0u);
+    // The modes travel where files have them.
+    if (test::unixMode(box.install() + "/Account")) {
+        EXPECT_EQ(test::unixMode(box.install() + "/Account"), 0755u);
+        EXPECT_EQ(test::unixMode(box.install() + "/lib/deep/tool"), 0750u);
+        EXPECT_EQ(*test::unixMode(box.install() + "/e.txt") & 0111, 0u);
+    }
     EXPECT_EQ(filesUnder(box.install()), QStringList({"Account", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt",
                                                       "lib/deep/tool"})); // no staging files left
     EXPECT_EQ(result.written, QStringList({"Account", "lib/deep/tool", "a.txt", "c.txt", "d.txt", "e.txt"}));

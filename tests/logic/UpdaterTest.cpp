@@ -1,5 +1,6 @@
 #include "core/BackupRestore.h"
 #include "tests/support/Executables.h"
+#include "tests/support/OwnerOnly.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UpdateFixtures.h"
 #include "update/logic/InstalledRecord.h"
@@ -546,8 +547,7 @@ TEST(Updater, TheReleaseToolsKeysAndSignaturesAreTheOnesTheUpdaterTrusts)
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
     const QByteArray publicKey = PackageSignature::decodeKey(tool.readAllStandardOutput(), PackageSignature::PublicKeyBytes);
     ASSERT_FALSE(publicKey.isEmpty());
-    EXPECT_EQ(QFileInfo(secret).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(test::othersWithAccess(secret), QString());
     tool.start(ORVALO_RELEASE_TOOL, {"keygen", secret});
     ASSERT_TRUE(tool.waitForFinished());
     EXPECT_EQ(tool.exitCode(), 1); // never over an existing key
