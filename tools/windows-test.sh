@@ -29,11 +29,16 @@ pinyin+=":StatisticsTest.CrossTabHasEveryMonthAndGroupWithTotals:StatisticsTest.
 pinyin+=":StatisticsWorkbooksTest.AccountBalancesThatAddUpPastThe64BitRangeHaveAnExactTotal"
 pinyin+=":ReportCli.EachReportPrintsItsHeaderAndRows:ReportCli.OutWritesTheWindowsWorkbookAndNeverReplacesAFile"
 pinyin+=":ListCli.TheAccountListTotalsEnabledAccountsWithSeparators"
+# - Bytes that are not UTF-8 as arguments: Windows hands programs UTF-16 command lines.
 # - Linux programs and links: the sqlcipher shell (not built for Windows), pdftotext (the round
 #   below reads a PDF printed under Wine with it instead) and symbolic links (QFile::link makes shell
 #   shortcuts on Windows). The umask and memory-cap tests (tests/logic/posix) are not built.
-linux="Database.TheBookFileIsPrivateAndPlainSqlForTheStandardShell:ListCli.PrintWritesTheWindowsReportAsPdf"
+linux="Cli.TextThatIsNotUtf8IsRefusedNotChanged"
+linux+=":Database.TheBookFileIsPrivateAndPlainSqlForTheStandardShell:ListCli.PrintWritesTheWindowsReportAsPdf"
 linux+=":ListCli.ExportAndPrintRefuseAnythingAlreadyAtOutWithoutFollowingIt"
+# - cmake --install lays out the Linux folder; a Windows folder comes from the zip and makes its book
+#   at the first start.
+linux+=":Install.LaysOutAProgramFolderAndNeverTouchesAnExistingDatabase"
 skip="-$pinyin:$linux"
 echo "== logic tests under Wine"
 start=$(date +%s)

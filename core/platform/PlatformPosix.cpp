@@ -1,6 +1,7 @@
 #include "core/platform/Platform.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,17 @@ void writeStandardStreamsAsBytes()
 QByteArray windowlessQtPlatform()
 {
     return QByteArrayLiteral("offscreen");
+}
+
+std::optional<QString> decodeGb18030(QByteArrayView bytes)
+{
+    QStringDecoder gb("GB18030");
+    if (!gb.isValid())
+        return std::nullopt;
+    QString text = gb(bytes);
+    if (gb.hasError())
+        return std::nullopt;
+    return text;
 }
 
 QByteArray fopenPath(const QString &path)

@@ -13,7 +13,7 @@ void writeXlsx(const QString &path, const SheetData &rows, const XlsxOptions &op
 {
     lxw_workbook_options wo{};
     wo.constant_memory = options.inlineStrings ? LXW_TRUE : LXW_FALSE;
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = platform::zipPath(path);
     lxw_workbook *book = workbook_new_opt(file.constData(), &wo);
     if (options.otherSheetFirst)
         worksheet_write_string(workbook_add_worksheet(book, "Notes"), 0, 0, "x", nullptr);
