@@ -1,7 +1,7 @@
-#include "core/platform/Platform.h"
 #include "reports/logic/WorkbookWriter.h"
 
 #include "core/NewFile.h"
+#include "core/platform/Platform.h"
 
 #include <QDate>
 #include <QDir>
