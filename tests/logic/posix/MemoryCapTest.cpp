@@ -55,7 +55,7 @@ qint64 addressSpace()
 
 } // namespace
 
-TEST(WorkbookReaderTest, RunningOutOfMemoryIsTheImportsErrorNeverACrash)
+TEST(MemoryCap, RunningOutOfMemoryIsTheImportsErrorNeverACrash)
 {
     QTemporaryDir dir;
     const auto path = [&](const QString &name) { return dir.filePath(name); };
