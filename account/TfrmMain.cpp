@@ -388,6 +388,8 @@ bool TfrmMain::FormCreate()
 {
     if (m_values.TodayText.isEmpty()) // tests fix the day beforehand
         m_values.TodayText = RunTimeValues::dateText(QDate::currentDate());
+    if (m_folder.isFresh())
+        m_folder.createDatabase();
     if (!QFile::exists(m_folder.databasePath())) {
         Messages::info(this, QStringLiteral("Orvalo 的 数据库文件 不存在，请尽快与我们联系！"));
         Desktop::openWebPage(QStringLiteral("qvx/"));

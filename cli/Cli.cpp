@@ -323,15 +323,7 @@ private:
             m_out << "database already present: " << path << "\n";
             return;
         }
-        ProgramFolder::makePrivateFolder(QFileInfo(path).absolutePath());
-        // Written beside and renamed, so a half-made file never stands in the database's place.
-        const QString staging = path + QStringLiteral(".new");
-        QFile::remove(staging);
-        {
-            Database db;
-            db.create(staging, QString::fromUtf8(build::DatabasePassword));
-        }
-        if (!QFile::rename(staging, path))
+        if (!m_folder.createDatabase())
             throw CommandError{QStringLiteral("cannot write ") + path};
         m_out << "created " << path << "\n";
     }

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "core/platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -36,23 +37,25 @@ bool paints(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     // Text that is not UTF-8 would reach the book changed (as U+FFFD); it is refused instead.
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; orvalo::platform::argumentsAreBytes() && i < argc; ++i) {
         if (!isUtf8(argv[i])) {
             std::fprintf(stderr, "orvalo-cli: argument %d is not valid UTF-8\n", i);
             return 2;
         }
     }
-    if (const char *password = std::getenv("ORVALO_PASSWORD"); password && !isUtf8(password)) {
+    if (const char *password = std::getenv("ORVALO_PASSWORD");
+        orvalo::platform::argumentsAreBytes() && password && !isUtf8(password)) {
         std::fprintf(stderr, "orvalo-cli: ORVALO_PASSWORD is not valid UTF-8\n");
         return 2;
     }
     std::unique_ptr<QCoreApplication> app;
     if (paints(argc, argv)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", orvalo::platform::windowlessQtPlatform());
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    orvalo::platform::writeStandardStreamsAsBytes();
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -6,19 +6,16 @@
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
 #include "core/ValidationError.h"
+#include "core/platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <atomic>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <optional>
+#include <stdexcept>
 
 namespace orvalo::BackupRestore {
 
@@ -59,18 +56,14 @@ void rollbackQuietly(Database &db)
 
 void syncFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    platform::flushPathToDisk(path);
 }
 
-// rename(2) replaces the target in one step; QFile::rename refuses an existing target.
+// Replaces the target in one step; QFile::rename refuses an existing target.
 void replaceFile(const QString &from, const QString &to)
 {
     syncFile(from);
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (!platform::moveReplacing(from, to))
         throw DbError("cannot move " + from.toStdString() + " to " + to.toStdString());
     syncFile(QFileInfo(to).absolutePath());
 }
@@ -134,26 +127,19 @@ void copyInto(const QString &from, const QString &to)
     syncFile(to);
 }
 
-// A staging file being written: made exclusively with mode 0600 and locked (flock) while this object
-// lives, so a later run can tell a file whose writer was killed from one still being written. It is
-// removed (with its journal) when this object goes, unless it was published under its own name.
+// A staging file being written: made exclusively, private and locked while this object lives, so a
+// later run can tell a file whose writer was killed from one still being written. It is removed (with
+// its journal) when this object goes, unless it was published under its own name.
 class Staging
 {
 public:
-    explicit Staging(const QString &path)
-        : m_path(path), m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600))
-    {
-        if (m_fd < 0)
-            throw DbError("cannot create " + path.toStdString() + ": " + std::strerror(errno));
-        ::flock(m_fd, LOCK_EX);
-    }
+    explicit Staging(const QString &path) : m_path(path), m_file(lockedNew(path)) {}
     ~Staging()
     {
         if (!m_path.isEmpty()) {
             QFile::remove(m_path);
             QFile::remove(m_path + QStringLiteral("-journal"));
         }
-        ::close(m_fd);
     }
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
@@ -162,26 +148,24 @@ public:
     void published() { m_path.clear(); }
 
 private:
+    static std::optional<platform::LockedNewFile> lockedNew(const QString &path)
+    {
+        try {
+            return std::optional<platform::LockedNewFile>(std::in_place, path);
+        } catch (const std::runtime_error &e) {
+            throw DbError(e.what());
+        }
+    }
     QString m_path;
-    int m_fd;
+    std::optional<platform::LockedNewFile> m_file;
 };
-
-bool isStale(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return stale;
-}
 
 // What a backup or kept copy killed half way leaves in its folder; files still being written stay.
 void removeStaleStaging(const QString &folder)
 {
     QDir dir(folder);
     for (const QString &name : dir.entryList({QStringLiteral("*.hbq.part")}, QDir::Files | QDir::Hidden)) {
-        if (isStale(dir.filePath(name))) {
+        if (platform::isUnlocked(dir.filePath(name))) {
             dir.remove(name);
             dir.remove(name + QStringLiteral("-journal"));
         }
@@ -209,17 +193,17 @@ KeptName keptName(const QString &folder)
                 QStringLiteral("%1-%2-%3.hbq.part").arg(stamp).arg(QCoreApplication::applicationPid()).arg(++copies))};
 }
 
-// link(2) never replaces a file: a name another copy took is skipped, never overwritten.
+// A link never replaces a file: a name another copy took is skipped, never overwritten.
 QString publishKept(const KeptName &name)
 {
     for (int n = 1; n < 1000; ++n) {
         const QString kept = QDir(name.folder).filePath(name.stamp + (n == 1 ? QString() : QStringLiteral("-%1").arg(n))
                                                         + QStringLiteral("-db.hbq"));
-        if (::link(QFile::encodeName(name.staging).constData(), QFile::encodeName(kept).constData()) == 0) {
+        if (platform::linkWithoutReplacing(name.staging, kept)) {
             syncFile(name.folder);
             return kept;
         }
-        if (errno != EEXIST)
+        if (!platform::anythingAt(kept))
             break;
     }
     throw DbError("cannot keep a copy in " + name.folder.toStdString());

@@ -4,12 +4,11 @@
 #include "core/PinyinCollation.h"
 #include "core/Schema.h"
 
+#include "core/platform/Platform.h"
+
 #include <QFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
-#include <unistd.h>
+#include <stdexcept>
 
 namespace orvalo {
 
@@ -159,10 +158,11 @@ int Database::changes() const
 void createPrivateFile(const QString &path)
 {
     // Only the owner may read a book: the database password is built into the program.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw DbError("cannot create " + path.toStdString() + ": " + std::strerror(errno));
-    ::close(fd);
+    try {
+        platform::createPrivateFile(path);
+    } catch (const std::runtime_error &e) {
+        throw DbError(e.what());
+    }
 }
 
 qint64 Database::lastInsertId() const

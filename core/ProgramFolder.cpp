@@ -1,8 +1,12 @@
 #include "core/ProgramFolder.h"
 
+#include "BuildSettings.h"
+#include "core/Database.h"
+#include "core/DbError.h"
+#include "core/platform/Platform.h"
+
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
 
 namespace orvalo {
 
@@ -22,23 +26,55 @@ QString ProgramFolder::path(const QString &relative) const
     return QDir(m_root).filePath(relative);
 }
 
+QString ProgramFolder::updaterPath() const
+{
+    return path(platform::executableName(QStringLiteral("Update")));
+}
+
+bool ProgramFolder::isFresh() const
+{
+    return !platform::anythingAt(path(QStringLiteral("Data")));
+}
+
+bool ProgramFolder::createDatabase() const
+{
+    const QString target = databasePath();
+    if (QFile::exists(target) || !makePrivateFolder(QFileInfo(target).absolutePath()))
+        return false;
+    // Written beside and moved, so a half-made file never stands in the database's place.
+    const QString staging = target + QStringLiteral(".new");
+    QFile::remove(staging);
+    try {
+        Database db;
+        db.create(staging, QString::fromUtf8(build::DatabasePassword));
+    } catch (const DbError &) {
+        QFile::remove(staging);
+        return false;
+    }
+    return platform::moveWithoutReplacing(staging, target);
+}
+
 bool ProgramFolder::makePrivateFolder(const QString &path)
 {
+    // Each missing folder on the way is made private, not left to QDir::mkpath's default rights.
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    // mkdir(2) with 0700 rather than QDir::mkpath, whose mode follows the umask (world-writable under 000).
-    QString made;
-    for (const QString &part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        made += QLatin1Char('/') + part;
-        if (!QFileInfo(made).isDir())
-            ::mkdir(QFile::encodeName(made).constData(), 0700);
+    QStringList missing;
+    for (QString at = absolute; !QFileInfo(at).isDir();) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).absolutePath();
+        if (parent == at)
+            break;
+        at = parent;
     }
+    for (const QString &folder : std::as_const(missing))
+        platform::makePrivateFolder(folder);
     return QFileInfo(absolute).isDir();
 }
 
 void ProgramFolder::tidyUpdaterLeftovers() const
 {
     // The updater is the file "Update"; a folder cannot share that name, so its downloads go to "Update.d/".
-    const QString fresh = path(QStringLiteral("Update.d/Update"));
+    const QString fresh = path(QStringLiteral("Update.d/") + platform::executableName(QStringLiteral("Update")));
     if (QFileInfo(fresh).isFile()) {
         const QString target = updaterPath();
         const QString staging = target + QStringLiteral(".new");
@@ -50,9 +86,12 @@ void ProgramFolder::tidyUpdaterLeftovers() const
             QFile::rename(staging, target);
         }
     }
-    for (const char *leftover : {"Update.d/Update", "Update.d/Update.zip", "Update.d/Account.zip",
-                                 "Update.d/InDate.zip", "Update.d/AccountUp.zip", "AccountUp", "AccountUp.zip"}) {
-        const QString file = path(QLatin1String(leftover));
+    const QString updater = platform::executableName(QStringLiteral("Update"));
+    const QString followUp = platform::executableName(QStringLiteral("AccountUp"));
+    for (const QString &leftover : {QStringLiteral("Update.d/") + updater, QStringLiteral("Update.d/Update.zip"),
+                                    QStringLiteral("Update.d/Account.zip"), QStringLiteral("Update.d/InDate.zip"),
+                                    QStringLiteral("Update.d/AccountUp.zip"), followUp, QStringLiteral("AccountUp.zip")}) {
+        const QString file = path(leftover);
         if (QFileInfo(file).isFile())
             QFile::remove(file);
     }

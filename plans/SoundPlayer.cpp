@@ -1,11 +1,8 @@
 #include "plans/SoundPlayer.h"
 
-#include <QAudioOutput>
+#include "plans/sound/SoundOutput.h"
+
 #include <QFileInfo>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QUrl>
 
 namespace orvalo {
 
@@ -20,37 +17,22 @@ bool SoundPlayer::play(const QString &path)
     if (!QFileInfo(path).isFile())
         return false;
     m_lastPlayed = path;
-    // With no sound device there is nothing to play to, and the media backend's render thread
-    // was seen to crash writing to the missing output.
-    if (QMediaDevices::audioOutputs().isEmpty())
-        return true;
-    // Created on first use, so windows that never play do not start the media backend.
-    if (!m_player) {
-        // The GStreamer backend aborts when decoders are missing; FFmpeg brings its own.
-        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
-    }
-    m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-    m_player->play();
+    if (!m_output)
+        m_output.reset(SoundOutput::create(this));
+    m_output->start(QFileInfo(path).absoluteFilePath());
     return true;
 }
 
 void SoundPlayer::stop()
 {
-    if (m_player)
-        m_player->stop();
+    if (m_output)
+        m_output->stop();
 }
 
 void SoundPlayer::close()
 {
-    if (m_player) {
-        m_player->stop();
-        m_player->setSource(QUrl());
-    }
+    if (m_output)
+        m_output->release();
 }
 
 } // namespace orvalo

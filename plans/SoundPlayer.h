@@ -2,11 +2,11 @@
 
 #include <QObject>
 #include <QString>
-
-class QMediaPlayer;
-class QAudioOutput;
+#include <memory>
 
 namespace orvalo {
+
+class SoundOutput;
 
 // Plays the reminder sound; a missing file or no sound device is quietly nothing.
 class SoundPlayer : public QObject
@@ -24,8 +24,7 @@ public:
     QString lastPlayed() const { return m_lastPlayed; }
 
 private:
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
+    std::unique_ptr<SoundOutput> m_output; // made on first use, so windows that never play start nothing
     QString m_lastPlayed;
 };
 

@@ -1,6 +1,7 @@
 #include "reports/ReportPainter.h"
 
 #include "core/NewFile.h"
+#include "core/platform/Platform.h"
 #include "reports/logic/PdfTextLayer.h"
 #include "reports/logic/ReportPages.h"
 
@@ -16,7 +17,6 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace orvalo {
 
@@ -123,7 +123,7 @@ int ReportPainter::writePdf(ListReport report, const QString &path)
             pages = paint(std::move(report), writer);
         }
         // The writer reports no error of its own; the file does.
-        if (!file.flush() || ::fsync(file.handle()) != 0 || file.error() != QFile::NoError)
+        if (!platform::flushToDisk(file) || file.error() != QFile::NoError)
             throw std::runtime_error(file.errorString().toStdString());
         file.close();
         PdfTextLayer::mend(staging);

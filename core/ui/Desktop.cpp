@@ -17,7 +17,8 @@ void openWebPage(const QString &path)
 
 bool startCalculator()
 {
-    for (const char *name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
+    // Linux desktops' calculators, then Windows' own.
+    for (const char *name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc", "calc.exe"}) {
         const QString program = QStandardPaths::findExecutable(QLatin1String(name));
         if (!program.isEmpty() && QProcess::startDetached(program, {}))
             return true;

@@ -1,5 +1,6 @@
 #include "import/logic/CsvText.h"
 
+#include "core/platform/Platform.h"
 #include "import/logic/WorkbookSheet.h"
 
 #include <QStringDecoder>
@@ -17,11 +18,7 @@ QString decode(const QByteArray &bytes)
         if (!utf8.hasError())
             return text;
     }
-    QStringDecoder gb("GB18030");
-    if (!gb.isValid())
-        return {};
-    QString text = gb(view);
-    return gb.hasError() ? QString() : text;
+    return platform::decodeGb18030(view).value_or(QString());
 }
 
 void parse(const QString &text, const std::function<void(Record &&)> &take)

@@ -1,4 +1,5 @@
 #include "import/logic/CellText.h"
+#include "core/platform/Platform.h"
 #include "import/logic/LegacyWorkbookScan.h"
 #include "import/logic/SheetCollector.h"
 #include "import/logic/WorkbookReader.h"
@@ -15,7 +16,7 @@ class Handle
 public:
     explicit Handle(const QString &path)
     {
-        m_status = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+        m_status = freexl_open(platform::fopenPath(path).constData(), &m_handle);
     }
     ~Handle()
     {

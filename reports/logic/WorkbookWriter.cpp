@@ -1,6 +1,7 @@
 #include "reports/logic/WorkbookWriter.h"
 
 #include "core/NewFile.h"
+#include "core/platform/Platform.h"
 
 #include <QDate>
 #include <QDir>
@@ -21,7 +22,7 @@ class Workbook
 {
 public:
     // In constant memory rows go to disk as they are written, so they must come in order.
-    Workbook(const QString &path, bool constantMemory) : m_path(path.toUtf8())
+    Workbook(const QString &path, bool constantMemory) : m_path(platform::zipPath(path))
     {
         lxw_workbook_options options{};
         options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;

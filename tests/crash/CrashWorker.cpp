@@ -10,6 +10,7 @@
 //
 //   crash_worker HOME SEED [SNAPSHOT...]   (the snapshots the parent knows, by name)
 
+#include "core/platform/Platform.h"
 #include "core/BackupRestore.h"
 #include "core/Books.h"
 #include "core/ProgramFolder.h"
@@ -283,6 +284,7 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    platform::writeStandardStreamsAsBytes(); // the test reads "ready\n" and acknowledgements as written
     if (argc < 3)
         return 2;
     RunTimeValues values;

@@ -2,7 +2,9 @@
 #include "core/DbError.h"
 #include "core/ValidationError.h"
 #include "core/Schema.h"
+#include "core/platform/Platform.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/OwnerOnly.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -11,12 +13,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <functional>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace orvalo;
 using test::TestFolder;
@@ -161,8 +159,7 @@ namespace {
 
 bool isPrivate(const QString &path)
 {
-    return QFile::exists(path)
-        && (QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) == 0;
+    return QFile::exists(path) && test::othersWithAccess(path).isEmpty();
 }
 
 } // namespace
@@ -245,16 +242,16 @@ TEST(Backup, StagingLeftByAKilledBackupIsRemovedAndAMissingFolderIsSaidPlainly)
     }
     // One still being written (its writer holds the lock) is left alone.
     const QString live = target.filePath("2024-04-29.hbq.part");
-    const int fd = ::open(QFile::encodeName(live).constData(), O_RDWR | O_CREAT, 0600);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    BackupRestore::backup(folder.db(), target.filePath("2024-05-01.hbq"));
-    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), (QStringList{"2024-04-29.hbq.part", "2024-05-01.hbq"}));
-    ::close(fd);
+    {
+        const platform::LockedNewFile writing(live);
+        BackupRestore::backup(folder.db(), target.filePath("2024-05-01.hbq"));
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), (QStringList{"2024-04-29.hbq.part", "2024-05-01.hbq"}));
+    }
     try {
         BackupRestore::backup(folder.db(), "/nonexistent-orvalo/2024-05-01.hbq");
         ADD_FAILURE() << "backed up into a folder that does not exist";
     } catch (const DbError &e) {
-        EXPECT_STREQ(e.what(), "the folder does not exist: /nonexistent-orvalo");
+        EXPECT_EQ(e.what(), "the folder does not exist: " + QFileInfo("/nonexistent-orvalo/x").absolutePath().toStdString());
     }
 }
 
@@ -501,23 +498,3 @@ TEST(Backup, AFailedBackupLeavesNothingBesideItsTarget)
     EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// Whatever the umask, the folders that hold the book and its copies are the owner's alone.
-TEST(Backup, DataAndBackupFoldersArePrivateUnderAnyUmask)
-{
-    const mode_t old = ::umask(0);
-    QTemporaryDir home;
-    const test::CliRun r = test::cli({"--home", home.path(), "init"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    {
-        RunTimeValues values;
-        TfrmDM dm(values);
-        dm.openDatabase(ProgramFolder(home.path()).databasePath());
-        BackupRestore::keepCopy(dm.db(), ProgramFolder(home.path()).backupFolder());
-    }
-    ::umask(old);
-    for (const char *name : {"Data", "Backup"}) {
-        struct stat st{};
-        ASSERT_EQ(::stat(QFile::encodeName(home.filePath(name)).constData(), &st), 0) << name;
-        EXPECT_EQ(st.st_mode & 0777, 0700u) << name;
-    }
-}

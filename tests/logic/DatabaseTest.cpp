@@ -2,6 +2,7 @@
 #include "core/DbError.h"
 #include "core/Schema.h"
 #include "core/ValidationError.h"
+#include "tests/support/OwnerOnly.h"
 #include "tests/support/TestFolder.h"
 
 #include <algorithm>
@@ -345,8 +346,7 @@ TEST(Database, TheBookFileIsPrivateAndPlainSqlForTheStandardShell)
 {
     TestFolder folder;
     const QString path = folder.folder().databasePath();
-    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-              QFileDevice::Permissions());
+    EXPECT_EQ(test::othersWithAccess(path), QString());
 
     folder.db().close();
     QProcess shell;

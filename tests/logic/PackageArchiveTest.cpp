@@ -1,5 +1,7 @@
+#include "tests/support/OwnerOnly.h"
 #include "tests/support/UpdateFixtures.h"
 #include "update/logic/PackageArchive.h"
+#include "update/logic/UnixMode.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -65,9 +67,9 @@ TEST(PackageArchive, UnpacksFoldersAndModesReplacesAccountSilentlyAndAsksForOthe
     for (const char *existing : {"a.txt", "b.txt", "c.txt", "d.txt"})
         write(box.install() + "/" + existing, "old");
     const QString zip = box.package(test::makeZip({
-        {"Account", "new account", S_IFREG | 04755}, // set-user-ID does not travel
-        {"lib/", {}, S_IFDIR | 0755},
-        {"lib/deep/tool", "#!/bin/sh\n", S_IFREG | 0750},
+        {"Account", "new account", update::UnixMode::File | 04755}, // set-user-ID does not travel
+        {"lib/", {}, update::UnixMode::Folder | 0755},
+        {"lib/deep/tool", "#!/bin/sh\n", update::UnixMode::File | 0750},
         {"a.txt", "new"}, {"b.txt", "new"}, {"c.txt", "new"}, {"d.txt", "new"}, {"e.txt", "new"},
     }));
 
@@ -89,13 +91,12 @@ TEST(PackageArchive, UnpacksFoldersAndModesReplacesAccountSilentlyAndAsksForOthe
     EXPECT_EQ(read(box.install() + "/d.txt"), "new");
     EXPECT_EQ(read(box.install() + "/e.txt"), "new");
     EXPECT_EQ(read(box.install() + "/lib/deep/tool"), "#!/bin/sh\n");
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(box.install() + "/Account").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
-    ASSERT_EQ(::stat(QFile::encodeName(box.install() + "/lib/deep/tool").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0750u);
-    ASSERT_EQ(::stat(QFile::encodeName(box.install() + "/e.txt").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0111, 0u);
+    // The modes travel where files have them.
+    if (test::unixMode(box.install() + "/Account")) {
+        EXPECT_EQ(test::unixMode(box.install() + "/Account"), 0755u);
+        EXPECT_EQ(test::unixMode(box.install() + "/lib/deep/tool"), 0750u);
+        EXPECT_EQ(*test::unixMode(box.install() + "/e.txt") & 0111, 0u);
+    }
     EXPECT_EQ(filesUnder(box.install()), QStringList({"Account", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt",
                                                       "lib/deep/tool"})); // no staging files left
     EXPECT_EQ(result.written, QStringList({"Account", "lib/deep/tool", "a.txt", "c.txt", "d.txt", "e.txt"}));
@@ -134,11 +135,11 @@ TEST(PackageArchive, AnUnsafeEntryRefusesTheWholePackageBeforeAnythingIsWritten)
         {"drive letter", {"C:/evil", "x"}},
         {"dot component", {"./evil", "x"}},
         {"a staging name", {"Account.orvalo-new", "x"}},
-        {"symbolic link", {"evil", "/etc/passwd", S_IFLNK | 0777}},
-        {"character device", {"evil", "", S_IFCHR | 0644}},
-        {"block device", {"evil", "", S_IFBLK | 0644}},
-        {"named pipe", {"evil", "", S_IFIFO | 0644}},
-        {"socket", {"evil", "", S_IFSOCK | 0644}},
+        {"symbolic link", {"evil", "/etc/passwd", update::UnixMode::Link | 0777}},
+        {"character device", {"evil", "", update::UnixMode::CharDevice | 0644}},
+        {"block device", {"evil", "", update::UnixMode::BlockDevice | 0644}},
+        {"named pipe", {"evil", "", update::UnixMode::Fifo | 0644}},
+        {"socket", {"evil", "", update::UnixMode::Socket | 0644}},
     };
     for (const Case &c : cases) {
         Sandbox box;

@@ -1,4 +1,5 @@
 #include "core/ProgramFolder.h"
+#include "tests/support/Executables.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -29,19 +30,22 @@ TEST(ProgramFolder, ANewlyDownloadedUpdaterReplacesTheOldAndDownloadsAreRemoved)
 {
     test::TestFolder t(false);
     const ProgramFolder folder = t.folder();
-    write(folder.path("Update"), "old updater");
-    write(folder.path("Update.d/Update"), "new updater");
-    for (const char *leftover : {"Update.d/Update.zip", "Update.d/Account.zip", "Update.d/InDate.zip",
-                                 "Update.d/AccountUp.zip", "AccountUp", "AccountUp.zip"})
+    write(folder.path(test::exe("Update")), "old updater");
+    write(folder.path(QStringLiteral("Update.d/") + test::exe("Update")), "new updater");
+    for (const QString &leftover : {QStringLiteral("Update.d/Update.zip"), QStringLiteral("Update.d/Account.zip"),
+                                    QStringLiteral("Update.d/InDate.zip"), QStringLiteral("Update.d/AccountUp.zip"),
+                                    test::exe("AccountUp"), QStringLiteral("AccountUp.zip")})
         write(folder.path(leftover), "x");
     write(folder.path("Update.d/keep.txt"), "kept");
 
     folder.tidyUpdaterLeftovers();
 
-    EXPECT_EQ(read(folder.path("Update")), "new updater");
-    for (const char *leftover : {"Update.d/Update", "Update.d/Update.zip", "Update.d/Account.zip",
-                                 "Update.d/InDate.zip", "Update.d/AccountUp.zip", "AccountUp", "AccountUp.zip"})
-        EXPECT_FALSE(QFile::exists(folder.path(leftover))) << leftover;
+    EXPECT_EQ(read(folder.path(test::exe("Update"))), "new updater");
+    for (const QString &leftover :
+         {QStringLiteral("Update.d/") + test::exe("Update"), QStringLiteral("Update.d/Update.zip"),
+          QStringLiteral("Update.d/Account.zip"), QStringLiteral("Update.d/InDate.zip"),
+          QStringLiteral("Update.d/AccountUp.zip"), test::exe("AccountUp"), QStringLiteral("AccountUp.zip")})
+        EXPECT_FALSE(QFile::exists(folder.path(leftover))) << leftover.toStdString();
     EXPECT_EQ(read(folder.path("Update.d/keep.txt")), "kept");
 }
 
@@ -49,7 +53,7 @@ TEST(ProgramFolder, NothingToTidyLeavesTheUpdaterAlone)
 {
     test::TestFolder t(false);
     const ProgramFolder folder = t.folder();
-    write(folder.path("Update"), "updater");
+    write(folder.path(test::exe("Update")), "updater");
     folder.tidyUpdaterLeftovers();
-    EXPECT_EQ(read(folder.path("Update")), "updater");
+    EXPECT_EQ(read(folder.path(test::exe("Update"))), "updater");
 }

@@ -1,6 +1,7 @@
 #include "update/logic/Descriptor.h"
 #include "update/logic/PackageSignature.h"
 #include "tests/support/UpdateFixtures.h"
+#include "update/logic/UnixMode.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(PackageSignature, CoversTheNameTheDateAndEveryByteUnderTheMakersKey)
 {
     const auto keys = PackageSignature::generateKeyPair();
     const auto other = PackageSignature::generateKeyPair();
-    const QByteArray package = test::makeZip({{"Account", "new account", S_IFREG | 0755}});
+    const QByteArray package = test::makeZip({{"Account", "new account", update::UnixMode::File | 0755}});
     const QByteArray signature = test::signBytes(keys.secretKey, "Account.zip", "2024-05-01", package);
     ASSERT_EQ(signature.size(), PackageSignature::SignatureBytes);
 

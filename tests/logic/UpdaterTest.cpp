@@ -1,8 +1,11 @@
 #include "core/BackupRestore.h"
+#include "tests/support/Executables.h"
+#include "tests/support/OwnerOnly.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UpdateFixtures.h"
 #include "update/logic/InstalledRecord.h"
 #include "update/logic/Updater.h"
+#include "update/logic/UnixMode.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -173,7 +176,7 @@ TEST(Updater, ADescriptorThatCannotBeHadEndsTheCheckAsFailedWithoutHanging)
 
 TEST(Updater, ATransferThatTricklesOrOutlastsItsDeadlineIsCutOff)
 {
-    const QByteArray package = test::makeZip({{"Account", "new account"}});
+    const QByteArray package = test::makeZip({{test::exe("Account"), "new account"}});
     // A descriptor that is whole only after its padding, and a package far larger than it says.
     const auto padded = [](const QByteArray &ini) { return ini + "; " + QByteArray(30'000, 'x') + "\n"; };
     const QByteArray huge(1 << 20, 'z');
@@ -223,7 +226,7 @@ TEST(Updater, ATransferThatTricklesOrOutlastsItsDeadlineIsCutOff)
     };
     for (const Case &c : cases) {
         Rig rig(10'000, c.limits);
-        write(rig.path("Account"), "old account");
+        write(rig.path(test::exe("Account")), "old account");
         if (c.package)
             rig.server.describe(rig.server.section("Account.zip", "2024-06-01"));
         c.serve(rig.server);
@@ -237,7 +240,7 @@ TEST(Updater, ATransferThatTricklesOrOutlastsItsDeadlineIsCutOff)
         rig.update();
         EXPECT_EQ(rig.states(), QStringList({"Error"})) << c.what;
         EXPECT_FALSE(rig.updater.busy()) << c.what;
-        EXPECT_EQ(read(rig.path("Account")), "old account") << c.what;
+        EXPECT_EQ(read(rig.path(test::exe("Account"))), "old account") << c.what;
         EXPECT_EQ(filesUnder(rig.path("Update.d")), QStringList()) << c.what;
         EXPECT_EQ(rig.installed("Account.zip"), "1905-08-10") << c.what;
     }
@@ -252,7 +255,7 @@ TEST(Updater, AListOrPackageLargerThanItsCapIsRefusedOnItsAnnouncedSize)
             s.maxPackageBytes = 4096;
             s.minimumBytesPerSecond = 0;
         });
-        write(rig.path("Account"), "old account");
+        write(rig.path(test::exe("Account")), "old account");
         if (!package) {
             rig.server.http.trickle("/qvx/update/update.html", QByteArray(65 << 10, ';'), 60'000);
             EXPECT_EQ(rig.check(), Updater::CheckOutcome::Failed);
@@ -307,7 +310,7 @@ TEST(Updater, CancelEndsACheckOrAnUpdateWithNothingInstalled)
 {
     using B = test::LocalHttpServer::Behaviour;
     Rig rig;
-    write(rig.path("Account"), "old account");
+    write(rig.path(test::exe("Account")), "old account");
     rig.server.http.misbehave("/qvx/update/update.html", B::Stall);
     QSignalSpy checked(&rig.updater, &Updater::checked);
     rig.updater.check();
@@ -321,7 +324,7 @@ TEST(Updater, CancelEndsACheckOrAnUpdateWithNothingInstalled)
     // The first package arrives whole; the second never ends until it is cancelled.
     rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"InDate/days.txt", "days"}}));
     // The very bytes signed are served again later: a zip made again may carry another time.
-    const QByteArray account = test::makeZip({{"Account", "new account"}});
+    const QByteArray account = test::makeZip({{test::exe("Account"), "new account"}});
     rig.server.publish("Account.zip", "2024-06-01", account);
     rig.server.http.misbehave("/files/Account.zip", B::Stall);
     rig.server.describe(rig.server.section("InDate.zip", "2024-06-01") + rig.server.section("Account.zip", "2024-06-01"));
@@ -337,7 +340,7 @@ TEST(Updater, CancelEndsACheckOrAnUpdateWithNothingInstalled)
     QTest::qWait(50); // nothing of the stopped transfer comes after
     EXPECT_TRUE(updated.isEmpty());
     EXPECT_EQ(rig.states(), QStringList({"No update", "No update"}));
-    EXPECT_EQ(read(rig.path("Account")), "old account");
+    EXPECT_EQ(read(rig.path(test::exe("Account"))), "old account");
     EXPECT_FALSE(QFile::exists(rig.path("InDate/days.txt")));
     EXPECT_EQ(filesUnder(rig.path("Update.d")), QStringList());
     EXPECT_EQ(rig.installed("InDate.zip"), "1905-08-10");
@@ -346,7 +349,7 @@ TEST(Updater, CancelEndsACheckOrAnUpdateWithNothingInstalled)
     rig.server.http.serve("/files/Account.zip", account);
     rig.update();
     EXPECT_EQ(rig.states(), QStringList({"Finish", "Finish"}));
-    EXPECT_EQ(read(rig.path("Account")), "new account");
+    EXPECT_EQ(read(rig.path(test::exe("Account"))), "new account");
 }
 
 TEST(Updater, NothingOlderThanTheInstalledBuildIsOffered)
@@ -387,14 +390,14 @@ TEST(Updater, CheckKeepsACheckedCopyOfTheDatabaseReplacingThatDaysCopy)
 TEST(Updater, AGoodUpdateReplacesAccountAsksAboutOtherFilesRecordsDatesAndStartsTheFollowUp)
 {
     Rig rig;
-    write(rig.path("Account"), "old account");
+    write(rig.path(test::exe("Account")), "old account");
     write(rig.path("Music/1.mp3"), "our chime");
-    write(rig.path("Update"), "running updater");
+    write(rig.path(test::exe("Update")), "running updater");
     rig.server.publish("Account.zip", "2024-06-01",
-                       test::makeZip({{"Account", "new account", S_IFREG | 0755}, {"Music/1.mp3", "their chime"},
+                       test::makeZip({{test::exe("Account"), "new account", update::UnixMode::File | 0755}, {"Music/1.mp3", "their chime"},
                                       {"lib/new.txt", "new"}}));
-    rig.server.publish("Update.zip", "2024-06-02", test::makeZip({{"Update", "new updater", S_IFREG | 0755}}));
-    rig.server.publish("AccountUp.zip", "2024-06-03", test::makeZip({{"AccountUp", FollowUp, S_IFREG | 0755}}));
+    rig.server.publish("Update.zip", "2024-06-02", test::makeZip({{test::exe("Update"), "new updater", update::UnixMode::File | 0755}}));
+    rig.server.publish("AccountUp.zip", "2024-06-03", test::makeZip({{test::exe("AccountUp"), FollowUp, update::UnixMode::File | 0755}}));
     rig.server.describe(rig.server.section("AccountUp.zip", "2024-06-03") + rig.server.section("Account.zip", "2024-06-01")
                         + rig.server.section("Update.zip", "2024-06-02"));
     ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
@@ -410,14 +413,14 @@ TEST(Updater, AGoodUpdateReplacesAccountAsksAboutOtherFilesRecordsDatesAndStarts
     rig.update();
 
     EXPECT_EQ(rig.states(), QStringList({"Finish", "Finish", "Finish"}));
-    EXPECT_EQ(read(rig.path("Account")), "new account");
-    EXPECT_TRUE(QFileInfo(rig.path("Account")).isExecutable());
+    EXPECT_EQ(read(rig.path(test::exe("Account"))), "new account");
+    EXPECT_TRUE(QFileInfo(rig.path(test::exe("Account"))).isExecutable());
     EXPECT_EQ(asked, QStringList({"Music/1.mp3"}));
     EXPECT_EQ(read(rig.path("Music/1.mp3")), "our chime");
     EXPECT_EQ(read(rig.path("lib/new.txt")), "new");
-    EXPECT_EQ(read(rig.path("Update")), "running updater"); // moved into place by Account at its next start
-    EXPECT_EQ(read(rig.path("Update.d/Update")), "new updater");
-    EXPECT_TRUE(QFileInfo(rig.path("Update.d/Update")).isExecutable());
+    EXPECT_EQ(read(rig.path(test::exe("Update"))), "running updater"); // moved into place by Account at its next start
+    EXPECT_EQ(read(rig.path(QStringLiteral("Update.d/") + test::exe("Update"))), "new updater");
+    EXPECT_TRUE(QFileInfo(rig.path(QStringLiteral("Update.d/") + test::exe("Update"))).isExecutable());
     for (const auto &[name, date] : {std::pair{"Account.zip", "2024-06-01"}, {"Update.zip", "2024-06-02"},
                                      {"AccountUp.zip", "2024-06-03"}})
         EXPECT_EQ(rig.installed(name), date) << name;
@@ -438,8 +441,8 @@ TEST(Updater, AGoodUpdateReplacesAccountAsksAboutOtherFilesRecordsDatesAndStarts
 TEST(Updater, AnUntickedPackageIsNeitherFetchedNorRecorded)
 {
     Rig rig;
-    write(rig.path("Account"), "old account");
-    rig.server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account"}}));
+    write(rig.path(test::exe("Account")), "old account");
+    rig.server.publish("Account.zip", "2024-06-01", test::makeZip({{test::exe("Account"), "new account"}}));
     rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"InDate/days.txt", "days"}}));
     rig.server.describe(rig.server.section("Account.zip", "2024-06-01") + rig.server.section("InDate.zip", "2024-06-01"));
     ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
@@ -447,7 +450,7 @@ TEST(Updater, AnUntickedPackageIsNeitherFetchedNorRecorded)
     rig.update();
     EXPECT_EQ(rig.states(), QStringList({"No update", "Finish"}));
     EXPECT_FALSE(rig.server.http.requested.contains("/files/Account.zip"));
-    EXPECT_EQ(read(rig.path("Account")), "old account");
+    EXPECT_EQ(read(rig.path(test::exe("Account"))), "old account");
     EXPECT_EQ(rig.installed("Account.zip"), "1905-08-10");
     EXPECT_EQ(read(rig.path("InDate/days.txt")), "days");
     EXPECT_EQ(rig.installed("InDate.zip"), "2024-06-01");
@@ -457,7 +460,7 @@ TEST(Updater, AnUntickedPackageIsNeitherFetchedNorRecorded)
 TEST(Updater, APackageThatFailsToDownloadOrToVerifyIsAnErrorAndNothingOfItIsUsed)
 {
     using B = test::LocalHttpServer::Behaviour;
-    const QByteArray package = test::makeZip({{"Account", "new account"}, {"AccountUp", FollowUp, S_IFREG | 0755}});
+    const QByteArray package = test::makeZip({{test::exe("Account"), "new account"}, {test::exe("AccountUp"), FollowUp, update::UnixMode::File | 0755}});
     struct Case
     {
         const char *what;
@@ -479,7 +482,7 @@ TEST(Updater, APackageThatFailsToDownloadOrToVerifyIsAnErrorAndNothingOfItIsUsed
          }},
         {"tampered", [&](auto &s) {
              s.publish("Account.zip", "2024-06-01", package);
-             s.http.serve("/files/Account.zip", test::makeZip({{"Account", "evil account"}, {"AccountUp", FollowUp, S_IFREG | 0755}}));
+             s.http.serve("/files/Account.zip", test::makeZip({{test::exe("Account"), "evil account"}, {test::exe("AccountUp"), FollowUp, update::UnixMode::File | 0755}}));
          }},
         {"signed for an older date", [&](auto &s) { s.publish("Account.zip", "2024-06-01", package, {}, "2024-01-01"); }},
         {"signed under another name", [&](auto &s) { s.publish("Account.zip", "2024-06-01", package, "InDate.zip"); }},
@@ -489,14 +492,14 @@ TEST(Updater, APackageThatFailsToDownloadOrToVerifyIsAnErrorAndNothingOfItIsUsed
     };
     for (const Case &c : cases) {
         Rig rig(300);
-        write(rig.path("Account"), "old account");
+        write(rig.path(test::exe("Account")), "old account");
         c.publish(rig.server);
         rig.server.describe(rig.server.section("Account.zip", "2024-06-01"));
         ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed) << c.what;
         rig.update();
         EXPECT_EQ(rig.states(), QStringList({"Error"})) << c.what;
-        EXPECT_EQ(read(rig.path("Account")), "old account") << c.what;
-        EXPECT_FALSE(QFile::exists(rig.path("AccountUp"))) << c.what;
+        EXPECT_EQ(read(rig.path(test::exe("Account"))), "old account") << c.what;
+        EXPECT_FALSE(QFile::exists(rig.path(test::exe("AccountUp")))) << c.what;
         EXPECT_EQ(filesUnder(rig.path("Update.d")), QStringList()) << c.what;
         EXPECT_EQ(rig.installed("Account.zip"), "1905-08-10") << c.what;
         EXPECT_FALSE(rig.updater.startFollowUp()) << c.what;
@@ -506,15 +509,15 @@ TEST(Updater, APackageThatFailsToDownloadOrToVerifyIsAnErrorAndNothingOfItIsUsed
 TEST(Updater, ASignedPackageWithUnsafeEntriesIsRefusedAndOfferedAgain)
 {
     Rig rig;
-    write(rig.path("Account"), "old account");
-    write(rig.path("AccountUp"), FollowUp); // from an earlier update: not started again
-    QFile::setPermissions(rig.path("AccountUp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write(rig.path(test::exe("Account")), "old account");
+    write(rig.path(test::exe("AccountUp")), FollowUp); // from an earlier update: not started again
+    QFile::setPermissions(rig.path(test::exe("AccountUp")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     rig.server.publish("Account.zip", "2024-06-01",
-                       test::makeZip({{"Account", "new account"}, {"../outside", "x"}}));
-    rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"link", "/etc/passwd", S_IFLNK | 0777}}));
+                       test::makeZip({{test::exe("Account"), "new account"}, {"../outside", "x"}}));
+    rig.server.publish("InDate.zip", "2024-06-01", test::makeZip({{"link", "/etc/passwd", update::UnixMode::Link | 0777}}));
     // The books' journal, which would be taken for a crashed transaction's.
     rig.server.publish("AccountUp.zip", "2024-06-01",
-                       test::makeZip({{"AccountUp", FollowUp, S_IFREG | 0755}, {"Data/db.hbq-journal", "evil"}}));
+                       test::makeZip({{test::exe("AccountUp"), FollowUp, update::UnixMode::File | 0755}, {"Data/db.hbq-journal", "evil"}}));
     rig.server.describe(rig.server.section("Account.zip", "2024-06-01") + rig.server.section("InDate.zip", "2024-06-01")
                         + rig.server.section("AccountUp.zip", "2024-06-01"));
     ASSERT_EQ(rig.check(), Updater::CheckOutcome::Listed);
@@ -522,10 +525,10 @@ TEST(Updater, ASignedPackageWithUnsafeEntriesIsRefusedAndOfferedAgain)
     EXPECT_EQ(rig.states(), QStringList({"Error", "Error", "Error"}));
     EXPECT_EQ(rig.updater.problems().size(), 3);
     EXPECT_FALSE(QFileInfo::exists(rig.path("Data/db.hbq-journal")));
-    EXPECT_EQ(read(rig.path("AccountUp")), FollowUp);
+    EXPECT_EQ(read(rig.path(test::exe("AccountUp"))), FollowUp);
     EXPECT_TRUE(rig.updater.problems().first().startsWith("升级包 Account.zip "))
         << rig.updater.problems().first().toStdString();
-    EXPECT_EQ(read(rig.path("Account")), "old account");
+    EXPECT_EQ(read(rig.path(test::exe("Account"))), "old account");
     EXPECT_FALSE(QFileInfo::exists(rig.path("link")));
     EXPECT_FALSE(QFileInfo::exists(rig.path("../outside")));
     EXPECT_FALSE(rig.updater.startFollowUp());
@@ -544,8 +547,7 @@ TEST(Updater, TheReleaseToolsKeysAndSignaturesAreTheOnesTheUpdaterTrusts)
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
     const QByteArray publicKey = PackageSignature::decodeKey(tool.readAllStandardOutput(), PackageSignature::PublicKeyBytes);
     ASSERT_FALSE(publicKey.isEmpty());
-    EXPECT_EQ(QFileInfo(secret).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(test::othersWithAccess(secret), QString());
     tool.start(ORVALO_RELEASE_TOOL, {"keygen", secret});
     ASSERT_TRUE(tool.waitForFinished());
     EXPECT_EQ(tool.exitCode(), 1); // never over an existing key

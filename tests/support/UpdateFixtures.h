@@ -2,12 +2,12 @@
 
 #include "tests/support/LocalHttpServer.h"
 #include "update/logic/PackageSignature.h"
+#include "update/logic/UnixMode.h"
 #include "update/logic/UpdaterSettings.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <sys/stat.h>
 
 namespace orvalo::test {
 
@@ -15,7 +15,7 @@ struct ZipEntry
 {
     QString name;
     QByteArray content;
-    unsigned mode = S_IFREG | 0644; // type and permission bits as a Unix packer stores them
+    unsigned mode = update::UnixMode::File | 0644; // type and permission bits as a Unix packer stores them
 };
 
 QByteArray makeZip(const QList<ZipEntry> &entries);

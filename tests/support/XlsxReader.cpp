@@ -1,4 +1,5 @@
 #include "tests/support/XlsxReader.h"
+#include "core/platform/Platform.h"
 
 #include <QDate>
 #include <QLocale>
@@ -191,7 +192,7 @@ XlsxSheet XlsxSheet::read(const QString &path)
 {
     XlsxSheet sheet;
     int error = 0;
-    zip_t *archive = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
+    zip_t *archive = zip_open(platform::zipPath(path).constData(), ZIP_RDONLY, &error);
     if (!archive)
         return sheet;
     const QStringList strings = sharedStrings(entry(archive, "xl/sharedStrings.xml"));

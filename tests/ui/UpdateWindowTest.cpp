@@ -5,6 +5,7 @@
 #include "tests/support/UpdateFixtures.h"
 #include "update/TfrmUpdate.h"
 #include "update/UpdateApp.h"
+#include "update/logic/UnixMode.h"
 
 #include <QAction>
 #include <QDir>
@@ -100,9 +101,9 @@ TEST_F(UpdateWindow, CheckListsTickedPackagesAndUpdateFetchesTheTickedOnesThenEn
     write(path("Account"), "old account", Executable);
     write(path("InDate/a.txt"), "old a");
     write(path("InDate/b.txt"), "old b");
-    server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account", S_IFREG | 0755}}));
+    server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account", update::UnixMode::File | 0755}}));
     server.publish("InDate.zip", "2024-06-02", test::makeZip({{"InDate/a.txt", "new a"}, {"InDate/b.txt", "new b"}}));
-    server.publish("AccountUp.zip", "2024-06-03", test::makeZip({{"AccountUp", FollowUp, S_IFREG | 0755}}));
+    server.publish("AccountUp.zip", "2024-06-03", test::makeZip({{"AccountUp", FollowUp, update::UnixMode::File | 0755}}));
     server.describe(server.section("Account.zip", "2024-06-01") + server.section("InDate.zip", "2024-06-02")
                     + server.section("AccountUp.zip", "2024-06-03"));
 
@@ -202,7 +203,7 @@ TEST_F(UpdateWindow, CancelStopsACheckOrTheDownloadsAndGivesTheWindowBack)
     EXPECT_EQ(window->statusText(), "已取消");
 
     write(path("Account"), "old account", Executable);
-    server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account", S_IFREG | 0755}}));
+    server.publish("Account.zip", "2024-06-01", test::makeZip({{"Account", "new account", update::UnixMode::File | 0755}}));
     server.http.misbehave("/files/Account.zip", B::Stall);
     server.describe(server.section("Account.zip", "2024-06-01"));
     QTest::mouseClick(window->checkButton(), Qt::LeftButton);

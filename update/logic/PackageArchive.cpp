@@ -1,5 +1,8 @@
 #include "update/logic/PackageArchive.h"
 
+#include "core/platform/Platform.h"
+#include "update/logic/UnixMode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +10,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace orvalo::update {
@@ -85,13 +86,14 @@ std::optional<QString> safePath(const QString &name, bool &directory)
     return parts.join(u'/');
 }
 
-QFile::Permissions permissionsOf(mode_t mode)
+QFile::Permissions permissionsOf(quint32 mode)
 {
+    using namespace UnixMode;
     // Only the rwx bits travel; the owner always reads and writes what was unpacked.
-    static constexpr std::pair<mode_t, QFile::Permission> bits[] = {
-        {S_IRUSR, QFile::ReadOwner},  {S_IWUSR, QFile::WriteOwner}, {S_IXUSR, QFile::ExeOwner},
-        {S_IRGRP, QFile::ReadGroup},  {S_IWGRP, QFile::WriteGroup}, {S_IXGRP, QFile::ExeGroup},
-        {S_IROTH, QFile::ReadOther},  {S_IWOTH, QFile::WriteOther}, {S_IXOTH, QFile::ExeOther},
+    static constexpr std::pair<quint32, QFile::Permission> bits[] = {
+        {OwnerRead, QFile::ReadOwner}, {OwnerWrite, QFile::WriteOwner}, {OwnerExecute, QFile::ExeOwner},
+        {GroupRead, QFile::ReadGroup}, {GroupWrite, QFile::WriteGroup}, {GroupExecute, QFile::ExeGroup},
+        {OtherRead, QFile::ReadOther}, {OtherWrite, QFile::WriteOther}, {OtherExecute, QFile::ExeOther},
     };
     QFile::Permissions p = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     for (const auto &[bit, perm] : bits)
@@ -127,13 +129,13 @@ QString readEntries(zip_t *zip, const UnpackLimits &limits, QList<Entry> &entrie
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(zip, i, 0, &opsys, &attributes) != 0)
             return QStringLiteral("已损坏");
-        mode_t mode = directory ? 0755 : 0644;
+        quint32 mode = directory ? 0755 : 0644;
         if (opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) {
             mode = attributes >> 16;
-            const mode_t type = mode & S_IFMT;
-            if (type == S_IFDIR)
+            const quint32 type = mode & UnixMode::TypeMask;
+            if (type == UnixMode::Folder)
                 directory = true;
-            else if (type != S_IFREG && type != 0)
+            else if (type != UnixMode::File && type != 0)
                 return unsafe(name); // symbolic links, devices, pipes, sockets
         }
         if (!directory && (qint64(st.size) > limits.maxFileBytes || (total += qint64(st.size)) > limits.maxTotalBytes))
@@ -148,7 +150,7 @@ QString readEntries(zip_t *zip, const UnpackLimits &limits, QList<Entry> &entrie
 
 bool syncAndClose(QFile &file)
 {
-    const bool flushed = file.flush() && ::fsync(file.handle()) == 0;
+    const bool flushed = platform::flushToDisk(file);
     file.close();
     return flushed && file.error() == QFile::NoError;
 }
@@ -185,7 +187,7 @@ UnpackResult unpackPackage(const QString &zipPath, const QString &destination, c
     UnpackResult result;
     int error = 0;
     std::unique_ptr<zip_t, ZipCloser> zip(
-        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open(platform::zipPath(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip) {
         result.problem = QStringLiteral("已损坏");
         return result;
@@ -253,7 +255,7 @@ UnpackResult unpackPackage(const QString &zipPath, const QString &destination, c
     // All written: now each replaces its target in one step.
     for (qsizetype i = 0; i < chosen.size(); ++i) {
         const QString target = dest.filePath(chosen[i]->path);
-        if (std::rename(QFile::encodeName(staged[i]).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (!platform::moveReplacing(staged[i], target)) {
             for (qsizetype j = i; j < staged.size(); ++j)
                 QFile::remove(staged[j]);
             result.problem = QStringLiteral("的文件 %1 无法替换").arg(chosen[i]->path);

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "core/BackupRestore.h"
+#include "core/platform/Platform.h"
 #include "core/Database.h"
 #include "core/DbError.h"
 #include "update/logic/Fetch.h"
@@ -255,7 +256,7 @@ void Updater::settle(int row, bool verified)
 void Updater::unpackVerified()
 {
     // A newly delivered updater comes from Update.zip of this run only.
-    QFile::remove(downloadPath(QStringLiteral("Update")));
+    QFile::remove(downloadPath(platform::executableName(QStringLiteral("Update"))));
     const InstalledRecord installed(m_folder.path(QStringLiteral("update.ini")));
     const auto ask = [this](const QString &path) {
         return askReplace ? askReplace(path) : ReplaceAnswer::NoToAll;
@@ -267,7 +268,7 @@ void Updater::unpackVerified()
         const QString destination = m_folder.path(QLatin1String(kind.destination));
         // Account is replaced by renaming the new one over it, so it is never missing.
         const UnpackResult result = unpackPackage(downloadPath(name), destination,
-                                                  name == QLatin1String("Account.zip") ? QStringLiteral("Account") : QString(),
+                                                  name == QLatin1String("Account.zip") ? platform::executableName(QStringLiteral("Account")) : QString(),
                                                   ask);
         const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.package.name == name; });
         if (!result.ok) {
@@ -277,7 +278,7 @@ void Updater::unpackVerified()
         }
         if (!installed.record(name, row->package.date))
             m_problems << QStringLiteral("无法写入 update.ini，%1 下次仍会列出。").arg(name);
-        if (*kind.destination == '\0' && result.written.contains(QStringLiteral("AccountUp")))
+        if (*kind.destination == '\0' && result.written.contains(platform::executableName(QStringLiteral("AccountUp"))))
             m_followUp = true;
     }
     m_busy = false;
@@ -287,7 +288,7 @@ void Updater::unpackVerified()
 
 bool Updater::startFollowUp() const
 {
-    const QString program = m_folder.path(QStringLiteral("AccountUp"));
+    const QString program = m_folder.path(platform::executableName(QStringLiteral("AccountUp")));
     return m_followUp && QFileInfo(program).isFile()
         && QProcess::startDetached(program, {}, m_folder.root());
 }
