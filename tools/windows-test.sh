@@ -64,8 +64,12 @@ cli entry add expense --book 家 --date 2026-12-02 --amount 30 --account 银行�
 cli export income --book 家 --out "$win_home\\收入.xlsx"
 cli print income --book 家 --out "$win_home\\收入.pdf"
 cli check --book 家
-unzip -p "$home/收入.xlsx" | grep -aq 工资 || { echo "the workbook lacks 工资" >&2; exit 1; }
-pdftotext "$home/收入.pdf" - | grep -q 工资 || { echo "the PDF lacks 工资" >&2; exit 1; }
+# Read whole before looking: grep -q would stop early and pipefail would take unzip's broken pipe
+# for a failure.
+workbook="$(unzip -p "$home/收入.xlsx")"
+[[ "$workbook" == *工资* ]] || { echo "the workbook lacks 工资" >&2; exit 1; }
+pdf="$(pdftotext "$home/收入.pdf" -)"
+[[ "$pdf" == *工资* ]] || { echo "the PDF lacks 工资" >&2; exit 1; }
 echo "the workbook and the PDF hold the posting"
 linux_cli="$(dirname "$0")/../build/orvalo-cli"
 if [ -x "$linux_cli" ]; then
