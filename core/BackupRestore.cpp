@@ -212,6 +212,15 @@ QString publishKept(const KeptName &name)
     throw DbError("cannot keep a copy in " + name.folder.toStdString());
 }
 
+// Attaches a file that a transaction holds but never needs to roll back (one it only reads, or a staging
+// file removed when the transaction fails): without its own journal a commit takes no super-journal,
+// which a kill in the middle of the commit would leave behind for ever.
+void attachWithoutJournal(Database &db, const QString &path, const QString &schema)
+{
+    db.run(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(schema), path, key());
+    db.scalarText(QStringLiteral("PRAGMA %1.journal_mode = OFF").arg(schema));
+}
+
 // Raises a table's AUTOINCREMENT counter to at least seq, so no ID handed out before comes back.
 void raiseCounter(Database &db, const QString &schema, const QString &table, qint64 seq)
 {
@@ -393,7 +402,7 @@ QStringList buildRestored(const QString &backupFile, const QString &target, Rest
     Database restored;
     restored.open(target, key()); // the empty staging file
     Schema::create(restored);
-    restored.run(QStringLiteral("ATTACH DATABASE ? AS src KEY ?"), source.staging.path(), key());
+    attachWithoutJournal(restored, source.staging.path(), QStringLiteral("src"));
     try {
         copyRows(restored, version, tableDone);
     } catch (...) {
@@ -466,7 +475,7 @@ QString keepBeforeReplacing(Database &db, const QString &folder)
         QString keptPath;
         {
             const Staging staging(kept.staging);
-            db.run(QStringLiteral("ATTACH DATABASE ? AS kept KEY ?"), kept.staging, key());
+            attachWithoutJournal(db, kept.staging, QStringLiteral("kept"));
             try {
                 seen = holdExclusively(db);
                 try {
@@ -528,7 +537,7 @@ Restored restore(Database &db, const ProgramFolder &folder, const QString &backu
     // Then the old book copied whole into Backup/ under its name, and only after that, the book held
     // exclusively and unchanged since, its rows replaced: a kill at any moment leaves the old book, or
     // the restored one beside the old one's copy.
-    db.run(QStringLiteral("ATTACH DATABASE ? AS restored KEY ?"), restored.path(), key());
+    attachWithoutJournal(db, restored.path(), QStringLiteral("restored"));
     try {
         try {
             result.kept = keepBeforeReplacing(db, folder.backupFolder());
