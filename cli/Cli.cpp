@@ -970,8 +970,8 @@ private:
         options.descending = cl.isSet(QStringLiteral("desc"));
         if (!ListRequest::kinds().contains(kind))
             throw UsageError{QStringLiteral("unknown KIND: ") + kind};
-        if (NewFile::taken(out))
-            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        if (const QString refusal = NewFile::refusal(out); !refusal.isEmpty())
+            throw CommandError{refusal + QStringLiteral(": ") + out};
         openBookOption(cl);
         try {
             return {ListRequest(m_dm, kind, std::move(options)), out};
@@ -1184,8 +1184,8 @@ private:
         const QString out = cl.value(QStringLiteral("out"));
         if (out.isEmpty())
             throw UsageError{QStringLiteral("--out needs a file")};
-        if (NewFile::taken(out))
-            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        if (const QString refusal = NewFile::refusal(out); !refusal.isEmpty())
+            throw CommandError{refusal + QStringLiteral(": ") + out};
         return out;
     }
 
