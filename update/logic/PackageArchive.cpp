@@ -179,8 +179,8 @@ bool stage(zip_t *zip, const Entry &entry, const QString &staging)
     return written == entry.size && syncAndClose(out) && out.setPermissions(entry.permissions);
 }
 
-// Where the system would put a path: the real path (links resolved) of its deepest part that exists,
-// with the rest under it.
+// Where the system would put a path: the real path (links resolved) of its deepest part that exists
+// (what is still to be made under it can hold no link).
 QString realPlace(const QString &path)
 {
     QString existing = QFileInfo(path).absoluteFilePath();
@@ -197,7 +197,7 @@ QString realPlace(const QString &path)
 // whatever links stand in the destination already (a link that points nowhere is not followed).
 bool landsInside(const QDir &dest, const Entry &entry)
 {
-    const QString root = dest.canonicalPath();
+    const QString root = realPlace(dest.absolutePath()); // a folder not made yet has no links in it
     const QString place = realPlace(dest.filePath(entry.path));
     return !root.isEmpty() && !place.isEmpty() && (place == root || place.startsWith(root + QLatin1Char('/')));
 }
