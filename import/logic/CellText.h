@@ -12,7 +12,8 @@ QString number(double value);
 // is no day a spreadsheet can show.
 QString date(double serial, bool from1904);
 
-// Whether a number format shows a date (built-in format id, or its format code).
+// Whether a number format shows a date: its format code when the workbook gives one, else the
+// built-in format of the id.
 bool isDateFormat(int formatId, const QString &code);
 
 } // namespace orvalo::CellText
