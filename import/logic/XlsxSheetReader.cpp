@@ -60,8 +60,13 @@ public:
             const auto token = m_xml.readNext();
             if (token == QXmlStreamReader::DTD)
                 damaged();
-            if (token == QXmlStreamReader::EndDocument)
+            if (token == QXmlStreamReader::EndDocument) {
+                // What follows the document is read too, so that a part is checked against the
+                // size its entry declares.
+                while (feed())
+                    m_sinceToken = 0;
                 return false;
+            }
             if (token != QXmlStreamReader::Invalid) {
                 m_sinceToken = 0;
                 return true;
