@@ -43,6 +43,17 @@ bool isDateFormat(int formatId, const QString &code)
         }
     }
     // A format code shows a date when it has a day or a year outside quoted text, escapes and brackets.
+    bool date = false;
+    forEachShown(code, [&](QChar c) {
+        const QChar l = c.toLower();
+        date = l == QLatin1Char('d') || l == QLatin1Char('y');
+        return !date;
+    });
+    return date;
+}
+
+void forEachShown(const QString &code, const std::function<bool(QChar)> &shown)
+{
     bool quoted = false;
     int bracket = 0;
     for (qsizetype i = 0; i < code.size(); ++i) {
@@ -57,13 +68,10 @@ bool isDateFormat(int formatId, const QString &code)
             ++bracket;
         } else if (c == QLatin1Char(']')) {
             bracket = std::max(0, bracket - 1);
-        } else if (bracket == 0) {
-            const QChar l = c.toLower();
-            if (l == QLatin1Char('d') || l == QLatin1Char('y'))
-                return true;
+        } else if (bracket == 0 && !shown(c)) {
+            return;
         }
     }
-    return false;
 }
 
 } // namespace orvalo::CellText

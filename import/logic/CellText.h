@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace orvalo::CellText {
 
@@ -15,5 +16,9 @@ QString date(double serial, bool from1904);
 // Whether a number format shows a date: its format code when the workbook gives one, else the
 // built-in format of the id.
 bool isDateFormat(int formatId, const QString &code);
+
+// Calls shown with each character of a format code that is no quoted text, escape or bracketed
+// part, until it returns false.
+void forEachShown(const QString &code, const std::function<bool(QChar)> &shown);
 
 } // namespace orvalo::CellText

@@ -1,5 +1,6 @@
 #include "import/logic/CompoundDocument.h"
 
+#include "import/logic/BiffBytes.h"
 #include "import/logic/WorkbookReader.h"
 
 #include <QString>
@@ -10,25 +11,14 @@ namespace orvalo::CompoundDocument {
 
 namespace {
 
+using BiffBytes::u16;
+using BiffBytes::u32;
+
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
 
 [[noreturn]] void damaged()
 {
     throw WorkbookError(WorkbookReader::damagedMessage());
-}
-
-quint16 u16(QByteArrayView b, qsizetype at)
-{
-    if (at < 0 || at + 2 > b.size())
-        damaged();
-    return qFromLittleEndian<quint16>(b.data() + at);
-}
-
-quint32 u32(QByteArrayView b, qsizetype at)
-{
-    if (at < 0 || at + 4 > b.size())
-        damaged();
-    return qFromLittleEndian<quint32>(b.data() + at);
 }
 
 // The compound document's sectors, every chain followed at most once around the file.

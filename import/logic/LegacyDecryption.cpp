@@ -1,5 +1,6 @@
 #include "import/logic/LegacyDecryption.h"
 
+#include "import/logic/BiffBytes.h"
 #include "import/logic/WorkbookReader.h"
 
 #include <QCryptographicHash>
@@ -11,23 +12,12 @@ namespace orvalo::LegacyDecryption {
 
 namespace {
 
+using BiffBytes::u16;
+using BiffBytes::u32;
+
 [[noreturn]] void refused()
 {
     throw WorkbookError(passwordMessage());
-}
-
-quint32 u32(QByteArrayView b, qsizetype at)
-{
-    if (at < 0 || at + 4 > b.size())
-        refused();
-    return qFromLittleEndian<quint32>(b.data() + at);
-}
-
-quint16 u16(QByteArrayView b, qsizetype at)
-{
-    if (at < 0 || at + 2 > b.size())
-        refused();
-    return qFromLittleEndian<quint16>(b.data() + at);
 }
 
 // RC4 itself: a dozen lines, so no cipher provider has to be loaded for a cipher OpenSSL 3 keeps

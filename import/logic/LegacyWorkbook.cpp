@@ -5,6 +5,7 @@
 #include "import/logic/LegacyDecryption.h"
 #include "import/logic/NumberFormat.h"
 #include "import/logic/SheetCollector.h"
+#include "import/logic/BiffBytes.h"
 #include "import/logic/WorkbookReader.h"
 
 #include <QFile>
@@ -17,6 +18,9 @@
 namespace orvalo::LegacyWorkbook {
 
 namespace {
+
+using BiffBytes::u16;
+using BiffBytes::u32;
 
 [[noreturn]] void damaged()
 {
@@ -33,20 +37,6 @@ quint8 u8(QByteArrayView b, qsizetype at)
     if (at < 0 || at >= b.size())
         damaged();
     return quint8(b[at]);
-}
-
-quint16 u16(QByteArrayView b, qsizetype at)
-{
-    if (at < 0 || at + 2 > b.size())
-        damaged();
-    return qFromLittleEndian<quint16>(b.data() + at);
-}
-
-quint32 u32(QByteArrayView b, qsizetype at)
-{
-    if (at < 0 || at + 4 > b.size())
-        damaged();
-    return qFromLittleEndian<quint32>(b.data() + at);
 }
 
 double f64(QByteArrayView b, qsizetype at)

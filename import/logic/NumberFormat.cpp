@@ -16,32 +16,17 @@ NumberFormat ofCode(const QString &code)
     f.date = CellText::isDateFormat(-1, code);
     if (f.date)
         return f;
-    bool quoted = false;
-    int bracket = 0;
     int decimals = -1;
-    bool afterPoint = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (quoted) {
-            quoted = c != QLatin1Char('"');
-            continue;
+    bool afterPoint = false, fixed = true;
+    CellText::forEachShown(code, [&](QChar c) {
+        if (c == QLatin1Char(';'))
+            return false; // the first section, for positive numbers
+        // Percentages, exponents, fractions, texts and times of day ("hh:mm:ss.000") show no fixed decimals.
+        if (QStringLiteral("%Ee/@hHsS").contains(c)) {
+            fixed = false;
+            return false;
         }
-        if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++i;
-        } else if (c == QLatin1Char('[')) {
-            ++bracket;
-        } else if (c == QLatin1Char(']')) {
-            bracket = std::max(0, bracket - 1);
-        } else if (bracket > 0) {
-            continue;
-        } else if (c == QLatin1Char(';')) {
-            break;
-        } else if (c == QLatin1Char('%') || c == QLatin1Char('E') || c == QLatin1Char('e') || c == QLatin1Char('/')
-                   || c == QLatin1Char('@')) {
-            return {};
-        } else if (c == QLatin1Char('.') && decimals < 0) {
+        if (c == QLatin1Char('.') && decimals < 0) {
             decimals = 0;
             afterPoint = true;
         } else if (afterPoint && (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('?'))) {
@@ -49,7 +34,10 @@ NumberFormat ofCode(const QString &code)
         } else {
             afterPoint = false;
         }
-    }
+        return true;
+    });
+    if (!fixed)
+        return {};
     if (code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return {};
     f.decimals = decimals < 0 ? 0 : decimals;

@@ -299,7 +299,7 @@ TEST(NumberFormatTest, WhatAFormatShows)
         {0, "", false, -1},           {3, "", false, 0},               {164, "0.000_ ", false, 3},
         {165, "General", false, -1},  {166, "\"元\"0.0", false, 1},    {167, "0.00%", false, -1},
         {168, "#,##0.00;[Red]-#,##0.000", false, 2},                   {169, "# ?/?", false, -1},
-        {170, "[h]:mm", false, 0},    {171, "@", false, -1},
+        {170, "[h]:mm", false, 0},    {171, "@", false, -1},        {172, "hh:mm:ss.000", false, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
