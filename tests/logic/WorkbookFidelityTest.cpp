@@ -17,16 +17,6 @@ namespace {
 
 using Parts = QList<QPair<QString, QByteArray>>;
 
-QString outcome(const QString &path)
-{
-    try {
-        WorkbookReader::readSheet1(path);
-        return QStringLiteral("read");
-    } catch (const WorkbookError &e) {
-        return e.message;
-    }
-}
-
 // The cells of the sheet's first data row (row 2).
 QStringList firstRow(const QString &path, int width)
 {
@@ -157,7 +147,7 @@ TEST_F(WorkbookFidelityTest, ACellGivenTwiceRefusesTheSheet)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(outcome(zip("twice.xlsx", minimalWorkbook("<row r=\"1\">" + inlineText("A1", "H") + "</row>" + c.rows))),
+        EXPECT_EQ(readOutcome(zip("twice.xlsx", minimalWorkbook("<row r=\"1\">" + inlineText("A1", "H") + "</row>" + c.rows))),
                   c.expected);
     }
 }
@@ -214,7 +204,7 @@ TEST_F(WorkbookFidelityTest, ZipArchivesAreCheckedByWhatTheyHold)
         SCOPED_TRACE(c.name);
         const QString file = path(QStringLiteral("raw.xlsx"));
         writeRawZip(file, minimalWorkbook(sheet), c.layout);
-        EXPECT_EQ(outcome(file), c.expected);
+        EXPECT_EQ(readOutcome(file), c.expected);
         if (c.expected == QLatin1String("read"))
             EXPECT_EQ(firstRow(file, 1), QStringList{"7"});
     }
@@ -255,7 +245,7 @@ TEST_F(WorkbookFidelityTest, XlsFilesReadAsTheirProducersWroteThem)
     }
     const QString own = path(QStringLiteral("own-password.xls"));
     Xls::write(own, cells, globals, {.defaultPassword = true, .password = QStringLiteral("家里的密码")});
-    EXPECT_EQ(outcome(own), LegacyDecryption::passwordMessage());
+    EXPECT_EQ(readOutcome(own), LegacyDecryption::passwordMessage());
 }
 
 // Excel 95: texts in the workbook's code page, rich-text cells among them; what cannot be read
@@ -274,14 +264,14 @@ TEST_F(WorkbookFidelityTest, Excel95FilesAreReadOrRefusedWithWhatToDo)
 
     const QString broken = path(QStringLiteral("broken95.xls"));
     Xls::write(broken, Xls::record(0x00FD, QByteArray(10, '\0')), {}, {.excel95 = true});
-    EXPECT_EQ(outcome(broken), LegacyWorkbook::oldFormatMessage());
+    EXPECT_EQ(readOutcome(broken), LegacyWorkbook::oldFormatMessage());
     // Excel 4 and older wrote a bare record stream, no compound document.
     const QString excel4 = path(QStringLiteral("excel4.xls"));
     QFile f(excel4);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00", 10) + QByteArray(64, '\0'));
     f.close();
-    EXPECT_EQ(outcome(excel4), LegacyWorkbook::oldFormatMessage());
+    EXPECT_EQ(readOutcome(excel4), LegacyWorkbook::oldFormatMessage());
 }
 
 TEST(NumberFormatTest, WhatAFormatShows)

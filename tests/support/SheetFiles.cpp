@@ -1,5 +1,6 @@
 #include "tests/support/SheetFiles.h"
 #include "core/platform/Platform.h"
+#include "import/logic/WorkbookReader.h"
 
 #include <QDate>
 #include <QFile>
@@ -9,6 +10,16 @@
 #include <zip.h>
 
 namespace orvalo::test {
+
+QString readOutcome(const QString &path)
+{
+    try {
+        WorkbookReader::readSheet1(path);
+        return QStringLiteral("read");
+    } catch (const WorkbookError &e) {
+        return e.message;
+    }
+}
 
 void writeXlsx(const QString &path, const SheetData &rows, const XlsxOptions &options)
 {

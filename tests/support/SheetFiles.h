@@ -20,6 +20,9 @@ struct XlsxOptions
     int firstRow = 0;             // zero-based row of the first data row
 };
 
+// What the workbook reader does with a file's "Sheet1": "read", or the message it refuses with.
+QString readOutcome(const QString &path);
+
 // Writes a real .xlsx with libxlsxwriter.
 void writeXlsx(const QString &path, const SheetData &rows, const XlsxOptions &options = {});
 
