@@ -4,6 +4,7 @@
 #include "core/ui/ListFrame.h"
 #include "core/ui/Messages.h"
 #include "core/ui/PagedTableModel.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 
@@ -104,6 +105,8 @@ void EntryWindow::startModify()
 
 void EntryWindow::save()
 {
+    if (!confirmNewNames(m_panel))
+        return;
     const bool isNew = m_frame->mode() == ListFrame::Mode::New;
     qint64 id = isNew ? 0 : m_modifying;
     if (!validated(this, [&] { id = store(id, isNew); }, m_panel->inputs()))

@@ -213,6 +213,9 @@ void TfrmPlan_New::setRule(int index)
 
 void TfrmPlan_New::BitBtn1Click()
 {
+    // The plan's names become names when it runs: a quick code is asked about now, while it is typed.
+    if (!confirmNewNames(this))
+        return;
     const QString format = QStringLiteral("yyyy-MM-dd");
     m_amount->setText(Plans::typedAmount(m_amount->text())); // a bare zero is cleared, as no amount
     const PlanInput input{nameBox()->currentText(), m_amount->text(),    m_account->currentText(),

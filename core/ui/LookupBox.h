@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QWidget;
 
 namespace orvalo {
 
@@ -17,5 +18,11 @@ void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const Q
 // Takes the name the box offers, if one is ready, as Enter would: for a box that is a view's editor,
 // which the view may store before the box sees the user leave it.
 void takeOffer(QComboBox *box);
+
+// Before a save that creates the names typed new: for each shown name box under the scope whose
+// text is no name yet but the quick code (or the beginning of one) of names of its list, asks
+// which was meant, creating the typed text being the last choice. False when the user withdrew
+// (the box then has the focus and its text is selected).
+bool confirmNewNames(QWidget *scope);
 
 } // namespace orvalo

@@ -1,6 +1,7 @@
 #include "core/ui/Messages.h"
 
 #include "core/DbError.h"
+#include "core/ui/ChoiceDialog.h"
 
 #include <QMessageBox>
 
@@ -20,7 +21,28 @@ Messages::AnswerResponder &answerResponder()
     return instance;
 }
 
+Messages::ChoiceResponder &choiceResponder()
+{
+    static Messages::ChoiceResponder instance;
+    return instance;
+}
+
 } // namespace
+
+void Messages::setChoiceResponder(ChoiceResponder r)
+{
+    choiceResponder() = std::move(r);
+}
+
+int Messages::choose(QWidget *parent, const QString &text, const QString &caption, const QStringList &choices)
+{
+    const Shown message{Kind::Question, caption, text};
+    if (choiceResponder())
+        return choiceResponder()(message, choices);
+    ChoiceDialog dialog(text, choices, parent);
+    dialog.setWindowTitle(caption);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosen() : -1;
+}
 
 void Messages::setAnswerResponder(AnswerResponder r)
 {
