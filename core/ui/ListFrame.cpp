@@ -41,6 +41,7 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
                 m_view->setCurrentIndex(m_model->index(0, 0));
         }
     });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ListFrame::follow);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { Q_EMIT currentRowChanged(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { Q_EMIT currentRowChanged(); });
@@ -67,6 +68,21 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
     layout->addLayout(m_bar);
     setMode(Mode::Browse);
     showFirstRow();
+}
+
+void ListFrame::follow(const QModelIndex &current)
+{
+    if (!current.isValid())
+        return;
+    // A hidden cell (the ID) cannot be scrolled to: the row's first shown cell is current instead.
+    if (m_view->isColumnHidden(current.column())) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (!m_view->isColumnHidden(c)) {
+                m_view->setCurrentIndex(m_model->index(current.row(), c));
+                return;
+            }
+    }
+    m_view->scrollTo(current);
 }
 
 void ListFrame::showFirstRow()

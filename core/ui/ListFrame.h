@@ -66,6 +66,8 @@ Q_SIGNALS:
     void currentRowChanged();
 
 private:
+    // Keeps the current row in sight and marked, whatever made it current.
+    void follow(const QModelIndex &current);
     void showFirstRow();
 
     PagedTableModel *m_model;
