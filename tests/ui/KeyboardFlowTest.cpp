@@ -63,3 +63,70 @@ TEST_F(DailyUse, TheGridFollowsTheNavigatorToTheLastRowOfABigBook)
         QTest::qWait(20);
     }
 }
+
+TEST_F(DailyUse, AQuickCodeAboutToBeSavedAsANewNameAsksWhichNameWasMeant)
+{
+    for (const char *name : {"奖金", "中奖奖金"})
+        app->dm().mySaveNew("InD", "IName", name);
+    const struct
+    {
+        int answer;           // the choice taken; -1 withdraws
+        const char *saved;    // the category of the posting, empty when nothing is saved
+    } cases[] = {{0, "奖金"}, {1, "中奖奖金"}, {2, "jj"}, {-1, ""}}; // withdrawn last
+    auto *w = open<TfrmInTable>("收入 &I");
+    ASSERT_NE(w, nullptr);
+    for (const auto &c : cases) {
+        db().run("DELETE FROM InTable");
+        db().run("DELETE FROM InD WHERE IName = 'jj'");
+        QTest::keyClick(keyboard(), Qt::Key_N, Qt::AltModifier);
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w->panel()->box("category"));
+        typeKeys("jj");
+        EXPECT_EQ(offered(), (QStringList{"奖金", "中奖奖金"}));
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
+        typeKeys("100");
+        w->panel()->box("account")->setEditText("现金");
+        ui.shown.clear();
+        ui.choicesOffered.clear();
+        ui.choose({c.answer});
+        QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+        ASSERT_EQ(ui.choicesOffered, (QList<QStringList>{{"奖金", "中奖奖金", "新增“jj”"}})) << c.answer;
+        EXPECT_TRUE(ui.lastText().contains("“jj”")) << ui.lastText().toStdString();
+        EXPECT_EQ(db().scalarText("SELECT IName FROM InTable"), QString::fromUtf8(c.saved)) << c.answer;
+        EXPECT_EQ(*db().scalarInt("SELECT count(*) FROM InD WHERE IName = 'jj'"), c.answer == 2 ? 1 : 0);
+    }
+    // Withdrawn: still entering, on the box, the text ready to be typed over.
+    EXPECT_EQ(w->frame()->mode(), ListFrame::Mode::New);
+    EXPECT_EQ(QApplication::focusWidget(), w->panel()->box("category"));
+    EXPECT_EQ(w->panel()->box("category")->lineEdit()->selectedText(), "jj");
+    click(w->frame()->button(ListFrame::Cancel));
+
+    // A name the list has, or a text that is no quick code, is saved without a question.
+    app->dm().mySaveNew("InD", "IName", "jj");
+    for (const char *category : {"jj", "年终奖"}) {
+        click(w->frame()->button(ListFrame::Add));
+        w->panel()->box("category")->setEditText(QString::fromUtf8(category));
+        w->panel()->edit("amount")->setText("5");
+        w->panel()->box("account")->setEditText("现金");
+        ui.choicesOffered.clear();
+        click(w->frame()->button(ListFrame::SaveNew));
+        EXPECT_TRUE(ui.choicesOffered.isEmpty()) << category;
+        EXPECT_EQ(w->frame()->mode(), ListFrame::Mode::Browse) << category;
+    }
+}
+
+TEST_F(DailyUse, TheExactQuickCodeIsOfferedFirstSoDownAndEnterTakeIt)
+{
+    for (const char *name : {"抚养费", "汽油费", "赡养费", "衣服"})
+        app->dm().mySaveNew("OutD", "OName", name);
+    auto *w = open<TfrmOutTable>("支出 &O");
+    ASSERT_NE(w, nullptr);
+    click(w->frame()->button(ListFrame::Add));
+    QComboBox *category = w->panel()->box("category");
+    click(category->lineEdit());
+    typeKeys("yf");
+    EXPECT_EQ(offered(), (QStringList{"衣服", "抚养费", "汽油费", "赡养费"}));
+    QTest::keyClick(keyboard(), Qt::Key_Down);
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    EXPECT_EQ(category->currentText(), "衣服");
+}
