@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -83,6 +84,17 @@ void ListFrame::follow(const QModelIndex &current)
             }
     }
     m_view->scrollTo(current);
+}
+
+void ListFrame::makeSaveDefault()
+{
+    QPushButton *save = m_buttons[SaveNew];
+    save->setDefault(true);
+    auto *altS = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), this);
+    connect(altS, &QShortcut::activated, save, [save] {
+        if (save->isVisible() && save->isEnabled())
+            save->click();
+    });
 }
 
 void ListFrame::showFirstRow()

@@ -4,6 +4,10 @@
 #include "core/ui/Navigator.h"
 #include "entries/TfrmInTable.h"
 #include "entries/TfrmOutTable.h"
+#include "masterdata/AccountPanel.h"
+#include "masterdata/FamilyPanel.h"
+#include "masterdata/TfrmNewA.h"
+#include "masterdata/TfrmNewF.h"
 #include "tests/ui/DailyUseFixture.h"
 
 #include <QComboBox>
@@ -129,4 +133,39 @@ TEST_F(DailyUse, TheExactQuickCodeIsOfferedFirstSoDownAndEnterTakeIt)
     QTest::keyClick(keyboard(), Qt::Key_Down);
     QTest::keyClick(keyboard(), Qt::Key_Return);
     EXPECT_EQ(category->currentText(), "衣服");
+}
+
+TEST_F(DailyUse, TheWizardsPagesSaveWithEnterOrAltSAndTypeNoLetterForIt)
+{
+    TfrmNewF members(main->context(), {}, main);
+    members.show();
+    QApplication::setActiveWindow(&members);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&members));
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"妈妈", Qt::Key_Return, Qt::NoModifier}, {"奶奶", Qt::Key_S, Qt::AltModifier}};
+    for (const auto &c : cases) {
+        click(members.frame()->button(ListFrame::Add));
+        ASSERT_EQ(QApplication::focusWidget(), members.panel()->nameEdit());
+        members.panel()->nameEdit()->setText(QString::fromUtf8(c.name));
+        QTest::keyClick(keyboard(), c.key, c.modifiers);
+        EXPECT_EQ(db().scalarText("SELECT FName FROM SFamily ORDER BY ID DESC LIMIT 1"), QString::fromUtf8(c.name));
+        EXPECT_EQ(members.frame()->mode(), ListFrame::Mode::Browse) << c.name;
+    }
+    members.close();
+
+    TfrmNewA accounts(main->context(), {}, main);
+    accounts.show();
+    QApplication::setActiveWindow(&accounts);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&accounts));
+    click(accounts.frame()->button(ListFrame::Add));
+    accounts.panel()->typeBox()->setCurrentText("银行卡");
+    accounts.panel()->ownerBox()->setCurrentText("爸爸");
+    accounts.panel()->nameEdit()->setText("工资卡");
+    accounts.panel()->nameEdit()->setFocus();
+    QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(db().scalarText("SELECT AName FROM SAccount WHERE theType = '银行卡'"), "工资卡");
 }
