@@ -186,17 +186,33 @@ private:
 
 } // namespace
 
-void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const QString &nameColumn,
-                   const QString &table)
+namespace {
+
+void makeEditable(QComboBox *box, TfrmDM &dm, const QString &nameColumn, const QString &table)
 {
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->lineEdit()->setMaxLength(20);
-    box->addItems(names);
     box->setCurrentIndex(-1);
     // Qt's own completer on the box would complete by prefix only; ours offers quick-code matches.
     box->setCompleter(nullptr);
     new Completion(box, dm, nameColumn, table);
+}
+
+} // namespace
+
+void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const QString &nameColumn,
+                   const QString &table)
+{
+    box->addItems(names);
+    makeEditable(box, dm, nameColumn, table);
+}
+
+void makeLookupBox(QComboBox *box, TfrmDM &dm, QStringListModel *names, const QString &nameColumn,
+                   const QString &table)
+{
+    box->setModel(names);
+    makeEditable(box, dm, nameColumn, table);
 }
 
 namespace {
@@ -210,6 +226,12 @@ Completion *completionOf(QComboBox *box)
 }
 
 } // namespace
+
+QString listedName(const QComboBox *box)
+{
+    const int index = box->findText(box->currentText().trimmed(), Qt::MatchFixedString);
+    return index < 0 ? QString() : box->itemText(index);
+}
 
 void takeOffer(QComboBox *box)
 {

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QStringListModel;
 class QWidget;
 
 namespace orvalo {
@@ -14,6 +15,14 @@ class TfrmDM;
 // the offer replaces the text only when taken (Enter, Tab, a click, leaving the box).
 void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const QString &nameColumn,
                    const QString &table);
+
+// The same over one of the shared lists of names, which the box follows as it changes.
+void makeLookupBox(QComboBox *box, TfrmDM &dm, QStringListModel *names, const QString &nameColumn,
+                   const QString &table);
+
+// For a box that chooses among its names only: the name typed (in the list's own spelling), or
+// empty when the text is none of them, so the window asks for a choice.
+QString listedName(const QComboBox *box);
 
 // Takes the name the box offers, if one is ready, as Enter would: for a box that is a view's editor,
 // which the view may store before the box sees the user leave it.

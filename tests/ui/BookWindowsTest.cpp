@@ -156,7 +156,7 @@ TEST_F(BookWindows, OpenBookKeysGoFromTheBookToThePasswordToOpenAndEnterOpens)
     EXPECT_TRUE(focused(dialog.password));
     QTest::keyClicks(dialog.password, "pw");
 
-    // Tab goes book, password, open, and never reaches the intro or its link.
+    // Tab goes book, password, the two boxes, open, and never reaches the intro or its link.
     QWidget *at = dialog.focusWidget();
     QList<QWidget *> chain;
     for (int i = 0; (i < 10 && at != dialog.password) || chain.isEmpty(); ++i) {
@@ -166,7 +166,7 @@ TEST_F(BookWindows, OpenBookKeysGoFromTheBookToThePasswordToOpenAndEnterOpens)
     }
     EXPECT_FALSE(chain.contains(static_cast<QWidget *>(dialog.startPage)));
     ASSERT_TRUE(focused(dialog.password)) << "the chain comes round";
-    EXPECT_EQ(chain.first(), dialog.openButton);
+    EXPECT_EQ(chain.first(), dialog.rememberBook);
     EXPECT_EQ(chain.mid(chain.size() - 2), (QList<QWidget *>{dialog.bookBox, dialog.password}));
     QTest::keyClick(dialog.password, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(focused(dialog.bookBox));

@@ -8,6 +8,7 @@
 #include "masterdata/FamilyPanel.h"
 #include "masterdata/TfrmNewA.h"
 #include "masterdata/TfrmNewF.h"
+#include "plans/TfrmUWarn.h"
 #include "tests/ui/DailyUseFixture.h"
 
 #include <QComboBox>
@@ -168,4 +169,42 @@ TEST_F(DailyUse, TheWizardsPagesSaveWithEnterOrAltSAndTypeNoLetterForIt)
     accounts.panel()->nameEdit()->setFocus();
     QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(db().scalarText("SELECT AName FROM SAccount WHERE theType = '银行卡'"), "工资卡");
+}
+
+TEST_F(DailyUse, TheWizardsAndTheRemindersChoiceBoxesTakeQuickCodes)
+{
+    const auto pick = [&](QComboBox *box, const char *typed, const char *name) {
+        box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box) << typed;
+        typeKeys(typed);
+        EXPECT_EQ(offered(), QStringList{QString::fromUtf8(name)}) << typed;
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(name)) << typed;
+    };
+    auto *reminders = open<TfrmUWarn>("提醒设置 &W");
+    ASSERT_NE(reminders, nullptr);
+    click(reminders->frame()->button(ListFrame::Add));
+    reminders->amountEdit()->setText("100");
+    reminders->hintEdit()->setText("少花");
+    pick(reminders->memberBox(), "bb", "爸爸");
+    click(reminders->frame()->button(ListFrame::SaveNew));
+    EXPECT_EQ(db().scalarText("SELECT FName FROM UWarn"), "爸爸");
+
+    TfrmNewA accounts(main->context(), {}, main);
+    accounts.show();
+    QApplication::setActiveWindow(&accounts);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&accounts));
+    click(accounts.frame()->button(ListFrame::Add));
+    pick(accounts.panel()->typeBox(), "xj", "现金");
+    pick(accounts.panel()->ownerBox(), "bb", "爸爸");
+    accounts.panel()->nameEdit()->setText("零钱");
+    QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(db().scalarText("SELECT theType || FName FROM SAccount WHERE AName = '零钱'"), "现金爸爸");
+    // A text that is none of the names is no choice.
+    click(accounts.frame()->button(ListFrame::Add));
+    accounts.panel()->typeBox()->setEditText("现金");
+    accounts.panel()->ownerBox()->setEditText("bbx");
+    accounts.panel()->nameEdit()->setText("钱包");
+    click(accounts.frame()->button(ListFrame::SaveNew));
+    EXPECT_EQ(ui.lastText(), "请选择 家庭成员！");
 }
