@@ -42,6 +42,14 @@ EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent
     for (const auto &[button, slot] : handlers)
         connect(m_frame->button(button), &QPushButton::clicked, this, slot);
     connect(m_frame->button(ListFrame::Close), &QPushButton::clicked, this, &QWidget::close);
+    // Enter on the last field reaches 保存, and Enter there saves.
+    for (const ListFrame::Button b : {ListFrame::SaveNew, ListFrame::SaveModify})
+        m_frame->button(b)->setAutoDefault(true);
+    connect(m_panel, &EntryPanel::lastFieldEntered, this, [this] {
+        QPushButton *save = m_frame->button(m_frame->mode() == ListFrame::Mode::Modify ? ListFrame::SaveModify
+                                                                                         : ListFrame::SaveNew);
+        save->setFocus(Qt::TabFocusReason);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_frame);

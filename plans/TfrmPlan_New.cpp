@@ -6,6 +6,7 @@
 #include "core/ui/DatePicker.h"
 #include "core/ui/LookupBox.h"
 #include "core/ui/Messages.h"
+#include "core/ui/RadioKeys.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 #include "plans/logic/Plans.h"
@@ -154,6 +155,8 @@ TfrmPlan_New::TfrmPlan_New(WindowContext &ctx, QWidget *parent) : QDialog(parent
     layout->addWidget(third);
     layout->addLayout(bar);
 
+    arrowsChoose(m_kinds);
+    arrowsChoose(m_rules);
     connect(m_kinds, &QButtonGroup::idClicked, this, &TfrmPlan_New::setKind);
     connect(m_rules, &QButtonGroup::idClicked, this, &TfrmPlan_New::setRule);
     connect(save, &QPushButton::clicked, this, &TfrmPlan_New::BitBtn1Click);

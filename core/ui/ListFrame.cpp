@@ -35,6 +35,13 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
     m_popup = new QMenu(this);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_view->viewport()->mapToGlobal(pos)); });
+    // Shift+F10 as the Menu key: the popup opens at the current row.
+    auto *menuKeys = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_view, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(menuKeys, &QShortcut::activated, this, [this] {
+        const QModelIndex current = m_view->currentIndex();
+        const QRect cell = current.isValid() ? m_view->visualRect(current) : QRect();
+        m_popup->popup(m_view->viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0)));
+    });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (m_titleSorting) {
             m_model->toggleSort(column);

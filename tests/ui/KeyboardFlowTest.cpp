@@ -8,10 +8,16 @@
 #include "masterdata/FamilyPanel.h"
 #include "masterdata/TfrmNewA.h"
 #include "masterdata/TfrmNewF.h"
+#include "plans/TfrmPlan_New.h"
 #include "plans/TfrmUWarn.h"
+#include "plans/logic/PlanKind.h"
 #include "tests/ui/DailyUseFixture.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,4 +213,58 @@ TEST_F(DailyUse, TheWizardsAndTheRemindersChoiceBoxesTakeQuickCodes)
     accounts.panel()->nameEdit()->setText("钱包");
     click(accounts.frame()->button(ListFrame::SaveNew));
     EXPECT_EQ(ui.lastText(), "请选择 家庭成员！");
+}
+
+TEST_F(DailyUse, ArrowKeysChooseAmongThePlansRadioButtons)
+{
+    TfrmPlan_New plan(main->context(), main);
+    plan.show();
+    QApplication::setActiveWindow(&plan);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plan));
+    for (QButtonGroup *group : {plan.kinds(), plan.rules()}) {
+        group->button(0)->setFocus();
+        QTest::keyClick(keyboard(), Qt::Key_Right);
+        QTest::keyClick(keyboard(), Qt::Key_Down);
+        EXPECT_EQ(group->checkedId(), 2);
+        EXPECT_EQ(QApplication::focusWidget(), group->button(2));
+        QTest::keyClick(keyboard(), Qt::Key_Up);
+        EXPECT_EQ(group->checkedId(), 1);
+    }
+    EXPECT_EQ(plan.nameLabel()->text(), PlanKind::all()[1].nameLabel) << "the kind chosen by key shows its names";
+}
+
+TEST_F(DailyUse, ShiftF10OpensTheGridsPopupAndEnterWalksThePanelToSave)
+{
+    auto *w = open<TfrmInTable>("收入 &I");
+    ASSERT_NE(w, nullptr);
+    w->frame()->view()->setFocus();
+    QTest::keyClick(keyboard(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), w->frame()->popup());
+    QTest::keyClick(keyboard(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QTest::keyClick(keyboard(), Qt::Key_N, Qt::AltModifier);
+    EntryPanel *p = w->panel();
+    const QList<QWidget *> order{p->box("category"), p->edit("amount"), p->box("account"), p->box("member"),
+                                 p->edit("remark"), w->frame()->button(ListFrame::SaveNew)};
+    for (QWidget *next : order) {
+        if (next == p->box("category")) {
+            QTest::keyClick(keyboard(), Qt::Key_Return);
+            typeKeys("gz");
+            ASSERT_NE(offers(), nullptr);
+            QTest::keyClick(keyboard(), Qt::Key_Return); // takes the name, stays
+            EXPECT_EQ(QApplication::focusWidget(), next);
+            EXPECT_EQ(p->box("category")->currentText(), "工资");
+            continue;
+        }
+        QTest::keyClick(keyboard(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+        if (next == p->edit("amount"))
+            typeKeys("8");
+        if (next == p->box("account"))
+            p->box("account")->setEditText("现金");
+    }
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    EXPECT_EQ(w->frame()->mode(), ListFrame::Mode::Browse) << ui.lastText().toStdString();
+    EXPECT_EQ(db().scalarText("SELECT IName || '/' || IMoney FROM InTable"), "工资/80000");
 }
