@@ -105,9 +105,14 @@ TfrmPage3::TfrmPage3(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
     empty.where += QStringLiteral(" AND 0");
     auto *model = new PagedTableModel(ctx.dm.db(), empty, this);
     m_frame = new ListFrame(model, nullptr, {}, this);
-    const int widths[] = {0, 100, 260, 100, 100, 100, 100, 100, 40};
+    const int widths[] = {0, 100, 260, 100, 100, 100, 100, 100, 50};
     for (int c = 1; c < 9; ++c)
         m_frame->view()->setColumnWidth(c, widths[c]);
+    // The summary gives and takes the width, so 事件 stays in sight on a small screen.
+    QHeaderView *header = m_frame->view()->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(empty.columnIndex(QStringLiteral("Remark")), QHeaderView::Stretch);
+    header->setMinimumSectionSize(40);
 
     auto *status = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {

@@ -15,9 +15,9 @@ ChoiceDialog::ChoiceDialog(const QString &text, const QStringList &choices, QWid
     m_list = new QListWidget(this);
     m_list->addItems(choices);
     m_list->setCurrentRow(0);
-    // Every choice in sight without scrolling, up to a screenful.
+    // Every choice in sight without scrolling (up to fifteen), and no empty room below them.
     const int rows = qMin(int(choices.size()), 15);
-    m_list->setMinimumHeight(rows * m_list->sizeHintForRow(0) + 2 * m_list->frameWidth() + 4);
+    m_list->setFixedHeight(rows * m_list->sizeHintForRow(0) + 2 * m_list->frameWidth() + 4);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
