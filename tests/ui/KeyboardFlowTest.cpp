@@ -7,6 +7,7 @@
 #include "masterdata/AccountPanel.h"
 #include "masterdata/FamilyPanel.h"
 #include "masterdata/TfrmNewA.h"
+#include "masterdata/TfrmMRX.h"
 #include "masterdata/TfrmNewF.h"
 #include "plans/TfrmPlan_New.h"
 #include "plans/TfrmUWarn.h"
@@ -177,7 +178,7 @@ TEST_F(DailyUse, TheWizardsPagesSaveWithEnterOrAltSAndTypeNoLetterForIt)
     EXPECT_EQ(db().scalarText("SELECT AName FROM SAccount WHERE theType = '银行卡'"), "工资卡");
 }
 
-TEST_F(DailyUse, TheWizardsAndTheRemindersChoiceBoxesTakeQuickCodes)
+TEST_F(DailyUse, TheChoiceBoxesOfTheWizardRemindersAndDefaultItemsTakeQuickCodes)
 {
     const auto pick = [&](QComboBox *box, const char *typed, const char *name) {
         box->setFocus();
@@ -195,6 +196,16 @@ TEST_F(DailyUse, TheWizardsAndTheRemindersChoiceBoxesTakeQuickCodes)
     pick(reminders->memberBox(), "bb", "爸爸");
     click(reminders->frame()->button(ListFrame::SaveNew));
     EXPECT_EQ(db().scalarText("SELECT FName FROM UWarn"), "爸爸");
+
+    TfrmMRX defaults(main->context(), main);
+    defaults.show();
+    QApplication::setActiveWindow(&defaults);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&defaults));
+    pick(defaults.nameBox(TfrmMRX::Income), "lxsr", "利息收入");
+    defaults.nameBox(TfrmMRX::Account)->setEditText("xj"); // typed, not taken: no name
+    defaults.save();
+    defaults.close();
+    EXPECT_EQ(db().scalarText("SELECT IName || '/' || AName FROM SMRX"), "利息收入/");
 
     TfrmNewA accounts(main->context(), {}, main);
     accounts.show();
