@@ -35,7 +35,8 @@ struct OpRecord
     // Refuses anything but the canonical bytes of a well-formed record.
     static std::optional<OpRecord> decode(const QByteArray &bytes);
 
-    bool operator==(const OpRecord &) const = default;
+    // The same op: the same canonical bytes (a map's order of insertion does not count).
+    bool operator==(const OpRecord &other) const { return encode() == other.encode(); }
 };
 
 // The one order every device replays in: HLC, then device, then seq.
