@@ -184,8 +184,10 @@ void addReportCommands(CommandList &list)
                     const IncomeExpenseResult r = IncomeExpenseResult::compute(Statistics(book.dm()), group, sort, f);
                     return book.writeWorkbook(StatisticsWorkbooks(book.dm()).incomeExpense(r, title), out);
                 }
-                const QList<GroupRow> rows = Statistics(book.dm()).groups(s, group, sort, f);
-                book.printRow({Statistics::groupTitle(s, group), QStringLiteral("笔数"), QStringLiteral("金额")});
+                // The texts are the window's; the logic takes the grouping and the sort they name.
+                const Grouping grouping = *Statistics::groupingOf(group);
+                const QList<GroupRow> rows = Statistics(book.dm()).groups(s, grouping, Statistics::sortOf(sort), f);
+                book.printRow({Statistics::groupTitle(s, grouping), QStringLiteral("笔数"), QStringLiteral("金额")});
                 printGroups(book, rows, true);
             };
         }));
@@ -268,7 +270,7 @@ void addReportCommands(CommandList &list)
                     return book.writeWorkbook(
                         StatisticsWorkbooks(book.dm()).analysis(AnalysisResult::compute(Statistics(book.dm()), s, group, f)),
                         out);
-                const QList<GroupRow> rows = Statistics(book.dm()).analysis(s, group, f);
+                const QList<GroupRow> rows = Statistics(book.dm()).analysis(s, *Statistics::analysisGroupingOf(s, group), f);
                 book.printRow({QStringLiteral("统计的项"), QStringLiteral("金额")});
                 printGroups(book, rows, false);
             };
