@@ -439,7 +439,7 @@ TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
         {"toolbar 支出", [&] { clickTool("支出"); }, "支出", true},
         {"Ctrl+A", [&] { QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier); }, "转账", true},
         {"toolbar 家庭成员", [&] { clickTool("家庭成员"); }, "家庭成员管理", false},
-        {"menu 收入查询", [&] { main->command("收入查询 &I")->trigger(); }, "收入查询", false},
+        {"menu 收入查询", [&] { main->command(MenuCommand::IncomeQuery)->trigger(); }, "收入查询", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
