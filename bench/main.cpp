@@ -10,7 +10,7 @@
 #include "core/ui/PagedTableModel.h"
 #include "entries/TfrmInTable.h"
 #include "entries/logic/Postings.h"
-#include "reports/ReportPainter.h"
+#include "reports/paint/ReportPainter.h"
 #include "reports/TfrmP_In.h"
 #include "reports/TfrmPage3.h"
 #include "reports/logic/ListRequest.h"

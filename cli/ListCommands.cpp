@@ -4,7 +4,7 @@
 #include "cli/Options.h"
 #include "cli/Session.h"
 #include "core/NewFile.h"
-#include "reports/ReportPainter.h"
+#include "reports/paint/ReportPainter.h"
 #include "reports/logic/ListRequest.h"
 
 namespace orvalo::cli {

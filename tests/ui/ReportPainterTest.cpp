@@ -1,4 +1,5 @@
-#include "reports/ReportPainter.h"
+#include "reports/ReportPreview.h"
+#include "reports/paint/ReportPainter.h"
 #include "reports/logic/ReportLayout.h"
 #include "core/DbError.h"
 #include "core/ui/RowProgress.h"
@@ -161,7 +162,7 @@ TEST(ReportPainter, ThePreviewShowsThePagesOnTheChosenPrinterAndRepaintsFromFres
         orientation = printer.pageLayout().orientation();
         dialog->reject();
     });
-    ReportPainter::preview([&] { ++made; return logReport(60); }, printer, nullptr);
+    ReportPreview::show([&] { ++made; return logReport(60); }, printer, nullptr);
     EXPECT_EQ(previewPages, 3); // landscape: 23, 23, then 14 rows and the footer
     EXPECT_EQ(orientation, QPageLayout::Portrait);
     EXPECT_EQ(made, 2); // the first painting and the one after the turn
@@ -174,7 +175,7 @@ TEST(ReportPainter, AnErrorWhileReadingRowsClosesThePreviewAndIsPassedOn)
     QPrinter printer;
     ListReport report = logReport(0);
     report.nextRow = [](QList<ReportValue> &) -> bool { throw std::runtime_error("database gone"); };
-    EXPECT_THROW(ReportPainter::preview([&] { return report; }, printer, nullptr), std::runtime_error);
+    EXPECT_THROW(ReportPreview::show([&] { return report; }, printer, nullptr), std::runtime_error);
     EXPECT_EQ(ui.modalTitles.size(), 0); // closed by the painter, not by the harness
 }
 
