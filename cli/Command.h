@@ -13,7 +13,7 @@ class Session;
 struct Option
 {
     QString name;
-    QString value; // the value's placeholder; empty for a flag
+    QString value = {}; // the value's placeholder; empty for a flag
     QString help;
     bool required = false; // shown without brackets; the command itself says when it is missing
 };
@@ -36,13 +36,13 @@ using BookStep = std::function<void(Session &book)>;
 struct Command
 {
     QStringList words;
-    QList<Argument> arguments;
-    QString argumentRefusal; // the usage error when the count differs; "unexpected argument" when empty
-    QList<Option> options;
-    QStringList familyOptions; // others of the family: parsed so that the command refuses them by name
+    QList<Argument> arguments = {};
+    QString argumentRefusal = {}; // the usage error when the count differs; "unexpected argument" when empty
+    QList<Option> options = {};
+    QStringList familyOptions = {}; // others of the family: parsed so that the command refuses them by name
     QString help;
-    std::function<void(const Call &)> run;
-    std::function<BookStep(const Call &)> onBook;
+    std::function<void(const Call &)> run = {};
+    std::function<BookStep(const Call &)> onBook = {};
 
     QString name() const { return words.join(QLatin1Char(' ')); }
     QStringList valueOptions() const;

@@ -30,6 +30,16 @@ QueryKind::Condition completing(QueryKind::Condition c, const char *table)
     return c;
 }
 
+// The sort items of a row with a date, a name, an amount, an account and a member.
+QList<QueryKind::SortItem> rowSortItems(const char *date, const char *nameTitle, const char *name, const char *money)
+{
+    return {{.text = "日期", .column = date},
+            {.text = nameTitle, .column = name},
+            {.text = "金额", .column = money},
+            {.text = "账户名称", .column = "AName"},
+            {.text = "家庭成员", .column = "FName"}};
+}
+
 // An income or expense query: the same columns over the entry table of its kind.
 struct PostingQuery
 {
@@ -49,11 +59,7 @@ QueryKind posting(const PostingQuery &q)
                            completing(account(), "SAccount"), completing(member(), "SFamily")},
             .columns = {Book, {q.date, "日期"}, {q.name, q.nameTitle, Kind::Name}, {q.money, "金额", Kind::Money},
                         {"AName", "账户名称", Kind::Name}, {"FName", "家庭成员", Kind::Name}, {"Remark", "备注"}, Key},
-            .sortItems = {{.text = "日期", .column = q.date},
-                          {.text = q.nameTitle, .column = q.name},
-                          {.text = "金额", .column = q.money},
-                          {.text = "账户名称", .column = "AName"},
-                          {.text = "家庭成员", .column = "FName"}},
+            .sortItems = rowSortItems(q.date, q.nameTitle, q.name, q.money),
             .fixedOrder = {},
             .totals = {{.column = q.money, .label = "合计金额："}},
             .detail = std::nullopt};
@@ -90,11 +96,7 @@ QueryKind openAmount(const OpenAmountQuery &q)
             .columns = {Book, {q.date, "日期"}, {q.name, q.nameTitle, Kind::Name}, {q.money, q.amountTitle, Kind::Money},
                         {"AName", "账户名称", Kind::Name}, {"FName", "家庭成员", Kind::Name},
                         {"RMoney", q.recordTitle, Kind::Money}, {"Remark", "备注"}, Key},
-            .sortItems = {{.text = "日期", .column = q.date},
-                          {.text = q.nameTitle, .column = q.name},
-                          {.text = "金额", .column = q.money},
-                          {.text = "账户名称", .column = "AName"},
-                          {.text = "家庭成员", .column = "FName"}},
+            .sortItems = rowSortItems(q.date, q.nameTitle, q.name, q.money),
             .fixedOrder = {},
             .totals = {{.column = q.money, .label = "合计金额："}},
             .detail = q.detail};

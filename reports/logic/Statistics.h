@@ -24,8 +24,8 @@ enum class GroupSort { AmountDescending, AmountAscending, CountDescending, Count
 struct ReportFilter
 {
     QString from, to; // "yyyy-mm-dd", both inclusive; both empty for the whole book
-    std::optional<QString> account, member;
-    QString category;
+    std::optional<QString> account = {}, member = {};
+    QString category = {};
 };
 
 // Sums are computed on reading, wide: sums of amounts that each fit may not fit together.
@@ -45,11 +45,11 @@ struct GroupTotals
 struct PeriodRow
 {
     QString period; // "yyyy-mm" or "yyyy"
-    WideMoney income;
+    WideMoney income = {};
     qint64 incomeCount = 0;
-    WideMoney expense;
+    WideMoney expense = {};
     qint64 expenseCount = 0;
-    WideMoney surplus;
+    WideMoney surplus = {};
     WideMoney::Units ratioHundredths = 0; // expense / income, 0 when either is 0
 };
 

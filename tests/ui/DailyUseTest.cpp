@@ -456,8 +456,9 @@ TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
         EXPECT_NE(qobject_cast<QTableView *>(focus), nullptr) << focus->metaObject()->className();
         if (!c.entry)
             continue;
-        if (QString::fromUtf8(c.title) == "收入")
+        if (QString::fromUtf8(c.title) == "收入") {
             EXPECT_EQ(ui.modalTitles.size(), 1) << "the reminder box came and gave the focus back";
+        }
         auto *entry = qobject_cast<EntryWindow *>(w);
         ASSERT_NE(entry, nullptr);
         QTest::keyClick(keyboard(), Qt::Key_N, Qt::AltModifier);

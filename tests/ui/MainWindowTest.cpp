@@ -144,12 +144,14 @@ TEST_F(MainWindow, TheStatusBarFitsSmallScreensFiguresFirst)
                 EXPECT_FALSE(panel->geometry().intersects(main->statusPanel(j)->geometry()));
             const bool whole = panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width();
             EXPECT_EQ(panel->toolTip(), whole ? QString() : panel->text());
-            if (c.allWhole)
+            if (c.allWhole) {
                 EXPECT_TRUE(whole);
+            }
         }
-        if (c.figuresWhole)
+        if (c.figuresWhole) {
             EXPECT_LE(main->statusPanel(2)->fontMetrics().horizontalAdvance(figures),
                       main->statusPanel(2)->contentsRect().width());
+        }
     }
     EXPECT_EQ(main->statusPanel(2)->text(), figures);
 }

@@ -102,8 +102,8 @@ TEST(ReportPainter, APdfOfSeveralPagesHasTitlesPageNumbersRowsPageSumsAndTheTota
     EXPECT_TRUE(hasLine(last, "本页合计 1 300.37 0.01 http://www.example.com/")) << pages[13].toStdString();
     // The text layer holds the ideographs the pages show, never radicals or strokes that share their glyphs.
     for (int p = 0; p < pages.size(); ++p) {
-        for (const QString &word : {"收入", "支出", "工资", "工行卡", "页数", "资金流动日志"})
-            EXPECT_TRUE(pages[p].contains(word)) << p << " " << word.toStdString();
+        for (const char *word : {"收入", "支出", "工资", "工行卡", "页数", "资金流动日志"})
+            EXPECT_TRUE(pages[p].contains(word)) << p << " " << word;
         for (const QChar c : pages[p])
             EXPECT_FALSE((c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) || (c.unicode() >= 0x31C0 && c.unicode() <= 0x31EF))
                 << p << " U+" << QString::number(c.unicode(), 16).toStdString();

@@ -282,8 +282,9 @@ TEST_F(StatisticsWindows, AnalysisTwinsGroupChartAndExportOneResult)
         // One group per day, several entries on it.
         w->groupBox()->setCurrentText(k.dayItem);
         QTest::mouseClick(c.computeButton(), Qt::LeftButton);
-        if (k.side == EntrySide::Income)
+        if (k.side == EntrySide::Income) {
             EXPECT_EQ(rows(w->model()), (QStringList{"2010-01-31 100.00", "2010-02-01 150.50"}));
+        }
 
         // No matching entry: nothing in the grid or the charts, no sum.
         c.tick("account")->setChecked(true);
