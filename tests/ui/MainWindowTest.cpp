@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
+#include <QSet>
 #include <QMenu>
 #include <QComboBox>
 #include <QCheckBox>
@@ -226,6 +227,32 @@ TEST_F(MainWindow, CommandsAreEnabledAndShortcutsAreSet)
     EXPECT_NE(main->command(MenuCommand::IncomeByAccount), nullptr);
     EXPECT_NE(main->command(MenuCommand::ExpenseByAccount), nullptr);
     EXPECT_NE(main->command(MenuCommand::ExpenseAnalysis), nullptr);
+}
+
+// Commands are found by their ids; the captions are data of the menu, each id one action of its own.
+TEST_F(MainWindow, EveryCommandIdHasItsOwnActionWithItsCaption)
+{
+    start();
+    QSet<QAction *> actions;
+    for (int id = 0; id < int(MenuCommand::Count); ++id) {
+        QAction *action = main->command(MenuCommand(id));
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_FALSE(actions.contains(action)) << id;
+        actions.insert(action);
+    }
+    const struct
+    {
+        MenuCommand id;
+        const char *caption;
+    } cases[] = {
+        {.id = MenuCommand::Members, .caption = "家庭成员 &F"},
+        {.id = MenuCommand::IncomeByAccount, .caption = "收入月报表 &C ▸ 按账户名称 &A"},
+        {.id = MenuCommand::ExpenseByAccount, .caption = "支出月报表 &G ▸ 按账户名称 &A"},
+        {.id = MenuCommand::Home, .caption = "主界面"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(main->command(c.id), main->command(QString::fromUtf8(c.caption))) << c.caption;
+    EXPECT_EQ(main->command(MenuCommand::IncomeByAccount)->text(), QStringLiteral("按账户名称 &A"));
 }
 
 TEST_F(MainWindow, HelpAndUpdaterOpenTheirPagesWhenTheUpdaterIsMissing)
