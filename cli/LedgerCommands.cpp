@@ -35,7 +35,8 @@ void addLedgerCommands(CommandList &list)
         .help = "PRAGMA quick_check; every account whose balance differs from the sum of its log rows (account, "
                 "balance, logged); every debt, credit or investment whose kept total differs from its records "
                 "(table, ID, kept, summed); every running aggregate row whose count or sum differs from a plain scan "
-                "of the postings (aggregate, key, kept count, kept sum, scanned count, scanned sum); exit 1 when any",
+                "of the postings (aggregate, key, kept count, kept sum, scanned count, scanned sum); every posting "
+                "without a log row (table, ID, no log row); exit 1 when any",
         .onBook =
             [](const Call &c) -> BookStep {
                 c.arguments();
@@ -49,6 +50,8 @@ void addLedgerCommands(CommandList &list)
                     for (const LedgerCheck::AggregateDrift &drift : result.aggregateDrifts)
                         book.printRow({drift.table, drift.key, QString::number(drift.keptCount), drift.keptSum.toPlain(),
                                        QString::number(drift.scannedCount), drift.scannedSum.toPlain()});
+                    for (const LedgerCheck::UnloggedPosting &posting : result.unlogged)
+                        book.printRow({posting.table, QString::number(posting.id), QStringLiteral("no log row")});
                     if (result.quickCheck != QLatin1String("ok"))
                         throw CommandError{QStringLiteral("the database file does not pass quick_check")};
                     if (!result.drifts.isEmpty())
@@ -59,6 +62,8 @@ void addLedgerCommands(CommandList &list)
                     if (!result.aggregateDrifts.isEmpty())
                         throw CommandError{QStringLiteral("%1 running aggregate row(s) differ from the postings")
                                                .arg(result.aggregateDrifts.size())};
+                    if (!result.unlogged.isEmpty())
+                        throw CommandError{QStringLiteral("%1 posting(s) have no log row").arg(result.unlogged.size())};
                 };
             },
     });

@@ -34,8 +34,8 @@ BookStep listRequest(const Call &c, const ListStep &then)
     options.descending = c.isSet(QStringLiteral("desc"));
     if (!ListRequest::kinds().contains(kind))
         throw UsageError{QStringLiteral("unknown KIND: ") + kind};
-    if (NewFile::taken(out))
-        throw CommandError{QStringLiteral("the file exists already: ") + out};
+    if (const QString refusal = NewFile::refusal(out); !refusal.isEmpty())
+        throw CommandError{refusal + QStringLiteral(": ") + out};
     return [=](Session &book) {
         const auto request = [&] {
             try {

@@ -100,8 +100,8 @@ QString outFile(const Call &c)
     const QString out = c.value(QStringLiteral("out"));
     if (out.isEmpty())
         throw UsageError{QStringLiteral("--out needs a file")};
-    if (NewFile::taken(out))
-        throw CommandError{QStringLiteral("the file exists already: ") + out};
+    if (const QString refusal = NewFile::refusal(out); !refusal.isEmpty())
+        throw CommandError{refusal + QStringLiteral(": ") + out};
     return out;
 }
 

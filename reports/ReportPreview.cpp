@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QToolBar>
 #include <exception>
 #include <optional>
 
@@ -37,6 +39,12 @@ void ReportPreview::show(const std::function<ListReport()> &makeReport, QPrinter
             QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
         }
     });
+    // Wide enough for its whole toolbar, so the print button is not folded away behind "»".
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        const int wanted = bar->sizeHint().width() + 24;
+        const int room = dialog.screen() ? dialog.screen()->availableGeometry().width() : wanted;
+        dialog.resize(qMax(dialog.sizeHint().width(), qMin(wanted, room)), qMax(dialog.sizeHint().height(), 600));
+    }
     dialog.exec();
     if (failure)
         std::rethrow_exception(failure);
