@@ -17,7 +17,7 @@ namespace {
 constexpr const char *Text = "TEXT NOT NULL DEFAULT ''";
 constexpr const char *MoneyType = "INTEGER NOT NULL DEFAULT 0 CONSTRAINT exact_%1 CHECK (typeof(%1) = 'integer')";
 
-// A book of the given version with one account and one income posting, made as the first release
+// A book of the given version with one account and one income posting (and its log row), made as the first release
 // made it and brought up by the steps to that version.
 void makeBook(const QString &path, int version)
 {
@@ -29,6 +29,10 @@ void makeBook(const QString &path, int version)
     db.run("INSERT INTO SAccount (AName, BName, AMoney) VALUES ('卡', '家', ?)", Money::fromYuan(5).units());
     db.run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES ('家', '2024-02-10', '工资', ?, '卡', '爸爸')",
            Money::fromYuan(5).units());
+    // Its log row, so the book agrees with itself as a restore requires.
+    db.run("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE) "
+           "VALUES ('2024-02-10', '收入', '', ?, 0, '卡', ?, '爸爸', '家', 'InTable', 1, '新增')",
+           Money::fromYuan(5).units(), Money::fromYuan(5).units());
     Schema::upgrade(db, version);
 }
 
