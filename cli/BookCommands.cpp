@@ -68,7 +68,7 @@ void addBookCommands(CommandList &list)
         .words = {"backup"},
         .arguments = {{.name = "DIR", .help = "the folder the copy is written to"}},
         .argumentRefusal = "backup needs one folder",
-        .help = "an encrypted, checked copy of the database as DIR/yyyy-mm-dd.hbq; prints its name",
+        .help = "an encrypted copy of the database as DIR/yyyy-mm-dd.hbq; prints its name",
         .run =
             [](const Call &c) {
                 const QString folder = c.arguments().first();
@@ -85,14 +85,15 @@ void addBookCommands(CommandList &list)
         .words = {"restore"},
         .arguments = {{.name = "FILE", .help = "the backup"}},
         .argumentRefusal = "restore needs one file",
-        .options = {{.name = "repair", .help = "rebuilds what a self-contradicting backup's rows imply and prints each change after the path"}},
-        .help = "replace the book's rows with a backup's, checked as the restore window checks it (tables, columns, version, "
-                "values, the ledger check); the replaced database is kept in Backup/ and its path printed",
+        .options = {{.name = "repair",
+                     .help = "a backup whose balances or kept totals contradict its records is restored with them "
+                             "rebuilt first, each change printed"}},
+        .help = "replace the database with a checked backup, as the restore dialog does; prints the kept copy",
         .run =
             [](const Call &c) {
                 const QString file = c.arguments().first();
                 const auto mode = c.isSet(QStringLiteral("repair")) ? BackupRestore::RestoreMode::Repair
-                                                                    : BackupRestore::RestoreMode::AsIs;
+                                                                     : BackupRestore::RestoreMode::AsIs;
                 Session &s = c.session;
                 s.openDatabase();
                 try {

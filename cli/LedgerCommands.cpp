@@ -35,8 +35,8 @@ void addLedgerCommands(CommandList &list)
         .help = "PRAGMA quick_check; every account whose balance differs from the sum of its log rows (account, "
                 "balance, logged); every debt, credit or investment whose kept total differs from its records "
                 "(table, ID, kept, summed); every running aggregate row whose count or sum differs from a plain scan "
-                "of the postings (aggregate, key, kept count, kept sum, scanned count, scanned sum); every posting "
-                "without a log row (table, ID, no log row); exit 1 when any",
+                "of the postings (aggregate, key, kept count, kept sum, scanned count, scanned sum); every posting without a "
+                "log row (table, ID, \"no log row\"); exit 1 when any",
         .onBook =
             [](const Call &c) -> BookStep {
                 c.arguments();

@@ -47,7 +47,7 @@ EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent
         m_frame->button(b)->setAutoDefault(true);
     connect(m_panel, &EntryPanel::lastFieldEntered, this, [this] {
         QPushButton *saveButton = m_frame->button(m_frame->mode() == ListFrame::Mode::Modify ? ListFrame::SaveModify
-                                                                                         : ListFrame::SaveNew);
+                                                                                               : ListFrame::SaveNew);
         saveButton->setFocus(Qt::TabFocusReason);
     });
 
