@@ -13,8 +13,10 @@ namespace Schema {
 // 1: the first release. 2: money columns refuse values that are not exact integers. 3: the
 // fund-flow log keeps running totals and an index for its pages. 4: bill imports keep their payment
 // method mappings, category rules and the trades they booked. 5: income and expense keep running
-// counts and sums per day and per month by category, account and member.
-inline constexpr int Version = 5;
+// counts and sums per day and per month by category, account and member. 6: the rows that travel
+// between a household's devices carry a global id and a version, the log an order key, and the book
+// that syncs keeps its ops.
+inline constexpr int Version = 6;
 
 struct Column
 {
@@ -105,6 +107,9 @@ QString keptSumColumn(const QString &table);
 
 // The tables that carry a BName column, in the order the schema lists them.
 QStringList bookTables();
+
+// The tables whose rows travel between a household's devices (those with a GID), in schema order.
+QStringList replicatedTables();
 
 } // namespace Schema
 } // namespace orvalo

@@ -8,6 +8,7 @@ namespace orvalo::Schema::parts {
 // The versions whose steps add the bill import's tables and the running aggregates.
 inline constexpr int BillTablesVersion = 4;
 inline constexpr int AggregatesVersion = 5;
+inline constexpr int SyncVersion = 6;
 
 // The entry tables the aggregates count, with their date, category and amount columns.
 struct AggregatedTable
@@ -29,6 +30,8 @@ const QList<TotalledTable> &totalledTables();
 const QList<const char *> &indexes();
 const QList<const char *> &billIndexes();
 const QList<const char *> &aggregateIndexes();
+// A unique index on the GID of every replicated table.
+QStringList syncIndexes();
 // The account kinds a new database ships with.
 const QList<const char *> &accountKinds();
 

@@ -75,6 +75,14 @@ const QList<const char *> &aggregateIndexes()
     return all;
 }
 
+QStringList syncIndexes()
+{
+    QStringList all;
+    for (const QString &table : replicatedTables())
+        all << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_GID ON %1(GID)").arg(table);
+    return all;
+}
+
 const QList<const char *> &accountKinds()
 {
     static const QList<const char *> all = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
@@ -111,6 +119,7 @@ namespace {
 
 using parts::AggregatesVersion;
 using parts::BillTablesVersion;
+using parts::SyncVersion;
 
 constexpr const char *Key = "INTEGER PRIMARY KEY AUTOINCREMENT";
 constexpr const char *Text = "TEXT NOT NULL DEFAULT ''";
@@ -149,6 +158,33 @@ QList<Column> changeColumns(const char *parentId)
             {"FName", Text}, {"Remark", Text}, {"BName", Text}};
 }
 
+// A replicated row's identity: its GID (16 bytes), the op that last changed what the user entered
+// (13 bytes), and for the log its place in the merged order (24 bytes). NULL until the book syncs.
+constexpr const char *GidType = "BLOB CONSTRAINT gid_%1 CHECK (%1 IS NULL OR (typeof(%1) = 'blob' AND length(%1) = 16))";
+constexpr const char *VerType = "BLOB CONSTRAINT ver_%1 CHECK (%1 IS NULL OR (typeof(%1) = 'blob' AND length(%1) = 13))";
+constexpr const char *SeqType = "BLOB CONSTRAINT seq_%1 CHECK (%1 IS NULL OR (typeof(%1) = 'blob' AND length(%1) = 24))";
+constexpr const char *Bytes = "BLOB NOT NULL DEFAULT X'' CONSTRAINT bytes_%1 CHECK (typeof(%1) = 'blob')";
+
+// Every table of a book's own data travels; the remembered book, the per-book defaults with the
+// remembered password, and what triggers keep stay on each computer.
+const char *const ReplicatedTables[] = {
+    "SBook", "SFamily", "SAccount", "InD", "OutD", "TD", "PD", "InTable", "OutTable", "ChangeT", "Borrow", "Debt",
+    "BorrowR", "DebtR", "TTable", "TTableR", "BList", "DList", "TList", "UList", "UPlan", "UWarn", "SBillAccount",
+    "SBillRule", "UBill",
+};
+
+QList<Table> withSyncColumns(QList<Table> all)
+{
+    for (Table &t : all)
+        for (const char *name : ReplicatedTables)
+            if (qstrcmp(t.name, name) == 0) {
+                t.columns << Column{"GID", GidType, SyncVersion} << Column{"theVer", VerType, SyncVersion};
+                if (qstrcmp(t.name, "UList") == 0)
+                    t.columns << Column{"theSeq", SeqType, SyncVersion};
+            }
+    return all;
+}
+
 QList<Column> aggregateColumns(const QList<Column> &keys)
 {
     return QList<Column>{{"theBook", Text}, {"theTable", Text}} + keys + QList<Column>{{"theCount", Int}, {"theSum", Money}};
@@ -157,7 +193,7 @@ QList<Column> aggregateColumns(const QList<Column> &keys)
 // The tables as this program writes them, before any trial version.
 QList<Table> definitions()
 {
-    return {
+    return withSyncColumns({
         {"SBook", {{"ID", Key}, {"BName", Text}, {"BPass", Text}, {"BDate", Text}, {"Remark", Text},
                    {"thePX", "INTEGER NOT NULL DEFAULT 5"}, {"theJZPX", "INTEGER NOT NULL DEFAULT 3"}}},
         {"SFamily", {{"ID", Key}, {"FName", Text}, {"BName", Text}, {"thePY", Text}, {"theGX", Text},
@@ -219,7 +255,16 @@ QList<Table> definitions()
         {"UMonthMember", aggregateColumns({{"theMonth", Text}, {"FName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, FName"},
         {"UMonthAll", aggregateColumns({{"theMonth", Text}, {"theName", Text}, {"AName", Text}, {"FName", Text}}), AggregatesVersion,
          "theBook, theTable, theMonth, theName, AName, FName"},
-    };
+        // The book that syncs (one per database): its GID, the device this computer writes as, the
+        // last seq it issued and the latest clock reading it gave or saw.
+        {"SyncBook", {{"ID", Key}, {"BName", Text}, {"theGID", Bytes}, {"theDevice", Bytes},
+                      {"theLastSeq", Int}, {"theHlc", Int}}, SyncVersion},
+        // Every op of the synced book, by device and seq: its canonical record and how replay took it.
+        {"SyncOp", {{"theDevice", Bytes}, {"theSeq", Int}, {"theHlc", Int}, {"theBook", Bytes}, {"theKind", Text},
+                    {"theState", Text}, {"theRecord", Bytes}}, SyncVersion, "theDevice, theSeq"},
+        // Which local row a GID is; never rewound, so a row replayed again gets its old ID back.
+        {"SyncIdMap", {{"theGID", Bytes}, {"theTable", Text}, {"ID", Int}}, SyncVersion, "theGID"},
+    });
 }
 
 struct Active
@@ -385,6 +430,15 @@ QStringList bookTables()
     QStringList names;
     for (const Table &t : tables())
         if (hasColumn(QLatin1String(t.name), QStringLiteral("BName")))
+            names << QLatin1String(t.name);
+    return names;
+}
+
+QStringList replicatedTables()
+{
+    QStringList names;
+    for (const Table &t : tables())
+        if (hasColumn(QLatin1String(t.name), QStringLiteral("GID")))
             names << QLatin1String(t.name);
     return names;
 }

@@ -45,6 +45,8 @@ void createIndexesAndTriggers(Database &db)
         db.exec(trigger);
     for (const char *index : billIndexes())
         db.exec(QLatin1String(index));
+    for (const QString &index : syncIndexes())
+        db.exec(index);
 }
 
 QStringList existingColumns(Database &db, const QString &table)
@@ -132,6 +134,13 @@ void addAggregates(Database &db)
     buildAggregates(db);
 }
 
+// The sync tables and columns come with the version's shape; their GIDs are unique.
+void addSyncIndexes(Database &db)
+{
+    for (const QString &index : syncIndexes())
+        db.exec(index);
+}
+
 // What every version brings, as its shape says: the tables it adds, made as they were at that version,
 // and the columns it adds to older tables.
 void addShape(Database &db, int version)
@@ -164,6 +173,7 @@ const Step Steps[] = {
     {.version = 3, .run = upgradeTo3},
     {.version = BillTablesVersion, .run = addBillIndexes},
     {.version = AggregatesVersion, .run = addAggregates},
+    {.version = SyncVersion, .run = addSyncIndexes},
 };
 
 } // namespace

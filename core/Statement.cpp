@@ -49,6 +49,16 @@ Statement &Statement::bind(int index, qint64 value)
     return *this;
 }
 
+Statement &Statement::bind(int index, const QByteArray &value)
+{
+    const int rc = value.isNull() ? sqlite3_bind_null(m_stmt, index)
+                                  : sqlite3_bind_blob(m_stmt, index, value.constData() ? value.constData() : "",
+                                                      int(value.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        fail("bind");
+    return *this;
+}
+
 Statement &Statement::bindNull(int index)
 {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
@@ -92,6 +102,12 @@ QString Statement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+QByteArray Statement::bytes(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return data ? QByteArray(data, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
 qint64 Statement::integer(int column) const

@@ -30,6 +30,8 @@ public:
     Statement &bind(int index, qint64 value);
     Statement &bind(int index, int value) { return bind(index, static_cast<qint64>(value)); }
     Statement &bind(int index, Money value) { return bind(index, value.units()); }
+    // Bytes bind as a BLOB; a null QByteArray binds NULL.
+    Statement &bind(int index, const QByteArray &value);
     Statement &bindNull(int index);
     // Binds the texts to the parameters from the first one on, in order.
     Statement &bindTexts(const QStringList &values, int first = 1)
@@ -57,6 +59,7 @@ public:
     bool isNull(int column) const;
     QString text(int column) const;
     qint64 integer(int column) const;
+    QByteArray bytes(int column) const;
     Money money(int column) const { return Money::fromUnits(integer(column)); }
 
 private:

@@ -6,11 +6,15 @@
 #include "entries/logic/PostingInput.h"
 #include "entries/logic/PostingKind.h"
 
+#include <QCborMap>
 #include <QList>
 
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // Income and expense postings of the open book. Every operation is one transaction: names typed
 // new, use counts, the balance move, the row and its fund-flow log rows commit together or not at all.
@@ -57,6 +61,7 @@ private:
         Money amount;
     };
     Checked check(const PostingInput &input, bool modifying) const;
+    QCborMap opArgs(sync::SyncOpScope &op, const Checked &c) const;
     PostingInput spelled(PostingInput input);
     void createNames(const PostingInput &input);
     // Moves the balance, writes the row and its log row.

@@ -403,16 +403,13 @@ TEST_F(RunningAggregatesTest, EveryReportEqualsPlainGroupingAfterRandomChanges)
     EXPECT_TRUE(LedgerCheck::run(folder.db(), book()).ok());
 }
 
-// A version 4 file as the previous release left it: no aggregates and no triggers keeping them.
-void makeVersion4(Database &db)
+// A version 4 file as the previous release left it: made as the first release made it and brought
+// up by the steps to version 4, so no aggregates, no triggers keeping them and nothing later.
+void makeVersion4(Database &db, const QString &path)
 {
-    for (const Schema::Aggregate &a : Schema::aggregates()) {
-        for (const QString &entries : Schema::aggregatedTables())
-            for (const char *suffix : {"_Add", "_Remove", "_Change"})
-                db.exec(QStringLiteral("DROP TRIGGER %1_%2%3").arg(QLatin1String(a.table), entries, QLatin1String(suffix)));
-        db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(a.table)));
-    }
-    db.exec(QStringLiteral("PRAGMA user_version = 4"));
+    test::createVersion1Database(path);
+    db.open(path, test::dbPassword());
+    Schema::upgrade(db, 4);
 }
 
 // The aggregates of the book as text, each table's rows in key order.
@@ -438,8 +435,7 @@ TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
     const QString path = folder.folder().databasePath();
     {
         Database v4;
-        v4.create(path, test::dbPassword());
-        makeVersion4(v4);
+        makeVersion4(v4, path);
         EXPECT_EQ(Schema::shapeProblem(v4), QString()); // an older file is a usable backup
         v4.run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES "
                "('家', '2024-01-31', '工资', 10000, '卡', '爸'), ('家', '2024-01-05', '工资', 5000, '卡', '妈'), "
@@ -487,8 +483,7 @@ TEST(RunningAggregates, RestoringAVersion4BackupRebuildsThem)
     const QString backup = folder.path(QStringLiteral("old.hbq"));
     {
         Database v4;
-        v4.create(backup, test::dbPassword());
-        makeVersion4(v4);
+        makeVersion4(v4, backup);
         v4.run("INSERT INTO SBook (BName) VALUES ('家')");
         v4.run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES ('家', '2020-05-06', '工资', 40000, '卡', '爸')");
         v4.run("INSERT INTO UList (BName, theDate, theType, theIn, AName, theT, theID) "
