@@ -3,47 +3,101 @@
 #include "core/Database.h"
 #include "core/Schema.h"
 
+#include "core/WideMoney.h"
+
+#include <QHash>
 #include <QMap>
 
 namespace orvalo {
 
 namespace {
 
-// Each aggregate's rows of the book against the same counts and sums grouped from the postings: the
-// rows of each side that the other lacks or holds differently.
+struct Tally
+{
+    qint64 count = 0;
+    WideMoney sum;
+};
+
+// Each aggregate's rows of the book against the same counts and sums of the postings, all of them
+// counted in one pass over each entry table: the rows of each side that the other lacks or holds
+// differently.
 QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book)
 {
-    QList<LedgerCheck::AggregateDrift> all;
+    // The key columns any aggregate has, read once per posting.
+    QStringList keyNames;
     for (const Schema::Aggregate &a : Schema::aggregates())
-        for (const QString &entries : Schema::aggregatedTables()) {
-            QStringList kept, scanned;
-            for (const char *key : a.keys) {
+        for (const char *key : a.keys)
+            if (!keyNames.contains(QLatin1String(key)))
+                keyNames << QLatin1String(key);
+    QList<LedgerCheck::AggregateDrift> all;
+    for (const QString &entries : Schema::aggregatedTables()) {
+        QStringList expressions;
+        for (const QString &key : keyNames)
+            expressions << Schema::aggregateKeyExpression(entries, key);
+        const QList<Schema::Aggregate> &aggregates = Schema::aggregates();
+        QList<QList<int>> columns; // per aggregate, its keys' places among keyNames
+        for (const Schema::Aggregate &a : aggregates) {
+            QList<int> places;
+            for (const char *key : a.keys)
+                places << int(keyNames.indexOf(QLatin1String(key)));
+            columns << places;
+        }
+        QList<QHash<QStringList, Tally>> scanned(aggregates.size());
+        Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE BName = ?")
+                                      .arg(expressions.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries));
+        st.bind(1, book);
+        const int amount = int(keyNames.size());
+        QStringList values;
+        while (st.next()) {
+            values.clear();
+            for (int i = 0; i < amount; ++i)
+                values << st.text(i);
+            const Money money = st.money(amount);
+            for (qsizetype a = 0; a < aggregates.size(); ++a) {
+                QStringList key;
+                for (const int place : columns[a])
+                    key << values[place];
+                Tally &t = scanned[a][key];
+                ++t.count;
+                t.sum += money;
+            }
+        }
+        for (qsizetype a = 0; a < aggregates.size(); ++a) {
+            QStringList kept;
+            for (const char *key : aggregates[a].keys)
                 kept << QLatin1String(key);
-                scanned << Schema::aggregateKeyExpression(entries, QLatin1String(key));
+            Statement rows = db.prepare(QStringLiteral("SELECT %1, theCount, theSum FROM %2 WHERE theBook = ? AND theTable = ?")
+                                            .arg(kept.join(QStringLiteral(", ")), QLatin1String(aggregates[a].table)));
+            rows.bindAll(book, entries);
+            QHash<QStringList, Tally> keptRows;
+            const int n = int(kept.size());
+            while (rows.next()) {
+                QStringList key;
+                for (int i = 0; i < n; ++i)
+                    key << rows.text(i);
+                keptRows.insert(key, {rows.integer(n), WideMoney(rows.money(n + 1))});
             }
-            const QString keptRows = QStringLiteral("SELECT %1, theCount, theSum FROM %2 WHERE theBook = ?1 AND theTable = ?2")
-                                         .arg(kept.join(QStringLiteral(", ")), QLatin1String(a.table));
-            const QString scannedRows = QStringLiteral("SELECT %1, count(*), sum(%2) FROM %3 WHERE BName = ?1 GROUP BY %1")
-                                            .arg(scanned.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries);
             QMap<QStringList, LedgerCheck::AggregateDrift> drifts;
-            for (const bool keptSide : {true, false}) {
-                Statement st = db.prepare(keptSide ? keptRows + QStringLiteral(" EXCEPT ") + scannedRows
-                                                   : scannedRows + QStringLiteral(" EXCEPT ") + keptRows);
-                st.bindAll(book, entries);
-                const int n = int(a.keys.size());
-                while (st.next()) {
-                    QStringList key{entries};
-                    for (int i = 0; i < n; ++i)
-                        key << st.text(i);
-                    LedgerCheck::AggregateDrift &d = drifts[key];
-                    d.table = QLatin1String(a.table);
-                    d.key = key.join(QLatin1Char(' '));
-                    (keptSide ? d.keptCount : d.scannedCount) = st.integer(n);
-                    (keptSide ? d.keptSum : d.scannedSum) = st.money(n + 1);
-                }
+            const auto differ = [&](const QStringList &key, const Tally &k, const Tally &s) {
+                LedgerCheck::AggregateDrift &d = drifts[QStringList{entries} + key];
+                d.table = QLatin1String(aggregates[a].table);
+                d.key = (QStringList{entries} + key).join(QLatin1Char(' '));
+                d.keptCount = k.count;
+                d.keptSum = k.sum.narrow().value_or(Money());
+                d.scannedCount = s.count;
+                d.scannedSum = s.sum.narrow().value_or(Money());
+            };
+            for (auto it = keptRows.cbegin(); it != keptRows.cend(); ++it) {
+                const Tally s = scanned[a].value(it.key());
+                if (s.count != it->count || s.sum != it->sum)
+                    differ(it.key(), *it, s);
             }
+            for (auto it = scanned[a].cbegin(); it != scanned[a].cend(); ++it)
+                if (!keptRows.contains(it.key()))
+                    differ(it.key(), {}, *it);
             all += drifts.values();
         }
+    }
     return all;
 }
 
@@ -53,13 +107,21 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
 {
     LedgerCheck result;
     result.quickCheck = db.scalarText(QStringLiteral("PRAGMA quick_check"));
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT a.AName, a.AMoney, coalesce(l.logged, 0) FROM SAccount a "
-        "LEFT JOIN (SELECT AName, sum(theIn) - sum(theOut) AS logged FROM UList WHERE BName = ?1 GROUP BY AName) l "
-        "ON l.AName = a.AName WHERE a.BName = ?1 AND a.AMoney <> coalesce(l.logged, 0) ORDER BY a.ID"));
+    // Summed in halves, wide: money in and out of an account may each pass the range its balance keeps.
+    QHash<QString, WideMoney> logged;
+    Statement sums = db.prepare(QStringLiteral("SELECT AName, %1, %2 FROM UList WHERE BName = ? GROUP BY AName")
+                                    .arg(splitSum(QStringLiteral("theIn")), splitSum(QStringLiteral("theOut"))));
+    sums.bind(1, book);
+    while (sums.next())
+        logged.insert(sums.text(0), WideMoney::fromHalves(sums.integer(1), sums.integer(2))
+                                        - WideMoney::fromHalves(sums.integer(3), sums.integer(4)));
+    Statement st = db.prepare(QStringLiteral("SELECT AName, AMoney FROM SAccount WHERE BName = ? ORDER BY ID"));
     st.bind(1, book);
-    while (st.next())
-        result.drifts << Drift{st.text(0), st.money(1), st.money(2)};
+    while (st.next()) {
+        const WideMoney inLog = logged.value(st.text(0));
+        if (WideMoney(st.money(1)) != inLog)
+            result.drifts << Drift{st.text(0), st.money(1), inLog.narrow().value_or(Money())};
+    }
 
     // Each row's kept total against its records: repayments, collections, the profits of returns.
     const char *const totals[][4] = {{"Borrow", "BorrowR", "BID", "RMoney"},

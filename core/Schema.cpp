@@ -590,4 +590,25 @@ QStringList bookTables()
     return names;
 }
 
+QStringList runningInsertTriggers(const QString &table)
+{
+    QStringList names;
+    for (const QString &key : totalKeys(table))
+        names << QString(key).replace(QLatin1Char('.'), QLatin1Char('_')) + QStringLiteral("_Add");
+    for (const AggregatedTable &t : EntryTables)
+        if (table == QLatin1String(t.table))
+            for (const Aggregate &a : aggregates())
+                names << aggregateTriggerName(a, t, "_Add");
+    return names;
+}
+
+QStringList totalKeys(const QString &table)
+{
+    QStringList keys;
+    for (const auto &[name, money, key] : TotalledTables)
+        if (table == QLatin1String(name))
+            keys << QLatin1String(key);
+    return keys;
+}
+
 } // namespace orvalo::Schema

@@ -5,6 +5,7 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "debts/logic/OpenAmounts.h"
+#include "entries/logic/BulkBooking.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
 
@@ -155,7 +156,7 @@ SheetImport::Result SheetImport::run(const WorkbookSheet &sheet, const Progress 
     qint64 done = 0;
     if (progress && !progress(done, total))
         return {.cancelled = true};
-    Transaction tx(m_dm.db());
+    BulkBooking booking(m_dm);
     for (const Row &row : checked.rows) {
         try {
             book(row);
@@ -167,7 +168,7 @@ SheetImport::Result SheetImport::run(const WorkbookSheet &sheet, const Progress 
         if (progress && !progress(++done, total))
             return {.cancelled = true};
     }
-    tx.commit();
+    booking.commit();
     return {int(checked.rows.size()), checked.endedAt};
 }
 
