@@ -361,26 +361,37 @@ double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
     return seconds;
 }
 
-// Imports the bench's income sheet of the given rows into the open book, and beside it the floor on
-// a copy of the same book; prints both and their ratio.
+// Imports the bench's income sheet of the given rows into the open book, booked as it is read (the
+// command line's import), and beside it the floor on a copy of the same book; prints both and their
+// ratio. Then the same sheet read whole and booked, as the window books what it shows, rolled back.
 void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what)
 {
-    resetPeak();
     const QString sheetPath = QDir(dir).filePath("income.xlsx");
     writeIncomeSheet(sheetPath, rows);
     const double floor = plainInsert(dm.db().path(), QDir(dir).filePath("floor.hbq"), rows);
-    const double before = peakMegabytes();
+    resetPeak();
+    const double before = statusMegabytes("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
-    const double read = double(timer.nsecsElapsed()) / 1e9;
-    const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
+    const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).runFile(sheetPath);
     const double total = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("import %d income rows from an .xlsx (%lld bytes) into %s: read %.2f s, read and booked %.2f s; "
-                "peak memory %.0f MiB before, %.0f MiB after\n",
-                result.count, static_cast<long long>(QFileInfo(sheetPath).size()), what, read, total, before, peakMegabytes());
-    std::printf("  plain SQL insert of the same rows and log rows, triggers set aside: %.2f s; import / insert = %.1f\n",
+    std::printf("import %d income rows from an .xlsx (%lld bytes) into %s, booked as read: %.2f s; "
+                "peak memory %.0f MiB above the %.0f MiB before\n",
+                result.count, static_cast<long long>(QFileInfo(sheetPath).size()), what, total, peakMegabytes() - before, before);
+    std::printf("  plain SQL insert of the same rows and log rows, triggers set aside: %.2f s; import / insert = %.2f\n",
                 floor, total / std::max(floor, 1e-3));
+    std::fflush(stdout);
+    {
+        Transaction tx(dm.db()); // the import joins it; left without a commit: rolled back
+        resetPeak();
+        const double start = statusMegabytes("VmRSS:");
+        timer.restart();
+        const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
+        const double read = double(timer.nsecsElapsed()) / 1e9;
+        SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
+        std::printf("  the same read whole, then booked (the window): read %.2f s, in all %.2f s, peak %.0f MiB above\n", read,
+                    double(timer.nsecsElapsed()) / 1e9, peakMegabytes() - start);
+    }
     std::fflush(stdout);
 }
 

@@ -1011,13 +1011,12 @@ private:
         if (!kind)
             throw UsageError{QStringLiteral("unknown import kind: ") + p[0]};
         openBookOption(cl);
-        WorkbookSheet sheet;
+        SheetImport::Result result;
         try {
-            sheet = WorkbookReader::readSheet1(p[1]);
+            result = SheetImport(m_dm, *kind).runFile(p[1]);
         } catch (const WorkbookError &e) {
             throw CommandError{e.message};
         }
-        const SheetImport::Result result = SheetImport(m_dm, *kind).run(sheet);
         m_out << result.count << "\n";
         if (result.endedAt > 0)
             m_err << QStringLiteral("第 %1 行之后的数据没有导入。").arg(result.endedAt) << "\n";

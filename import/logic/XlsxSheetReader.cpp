@@ -329,6 +329,13 @@ QString cellText(const Cell &c, const QStringList &strings, const QList<bool> &d
 
 WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
 {
+    SheetCollector collector;
+    readXlsxSheet(path, sheetName, collector);
+    return collector.sheet();
+}
+
+void readXlsxSheet(const QString &path, const QString &sheetName, SheetCollector &collector)
+{
     int error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(
         zip_open(platform::zipPath(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -341,7 +348,6 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
     PartStream s(archive.get(), book.sheetPart, WorkbookLimits::SheetBytes);
     if (!s.exists())
         damaged();
-    SheetCollector collector;
     int row = 0;
     Cell cell;
     bool inCell = false, inValue = false;
@@ -405,7 +411,7 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
                 throw WorkbookError(WorkbookReader::tooLargeMessage());
         }
     }
-    return collector.sheet();
+    collector.finish();
 }
 
 } // namespace orvalo

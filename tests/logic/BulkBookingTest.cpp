@@ -18,6 +18,7 @@
 
 using namespace orvalo;
 using test::TestFolder;
+using test::wholeBook;
 
 namespace {
 
@@ -79,35 +80,6 @@ Refusal inBulk(TfrmDM &dm, const QList<RandomRow> &rows)
         return std::pair(e.field, e.message);
     }
     return std::nullopt;
-}
-
-// Every table of the book (rows in ID order, or sorted where a table has no ID), the AUTOINCREMENT
-// counters and the triggers, as one text.
-QString everything(Database &db)
-{
-    QStringList parts;
-    for (const Schema::Table &t : Schema::tables()) {
-        const QString name = QLatin1String(t.name);
-        const bool hasId = Schema::hasColumn(name, QStringLiteral("ID"));
-        QStringList lines;
-        Statement st = db.prepare(QStringLiteral("SELECT * FROM %1%2").arg(name, hasId ? QStringLiteral(" ORDER BY ID") : QString()));
-        while (st.next()) {
-            QStringList cells;
-            for (int i = 0; i < st.columnCount(); ++i)
-                cells << (st.isNull(i) ? QStringLiteral("NULL") : st.text(i));
-            lines << cells.join(QLatin1Char('|'));
-        }
-        if (!hasId)
-            lines.sort();
-        parts << name + QStringLiteral(":\n") + lines.join(QLatin1Char('\n'));
-    }
-    for (const char *sql : {"SELECT name, seq FROM sqlite_sequence ORDER BY name",
-                            "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"}) {
-        Statement st = db.prepare(QString::fromLatin1(sql));
-        while (st.next())
-            parts << st.text(0) + QLatin1Char('=') + st.text(1);
-    }
-    return parts.join(QLatin1Char('\n'));
 }
 
 class RowMaker
@@ -189,7 +161,7 @@ TEST(BulkBooking, RandomRowsLeaveTheSameBookAsBookingThemOneByOne)
                         QString::fromUtf8(date), units, QString::fromUtf8(account), units, f->db().lastInsertId());
         }
     }
-    ASSERT_EQ(everything(one.db()), everything(bulk.db()));
+    ASSERT_EQ(wholeBook(one.db()), wholeBook(bulk.db()));
     RowMaker maker(20261219);
     int booked = 0;
     QSet<QString> refusals;
@@ -201,7 +173,7 @@ TEST(BulkBooking, RandomRowsLeaveTheSameBookAsBookingThemOneByOne)
         const Refusal a = oneByOne(one.dm(), rows);
         const Refusal b = inBulk(bulk.dm(), rows);
         ASSERT_EQ(a, b) << "run " << run;
-        ASSERT_EQ(everything(one.db()), everything(bulk.db())) << "run " << run;
+        ASSERT_EQ(wholeBook(one.db()), wholeBook(bulk.db())) << "run " << run;
         if (a)
             refusals << a->second;
         else
@@ -228,12 +200,12 @@ TEST(BulkBooking, ARunLeftWithoutCommitLeavesTheBookAndItsTriggersAsTheyWere)
     f.addBook(QStringLiteral("家"));
     f.values().CurrentBook = QStringLiteral("家");
     Postings(f.dm(), PostingKind::income()).save({"2024-01-01", "工资", "100", "现金", "爸爸", ""});
-    const QString before = everything(f.db());
+    const QString before = wholeBook(f.db());
     {
         BulkBooking booking(f.dm());
         booking.importPosting(PostingKind::income(), {"2024-01-02", "奖金", "5", "新户", "妈妈", ""});
     }
-    EXPECT_EQ(everything(f.db()), before);
+    EXPECT_EQ(wholeBook(f.db()), before);
     // The triggers are back at work for a posting saved afterwards.
     Postings(f.dm(), PostingKind::income()).save({"2024-01-03", "工资", "7", "现金", "爸爸", ""});
     EXPECT_TRUE(LedgerCheck::run(f.db(), QStringLiteral("家")).ok());
@@ -245,14 +217,14 @@ TEST(BulkBooking, ARowWrittenPastTheLedgerIsCaughtBeforeTheCommit)
     TestFolder f;
     f.addBook(QStringLiteral("家"));
     f.values().CurrentBook = QStringLiteral("家");
-    const QString before = everything(f.db());
+    const QString before = wholeBook(f.db());
     {
         BulkBooking booking(f.dm());
         booking.importPosting(PostingKind::income(), {"2024-01-02", "奖金", "5", "现金", "妈妈", ""});
         f.db().run("INSERT INTO InTable (BName, IDate, IName, IMoney) VALUES ('家', '2024-01-02', '奖金', 10000)");
         EXPECT_ANY_THROW(booking.commit());
     }
-    EXPECT_EQ(everything(f.db()), before);
+    EXPECT_EQ(wholeBook(f.db()), before);
 }
 
 } // namespace
