@@ -536,6 +536,14 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], "import") == 0) {
         fill(dm, 200000);
         benchImport(dm, dir.path(), 100000, "a book of 200,000 postings");
+        reportLong("check of that book", [&] {
+            QElapsedTimer quick;
+            quick.start();
+            dm.db().scalarText("PRAGMA quick_check");
+            const double q = double(quick.elapsed()) / 1000;
+            const bool ok = LedgerCheck::run(dm.db(), values.CurrentBook).aggregateDrifts.isEmpty();
+            return QStringLiteral("quick_check alone %1 s; %2").arg(q, 0, 'f', 2).arg(ok ? "agrees" : "DRIFTED");
+        });
         return 0;
     }
     // "orvalo-bench hostile" reads the hostile and large files alone.

@@ -60,14 +60,7 @@ Outcome bothWays(ImportKind::Id kind, const QString &file, const Progress &progr
 const QStringList Income{"日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"};
 const QStringList Transfer{"日期", "原账户", "到账账户", "转账金额", "家庭成员", "备注"};
 
-SheetData sheet(const QStringList &headings, const QList<QVariantList> &data)
-{
-    SheetData result{{}};
-    for (const QString &h : headings)
-        result[0] << h;
-    result << data;
-    return result;
-}
+const auto sheet = &sheetWithHeadings;
 
 QVariantList income(int day, const QVariant &amount = 10)
 {

@@ -9,6 +9,15 @@
 
 namespace orvalo::test {
 
+SheetData sheetWithHeadings(const QStringList &headings, const QList<QVariantList> &data)
+{
+    SheetData result{{}};
+    for (const QString &h : headings)
+        result[0] << h;
+    result << data;
+    return result;
+}
+
 void writeXlsx(const QString &path, const SheetData &rows, const XlsxOptions &options)
 {
     lxw_workbook_options wo{};
