@@ -6,6 +6,7 @@
 #include "core/WideMoney.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QMap>
 
 namespace orvalo {
@@ -18,83 +19,116 @@ struct Tally
     WideMoney sum;
 };
 
-// Each aggregate's rows of the book against the same counts and sums of the postings, all of them
-// counted in one pass over each entry table: the rows of each side that the other lacks or holds
-// differently.
+constexpr char Separator = '\x1f';
+
+// Each aggregate's rows of the book against the same counts and sums of the postings: the rows of
+// each side that the other lacks or holds differently. One pass over each entry table counts the
+// postings into the aggregates no other one contains (keys are the texts' bytes, joined); the others
+// are summed up from those counts.
 QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book)
 {
-    // The key columns any aggregate has, read once per posting.
-    QStringList keyNames;
-    for (const Schema::Aggregate &a : Schema::aggregates())
+    const QList<Schema::Aggregate> &aggregates = Schema::aggregates();
+    QStringList keyNames; // every key any aggregate has, read once per posting
+    for (const Schema::Aggregate &a : aggregates)
         for (const char *key : a.keys)
             if (!keyNames.contains(QLatin1String(key)))
                 keyNames << QLatin1String(key);
+    QList<QList<int>> columns; // per aggregate, its keys' places among keyNames
+    for (const Schema::Aggregate &a : aggregates) {
+        QList<int> places;
+        for (const char *key : a.keys)
+            places << int(keyNames.indexOf(QLatin1String(key)));
+        columns << places;
+    }
+    QList<qsizetype> container(aggregates.size()); // the largest aggregate holding each one's keys
+    for (qsizetype a = 0; a < aggregates.size(); ++a) {
+        container[a] = a;
+        for (qsizetype c = 0; c < aggregates.size(); ++c)
+            if (columns[c].size() > columns[container[a]].size()
+                && std::all_of(columns[a].begin(), columns[a].end(), [&](int k) { return columns[c].contains(k); }))
+                container[a] = c;
+    }
+
     QList<LedgerCheck::AggregateDrift> all;
     for (const QString &entries : Schema::aggregatedTables()) {
         QStringList expressions;
         for (const QString &key : keyNames)
             expressions << Schema::aggregateKeyExpression(entries, key);
-        const QList<Schema::Aggregate> &aggregates = Schema::aggregates();
-        QList<QList<int>> columns; // per aggregate, its keys' places among keyNames
-        for (const Schema::Aggregate &a : aggregates) {
-            QList<int> places;
-            for (const char *key : a.keys)
-                places << int(keyNames.indexOf(QLatin1String(key)));
-            columns << places;
-        }
-        QList<QHash<QStringList, Tally>> scanned(aggregates.size());
+        QList<QHash<QByteArray, Tally>> scanned(aggregates.size());
         Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE BName = ?")
                                       .arg(expressions.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries));
         st.bind(1, book);
         const int amount = int(keyNames.size());
-        QStringList values;
+        QByteArray key;
         while (st.next()) {
-            values.clear();
-            for (int i = 0; i < amount; ++i)
-                values << st.text(i);
             const Money money = st.money(amount);
             for (qsizetype a = 0; a < aggregates.size(); ++a) {
-                QStringList key;
+                if (container[a] != a)
+                    continue;
+                key.clear();
                 for (const int place : columns[a])
-                    key << values[place];
+                    key.append(st.utf8(place)).append(Separator);
                 Tally &t = scanned[a][key];
                 ++t.count;
                 t.sum += money;
             }
         }
         for (qsizetype a = 0; a < aggregates.size(); ++a) {
+            const qsizetype c = container[a];
+            if (c == a)
+                continue;
+            QList<int> places; // a's keys among c's
+            for (const int column : columns[a])
+                places << int(columns[c].indexOf(column));
+            for (auto it = scanned[c].cbegin(); it != scanned[c].cend(); ++it) {
+                const QList<QByteArray> parts = it.key().split(Separator);
+                key.clear();
+                for (const int place : places)
+                    key.append(parts[place]).append(Separator);
+                Tally &t = scanned[a][key];
+                t.count += it->count;
+                t.sum += it->sum;
+            }
+        }
+        for (qsizetype a = 0; a < aggregates.size(); ++a) {
             QStringList kept;
-            for (const char *key : aggregates[a].keys)
-                kept << QLatin1String(key);
+            for (const char *k : aggregates[a].keys)
+                kept << QLatin1String(k);
             Statement rows = db.prepare(QStringLiteral("SELECT %1, theCount, theSum FROM %2 WHERE theBook = ? AND theTable = ?")
                                             .arg(kept.join(QStringLiteral(", ")), QLatin1String(aggregates[a].table)));
             rows.bindAll(book, entries);
-            QHash<QStringList, Tally> keptRows;
             const int n = int(kept.size());
-            while (rows.next()) {
-                QStringList key;
-                for (int i = 0; i < n; ++i)
-                    key << rows.text(i);
-                keptRows.insert(key, {rows.integer(n), WideMoney(rows.money(n + 1))});
-            }
             QMap<QStringList, LedgerCheck::AggregateDrift> drifts;
-            const auto differ = [&](const QStringList &key, const Tally &k, const Tally &s) {
-                LedgerCheck::AggregateDrift &d = drifts[QStringList{entries} + key];
+            const auto differ = [&](const QByteArray &joined, const Tally &k, const Tally &s) {
+                QStringList values{entries};
+                const QList<QByteArray> parts = joined.split(Separator);
+                for (int i = 0; i < n; ++i)
+                    values << QString::fromUtf8(parts[i]);
+                LedgerCheck::AggregateDrift &d = drifts[values];
                 d.table = QLatin1String(aggregates[a].table);
-                d.key = (QStringList{entries} + key).join(QLatin1Char(' '));
+                d.key = values.join(QLatin1Char(' '));
                 d.keptCount = k.count;
                 d.keptSum = k.sum.narrow().value_or(Money());
                 d.scannedCount = s.count;
                 d.scannedSum = s.sum.narrow().value_or(Money());
             };
-            for (auto it = keptRows.cbegin(); it != keptRows.cend(); ++it) {
-                const Tally s = scanned[a].value(it.key());
-                if (s.count != it->count || s.sum != it->sum)
-                    differ(it.key(), *it, s);
+            QHash<QByteArray, Tally> &scan = scanned[a];
+            while (rows.next()) {
+                key.clear();
+                for (int i = 0; i < n; ++i)
+                    key.append(rows.utf8(i)).append(Separator);
+                const Tally k{rows.integer(n), WideMoney(rows.money(n + 1))};
+                const auto found = scan.find(key);
+                if (found == scan.end()) {
+                    differ(key, k, {});
+                    continue;
+                }
+                if (found->count != k.count || found->sum != k.sum)
+                    differ(key, k, *found);
+                scan.erase(found); // what is left afterwards the aggregate lacks
             }
-            for (auto it = scanned[a].cbegin(); it != scanned[a].cend(); ++it)
-                if (!keptRows.contains(it.key()))
-                    differ(it.key(), {}, *it);
+            for (auto it = scan.cbegin(); it != scan.cend(); ++it)
+                differ(it.key(), {}, *it);
             all += drifts.values();
         }
     }
