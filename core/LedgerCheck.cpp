@@ -55,7 +55,8 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
         for (const QString &key : keyNames)
             expressions << Schema::aggregateKeyExpression(entries, key);
         QList<QHash<QByteArray, Tally>> scanned(aggregates.size());
-        Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE BName = ?")
+        // In the table's own order: one pass over its pages.
+        Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 NOT INDEXED WHERE BName = ?")
                                       .arg(expressions.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries));
         st.bind(1, book);
         const int amount = int(keyNames.size());
@@ -135,24 +136,51 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
     return all;
 }
 
+// The check's statements read one state of the book: no other program's commit falls between them.
+// A savepoint, so it also works inside a transaction of the caller's.
+class Snapshot
+{
+public:
+    explicit Snapshot(Database &db) : m_db(db) { m_db.exec(QStringLiteral("SAVEPOINT ledger_check")); }
+    ~Snapshot()
+    {
+        try {
+            m_db.exec(QStringLiteral("RELEASE ledger_check")); // it wrote nothing: releasing undoes nothing
+        } catch (...) {
+        }
+    }
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    Database &m_db;
+};
+
 } // namespace
 
 LedgerCheck LedgerCheck::run(Database &db, const QString &book)
 {
+    const Snapshot snapshot(db);
     LedgerCheck result;
     result.quickCheck = db.scalarText(QStringLiteral("PRAGMA quick_check"));
-    // Summed in halves, wide: money in and out of an account may each pass the range its balance keeps.
-    QHash<QString, WideMoney> logged;
-    Statement sums = db.prepare(QStringLiteral("SELECT AName, %1, %2 FROM UList WHERE BName = ? GROUP BY AName")
-                                    .arg(splitSum(QStringLiteral("theIn")), splitSum(QStringLiteral("theOut"))));
-    sums.bind(1, book);
-    while (sums.next())
-        logged.insert(sums.text(0), WideMoney::fromHalves(sums.integer(1), sums.integer(2))
-                                        - WideMoney::fromHalves(sums.integer(3), sums.integer(4)));
+    // One pass over the log in the table's own order (an index by account would visit every page once
+    // per account), summed wide: money in and out may each pass the range the balance keeps.
+    QHash<QByteArray, WideMoney> logged;
+    Statement log = db.prepare(QStringLiteral("SELECT AName, theIn, theOut FROM UList NOT INDEXED WHERE BName = ?"));
+    log.bind(1, book);
+    QByteArray account;
+    WideMoney *sum = nullptr;
+    while (log.next()) {
+        if (!sum || log.utf8(0) != account) {
+            account = log.utf8(0).toByteArray();
+            sum = &logged[account];
+        }
+        *sum += WideMoney(log.money(1)) - WideMoney(log.money(2));
+    }
     Statement st = db.prepare(QStringLiteral("SELECT AName, AMoney FROM SAccount WHERE BName = ? ORDER BY ID"));
     st.bind(1, book);
     while (st.next()) {
-        const WideMoney inLog = logged.value(st.text(0));
+        const WideMoney inLog = logged.value(st.utf8(0).toByteArray());
         if (WideMoney(st.money(1)) != inLog)
             result.drifts << Drift{st.text(0), st.money(1), inLog.narrow().value_or(Money())};
     }
