@@ -275,10 +275,13 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
     folder.dm().NewFamily("妈妈");
     for (const char *account : {"甲", "乙", "丙"})
         folder.dm().NewAccount(account, "妈妈");
+    // A bulk run sets triggers aside inside its transaction: a kill must never leave them gone.
+    const QString triggers = folder.db().scalarText("SELECT group_concat(name || sql) FROM (SELECT name, sql FROM sqlite_master "
+                                                    "WHERE type = 'trigger' ORDER BY name)");
     folder.db().close();
     State expected;
     Snapshots snapshots;
-    int acknowledged = 0, restores = 0, restoresKilled = 0;
+    int acknowledged = 0, restores = 0, restoresKilled = 0, imports = 0, importsKilled = 0;
     QElapsedTimer clock;
     clock.start();
     for (int kill = 1; kill <= total; ++kill) {
@@ -306,11 +309,17 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
         const std::optional<State> pending = readProtocol(output, expected, snapshots, acknowledged);
         restores += int(output.count("ok restore "));
         restoresKilled += output.lastIndexOf("begin restore ") > output.lastIndexOf("\nok ") ? 1 : 0;
+        imports += int(output.count("ok import "));
+        importsKilled += output.lastIndexOf("begin import ") > output.lastIndexOf("\nok ") ? 1 : 0;
         Database db;
         db.open(folder.folder().databasePath(), test::dbPassword()); // a hot journal is rolled back here
         bool done = false;
         const QStringList found = problems(db, expected, pending, done);
         ASSERT_TRUE(found.isEmpty()) << "after kill " << kill << ":\n" << found.join('\n').toStdString();
+        ASSERT_EQ(db.scalarText("SELECT group_concat(name || sql) FROM (SELECT name, sql FROM sqlite_master "
+                                "WHERE type = 'trigger' ORDER BY name)"),
+                  triggers)
+            << "after kill " << kill;
         // What the pending operation did (or not) is what the book now holds.
         if (done)
             expected = *pending;
@@ -333,7 +342,8 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
     db.exec("ROLLBACK");
 
     std::cout << "[ crash    ] " << total << " kills, " << acknowledged << " acknowledged operations ("
-              << restores << " restores), " << restoresKilled << " kills during a restore, in "
+              << restores << " restores, " << imports << " bulk imports), " << restoresKilled
+              << " kills during a restore, " << importsKilled << " during a bulk import, in "
               << clock.elapsed() / 1000.0 << " s\n";
     EXPECT_GT(acknowledged, 0);
 }

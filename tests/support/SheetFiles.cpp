@@ -11,6 +11,15 @@
 
 namespace orvalo::test {
 
+SheetData sheetWithHeadings(const QStringList &headings, const QList<QVariantList> &data)
+{
+    SheetData result{{}};
+    for (const QString &h : headings)
+        result[0] << h;
+    result << data;
+    return result;
+}
+
 QString readOutcome(const QString &path)
 {
     try {
