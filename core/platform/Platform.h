@@ -14,10 +14,6 @@ namespace orvalo::platform {
 // The file name of one of the program's executables ("Account" or "Account.exe").
 QString executableName(const QString &base);
 
-// Text in GB18030 (bills saved by Chinese Windows programs), strictly: nothing when a byte sequence
-// is not GB18030. Linux's Qt decodes it through ICU, Windows through its own code page 54936.
-std::optional<QString> decodeGb18030(QByteArrayView bytes);
-
 // The bytes for path that a library opening files with the C library's fopen() takes (FreeXL).
 QByteArray fopenPath(const QString &path);
 

@@ -108,22 +108,6 @@ QByteArray windowlessQtPlatform()
     return QByteArrayLiteral("windows");
 }
 
-std::optional<QString> decodeGb18030(QByteArrayView bytes)
-{
-    constexpr UINT Gb18030 = 54936;
-    if (bytes.isEmpty())
-        return QString();
-    if (bytes.size() > INT_MAX)
-        return std::nullopt;
-    const int units = MultiByteToWideChar(Gb18030, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
-    if (units <= 0)
-        return std::nullopt;
-    QString text(units, Qt::Uninitialized);
-    MultiByteToWideChar(Gb18030, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
-                        reinterpret_cast<wchar_t *>(text.data()), units);
-    return text;
-}
-
 QByteArray fopenPath(const QString &path)
 {
     // fopen() takes the ANSI code page; the short name reaches a file whose name it cannot spell.
