@@ -54,16 +54,16 @@ unset PKG_CONFIG_PATH
 
 log() { printf '\n== %s  %s\n' "$(date +%T)" "$*"; }
 # A stage's recipe, when it changed within the same versions: a cached stage built by an older
-# recipe is built again, the others stay.
+# recipe is built again, the others stay (an empty mark is the first recipe's).
 recipe() {
   case "$1" in
-    xlsxwriter) echo "unicode-paths-1" ;;
+    xlsxwriter | freexl) echo "unicode-paths-1" ;;
     *) echo "1" ;;
   esac
 }
 # WINDOWS_STAGES limits a run to the named toolchain stages (for working on the recipe).
 done_stage() {
-  { [ -f "$root/.done-$1" ] && [ "$(cat "$root/.done-$1")" = "$(recipe "$1")" ]; } \
+  { [ -f "$root/.done-$1" ] && [ "$(cat "$root/.done-$1")" = "$(recipe "$1")" -o ! -s "$root/.done-$1" -a "$(recipe "$1")" = 1 ]; } \
     || { [ -n "${WINDOWS_STAGES:-}" ] && [[ " $WINDOWS_STAGES " != *" $1 "* ]]; }
 }
 # The time each stage of this run took, printed at its end.
@@ -275,9 +275,10 @@ if ! done_stage iconv; then
 fi
 
 if ! done_stage freexl; then
-  begin "FreeXL"
+  begin "FreeXL, with its Unicode file names"
   dir="$(unpack freexl)"
   rm -rf "$work/freexl" && cp -a "$dir" "$work/freexl"
+  patch -s -d "$work/freexl" -p1 < "$repo/tools/windows/freexl-unicode-paths.patch"
   (cd "$work/freexl" && autoreconf -fi >/dev/null 2>&1 && ./configure "${autoconf_win[@]}" \
       CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" LIBS="-liconv" >/dev/null \
    && make -j"$jobs" >/dev/null && make install >/dev/null)
@@ -317,6 +318,7 @@ fi
 printf '#!/bin/sh\nexec pkg-config --static "$@"\n' > "$root/pkg-config-static"
 chmod +x "$root/pkg-config-static"
 build="$repo/build-win64"
+orvalo_started=$(date +%s)
 log "Orvalo for Windows"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DORVALO_TESTS=$([ "$want_test" = 1 ] && echo ON || echo OFF) \
@@ -364,6 +366,22 @@ mkdir -p "$repo/dist"
 rm -f "$repo/dist/Orvalo-win64.zip"
 (cd "$package" && zip -qr -9 "$repo/dist/Orvalo-win64.zip" Orvalo)
 log "dist/Orvalo-win64.zip: $(du -h "$repo/dist/Orvalo-win64.zip" | cut -f1)"
+
+# --- the installer ----------------------------------------------------------------------------------
+# The uninstaller deletes exactly the files installed, then the folders they leave empty; Backup\
+# stays out of the list (it is the user's, as Data\ is).
+files="$work/uninstall-files.nsh"
+(cd "$folder" && find . -type f | LC_ALL=C sort | sed 's#^\./##; s#/#\\#g' | while IFS= read -r f; do
+   printf '  Delete "$INSTDIR\\%s"\n' "$f"; done
+ cd "$folder" && find . -mindepth 1 -type d ! -path ./Backup | LC_ALL=C sort -r | sed 's#^\./##; s#/#\\#g' \
+   | while IFS= read -r d; do printf '  RMDir "$INSTDIR\\%s"\n' "$d"; done) > "$files"
+rm -f "$repo/dist/Orvalo-Setup.exe"
+makensis -V2 -INPUTCHARSET UTF8 -DSOURCE="$folder" -DFILES="$files" -DOUTFILE="$repo/dist/Orvalo-Setup.exe" \
+  "$repo/tools/windows/Orvalo.nsi"
+log "dist/Orvalo-Setup.exe: $(du -h "$repo/dist/Orvalo-Setup.exe" | cut -f1)"
+stage_started=$orvalo_started
+stage_times+=("Orvalo, the zip and the installer $(( $(date +%s) - orvalo_started )) s")
+print_stage_times
 
 [ "$want_test" = 1 ] || exit 0
 exec bash "$repo/tools/windows-test.sh" "$build" "$folder" "$root"

@@ -40,12 +40,7 @@ QByteArray windowlessQtPlatform()
     return QByteArrayLiteral("offscreen");
 }
 
-QByteArray fopenPath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-QByteArray zipPath(const QString &path)
+QByteArray libraryPath(const QString &path)
 {
     return QFile::encodeName(path);
 }

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <cstdio>
 #include <fcntl.h>
-#include <climits>
 #include <io.h>
 #include <memory>
 #include <stdexcept>
@@ -108,18 +107,7 @@ QByteArray windowlessQtPlatform()
     return QByteArrayLiteral("windows");
 }
 
-QByteArray fopenPath(const QString &path)
-{
-    // fopen() takes the ANSI code page; the short name reaches a file whose name it cannot spell.
-    const std::wstring full = native(path);
-    std::wstring shortName(MAX_PATH, L'\0');
-    const DWORD length = GetShortPathNameW(full.c_str(), shortName.data(), DWORD(shortName.size()));
-    if (length > 0 && length < shortName.size())
-        return QString::fromWCharArray(shortName.c_str(), int(length)).toLocal8Bit();
-    return QDir::toNativeSeparators(path).toLocal8Bit();
-}
-
-QByteArray zipPath(const QString &path)
+QByteArray libraryPath(const QString &path)
 {
     return QDir::toNativeSeparators(path).toUtf8();
 }

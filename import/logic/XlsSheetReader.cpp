@@ -16,7 +16,7 @@ class Handle
 public:
     explicit Handle(const QString &path)
     {
-        m_status = freexl_open(platform::fopenPath(path).constData(), &m_handle);
+        m_status = freexl_open(platform::libraryPath(path).constData(), &m_handle);
     }
     ~Handle()
     {

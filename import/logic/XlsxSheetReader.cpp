@@ -331,7 +331,7 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
 {
     int error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(platform::zipPath(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open(platform::libraryPath(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive)
         damaged();
     const WorkbookPart book = findSheet(archive.get(), sheetName);
