@@ -8,10 +8,20 @@
 set -euo pipefail
 setup="$1"
 root="$2"
-export WINEPREFIX="$root/wine-installer" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+# No menu entries on this machine's desktop for the shortcuts made (winemenubuilder), and a home of
+# its own: Wine links the prefix's Desktop to the home folder.
+export WINEPREFIX="$root/wine-installer" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export LANG=C.UTF-8 USER="${USER:-$(id -un)}"
+home="$(mktemp -d)"
+export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config"
 shots="${ORVALO_SHOTS:-}"
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
+# The installer's pages are in 宋体 (SimSun) and its message box in the system's dialog font, as on a
+# Chinese Windows; Wine has neither, so Debian's Noto CJK face stands in for them.
+for face in 宋体 SimSun Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'Noto Sans CJK SC' /f >/dev/null 2>&1
+done
 users="$WINEPREFIX/drive_c/users/$USER"
 
 # An X server no one else uses, and a window manager for the focus.
@@ -23,7 +33,7 @@ export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 openbox=$!
-cleanup() { wineserver -k 2>/dev/null || true; kill "$openbox" "$xvfb" 2>/dev/null || true; }
+cleanup() { wineserver -k 2>/dev/null || true; kill "$openbox" "$xvfb" 2>/dev/null || true; rm -rf "$home"; }
 trap cleanup EXIT
 
 fail() { echo "installer: $*" >&2; exit 1; }
@@ -57,8 +67,8 @@ start_program() {
   local dir="$1" pid
   wine "$dir/Account.exe" >/dev/null 2>&1 &
   pid=$!
-  await "the program's window" window 'Orvalo'
   await "Data\\db.hbq made at the first start" test -f "$dir/Data/db.hbq"
+  await "the new-book window of the first start" window '新建账簿'
   [ -n "$shots" ] && import -window root "$shots/installer-first-start.png"
   kill "$pid" 2>/dev/null || true
   wineserver -w
@@ -85,7 +95,7 @@ echo "-- installed over (the folder comes from the registry)"
 wine "$setup" /S
 wineserver -w
 [ "$(hash_of "$chosen/Data/db.hbq")" = "$book" ] || fail "installing over changed the book"
-[ "$(cli "$chosen" entry list income --book 家 | cut -f5)" = 12.50 ] || fail "the book lost its posting"
+[ "$(cli "$chosen" entry list income --book 家 | cut -f4)" = 12.50 ] || fail "the book lost its posting"
 echo "the book is kept"
 
 echo "-- silent uninstall"
@@ -109,7 +119,7 @@ await "the installed files" test -f "$default/Uninstall.exe"
 sleep 2
 press 'Orvalo记账软件 安装' Return finish      # 完成(F), 运行 ticked
 await "the program started by the finish page" test -f "$default/Data/db.hbq"
-await "the program's window" window 'Orvalo记账软件$|打开|新建|账'
+await "the new-book window of the first start" window '新建账簿'
 [ -n "$shots" ] && import -window root "$shots/installer-started.png"
 wineserver -k
 shortcuts || fail "no shortcuts after the interactive install"

@@ -6,8 +6,9 @@
 namespace orvalo::platform {
 
 // Orders texts as a reader in mainland China expects: Chinese characters by their pinyin, digits
-// and Latin letters before them. Linux collates through Qt (ICU); Windows through the system's own
-// zh-CN sort keys, since Qt's Windows collator misses the locale and misreads its keys.
+// before them. Linux collates through Qt (ICU's Chinese order: Latin letters after Chinese);
+// Windows through the system's own zh-CN sort keys (Latin letters before Chinese), since Qt's
+// Windows collator misses the locale and misreads its keys.
 // One implementation per system (PinyinCollatorPosix.cpp, PinyinCollatorWindows.cpp).
 class PinyinCollator
 {

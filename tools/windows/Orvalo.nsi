@@ -4,9 +4,10 @@
 ; in Data\ and the copies in Backup\ are never part of it, so installing over an older version keeps
 ; them and uninstalling deletes them only when the user says so.
 ;   Orvalo-Setup.exe /S /D=C:\folder      silent, into that folder (/D= last, unquoted, as NSIS wants)
-;   Uninstall.exe /S                      silent, keeping Data\ and Backup\
+;   Uninstall.exe /S                      silent, keeping the books (Data and Backup)
 
-Unicode true
+; A 64-bit installer for a 64-bit program (and Wine without its 32-bit half runs it too).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 !include "MUI2.nsh"
