@@ -94,8 +94,15 @@ holds() {
   [[ "$text" == *"$3"* ]] || { echo "$1 lacks $3" >&2; return 1; }
 }
 
+# Linux's orvalo-cli, built here when the clone has none yet.
+linux_build() {
+  [ -x "$linux_cli" ] && return 0
+  bash "$repo/tools/deps.sh" >/dev/null &&
+  cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) \
+    >/dev/null && cmake --build "$repo/build" --target orvalo-cli --parallel "${JOBS:-$(nproc)}" >/dev/null
+}
 book() {
-  [ -x "$linux_cli" ] || { echo "no Linux build at $linux_cli: bash tools/test.sh builds it" >&2; return 1; }
   cli init && cli book create 家 || return 1
   local category
   # Names whose pinyin order differs from their code points' (丙 bing < 甲 jia < 乙 yi). Latin
@@ -148,6 +155,7 @@ backup_restore() {
   [ "$before" = "$after" ] || { echo "the restore did not bring the book back" >&2; return 1; }
   echo "restored from 导出: the posting made after the backup is gone"
 }
+part "Linux's orvalo-cli, to compare with" linux_build
 part "orvalo-cli.exe: a book in pinyin names" book
 part "orvalo-cli.exe: 名称升序 in pinyin order, as on Linux" pinyin
 part "orvalo-cli.exe: a GBK Alipay bill booked as on Linux" alipay

@@ -1,13 +1,15 @@
-#include "core/ui/platform/UiFont.h"
+#include "core/ui/platform/Look.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
+#include <QStyleFactory>
 
 namespace orvalo {
 
-void useReadableFont()
+void useCommonLook()
 {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // Windows' own Chinese interface font first (YaHei UI since Windows 8, YaHei before), then the
     // Noto CJK face Linux shows, then the oldest Chinese sans face.
     QFont font = QApplication::font();
