@@ -105,8 +105,8 @@ int ReportPainter::paint(ListReport report, QPagedPaintDevice &device)
 
 int ReportPainter::writePdf(ListReport report, const QString &path)
 {
-    if (NewFile::taken(path))
-        throw std::runtime_error("the file exists already");
+    if (const QString refusal = NewFile::refusal(path); !refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
     // Written under a hidden name and moved into place whole: a full disk, a failed row or a kill
     // leaves no cut report under the name asked for.
     const QString staging = NewFile::stagingBeside(path, QStringLiteral(".pdf.part"));

@@ -7,6 +7,7 @@
 #include "entries/logic/Postings.h"
 #include "import/logic/BillSettings.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace orvalo {
@@ -154,11 +155,45 @@ void BillImport::propose(BillLine &line, const BillFormat *format, const QString
     line.member = TextLimits::cut(mapping && !mapping->member.isEmpty() ? mapping->member : member, TextLimits::Name);
 }
 
+namespace {
+
+// Trades of one bill that it would book under one number: a bill's numbers are its trades' own, so
+// these were destroyed (a spreadsheet's round trip through floating point makes one number of many),
+// and no import could book each of them exactly once. Refused naming their lines.
+void refuseSharedNumbers(const QList<BillTrade> &trades)
+{
+    QHash<QString, QList<int>> lines;
+    QStringList order;
+    for (const BillTrade &t : trades) {
+        if (!skipReason(t).isEmpty() || BillImport::tradeKey(t).isEmpty())
+            continue;
+        QList<int> &at = lines[BillImport::tradeKey(t)];
+        if (at.size() == 1)
+            order << BillImport::tradeKey(t);
+        at << t.line;
+    }
+    if (order.isEmpty())
+        return;
+    QStringList named;
+    for (const QString &number : std::as_const(order)) {
+        QStringList at;
+        for (const int line : lines.value(number))
+            at << QString::number(line);
+        named << QStringLiteral("第 %1 行 交易号都是 “%2”").arg(at.join(QStringLiteral("、")), number);
+    }
+    throw ValidationError(QStringLiteral("file"),
+                          QStringLiteral("%1！\n账单中的交易号已损坏（例如被表格软件改成了数字），无法保证每笔交易只导入一次。\n没有导入任何数据。")
+                              .arg(named.join(QStringLiteral("；"))));
+}
+
+} // namespace
+
 BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
 {
     // Every trade booked names a member; without one nothing could be booked.
     TextLimits::requireName(member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
                             QStringLiteral("家庭成员"));
+    refuseSharedNumbers(bill.trades);
     Preview preview{bill.format, {}};
     preview.lines.reserve(bill.trades.size());
     QSet<QString> seen;
