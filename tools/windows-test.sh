@@ -94,13 +94,21 @@ holds() {
   [[ "$text" == *"$3"* ]] || { echo "$1 lacks $3" >&2; return 1; }
 }
 
-# Linux's orvalo-cli, built here when the clone has none yet.
+# Linux's orvalo-cli, built here when the clone has none yet (with Linux's libraries, not the
+# Windows ones tools/windows.sh points pkg-config at); its output is shown only when it fails.
 linux_build() {
   [ -x "$linux_cli" ] && return 0
-  bash "$repo/tools/deps.sh" >/dev/null &&
-  cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) \
-    >/dev/null && cmake --build "$repo/build" --target orvalo-cli --parallel "${JOBS:-$(nproc)}" >/dev/null
+  local log
+  log="$(mktemp)"
+  if ! (unset PKG_CONFIG_LIBDIR && bash "$repo/tools/deps.sh" &&
+        cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) &&
+        cmake --build "$repo/build" --target orvalo-cli --parallel "${JOBS:-$(nproc)}") >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
 }
 book() {
   cli init && cli book create 家 || return 1
