@@ -69,6 +69,7 @@ start_program() {
   pid=$!
   await "Data\\db.hbq made at the first start" test -f "$dir/Data/db.hbq"
   await "the new-book window of the first start" window '新建账簿'
+  sleep 3 # painted
   [ -n "$shots" ] && import -window root "$shots/installer-first-start.png"
   kill "$pid" 2>/dev/null || true
   wineserver -w
@@ -120,6 +121,7 @@ sleep 2
 press 'Orvalo记账软件 安装' Return finish      # 完成(F), 运行 ticked
 await "the program started by the finish page" test -f "$default/Data/db.hbq"
 await "the new-book window of the first start" window '新建账簿'
+sleep 3 # painted
 [ -n "$shots" ] && import -window root "$shots/installer-started.png"
 wineserver -k
 shortcuts || fail "no shortcuts after the interactive install"
