@@ -2,6 +2,7 @@
 // operations a household waits for: saving one posting, opening the income list, the dashboard.
 #include "BuildSettings.h"
 #include "core/Dashboard.h"
+#include "core/Gb18030.h"
 #include "core/LedgerCheck.h"
 #include "core/PagedQuery.h"
 #include "core/Schema.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <QStringEncoder>
 #include <tuple>
 #include <QFile>
 #include <QFileInfo>
@@ -417,10 +417,9 @@ void writeAlipayBill(const QString &path, int trades)
                           i % 10 == 3 ? "交易关闭" : "交易成功")
                      .arg(i, 12, 10, QLatin1Char('0'));
     }
-    QStringEncoder gb("GB18030");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(gb(lines.join("\r\n").arg(trades) + "\r\n"));
+    file.write(gb18030::encode(lines.join("\r\n").arg(trades) + "\r\n").value());
 }
 
 // Reads a bill of the given trades, previews it and books it; prints the times.

@@ -424,7 +424,7 @@ void readXlsxSheet(const QString &path, const QString &sheetName, SheetCollector
     // version from the directory, bytes after the end record).
     int error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(platform::zipPath(path).constData(), ZIP_RDONLY, &error));
+        zip_open(platform::libraryPath(path).constData(), ZIP_RDONLY, &error));
     if (!archive)
         damaged();
     ZipDirectory::check(path, archive.get());

@@ -315,12 +315,14 @@ int main(int argc, char *argv[])
     RunTimeValues values;
     values.TodayText = Day;
     TfrmDM dm(values);
-    const ProgramFolder folder(QString::fromLocal8Bit(argv[1]));
+    // Qt's arguments: on Windows argv is in the ANSI code page, which cannot spell every folder.
+    const QStringList arguments = QCoreApplication::arguments();
+    const ProgramFolder folder(arguments[1]);
     dm.openDatabase(folder.databasePath());
     Books(dm).enter(QStringLiteral("家"), QString());
     QStringList snapshots;
     for (int i = 3; i < argc; ++i)
-        snapshots << QString::fromLocal8Bit(argv[i]);
+        snapshots << arguments[i];
     Worker worker(dm, folder, unsigned(std::stoul(argv[2])), snapshots);
     say(QStringLiteral("ready"));
     for (;;)
