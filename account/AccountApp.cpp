@@ -5,6 +5,7 @@
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/QtTranslations.h"
+#include "core/ui/platform/Look.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ QString AccountApp::lockPath()
 bool AccountApp::start()
 {
     installQtTranslations();
+    useCommonLook();
     m_lock.setStaleLockTime(0);
     if (!m_lock.tryLock(0)) {
         Messages::warning(nullptr, QStringLiteral("Orvalo 已经打开了！"), QStringLiteral("警告"));

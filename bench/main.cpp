@@ -2,6 +2,7 @@
 // operations a household waits for: saving one posting, opening the income list, the dashboard.
 #include "BuildSettings.h"
 #include "core/Dashboard.h"
+#include "core/Gb18030.h"
 #include "core/LedgerCheck.h"
 #include "core/PagedQuery.h"
 #include "core/Schema.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <QStringEncoder>
 #include <tuple>
 #include <QFile>
 #include <QFileInfo>
@@ -277,6 +277,24 @@ void benchReports(TfrmDM &dm, const QString &folder, int postings)
     std::printf("hledger / monthly report over 20 years: %.0f times\n", h.median / std::max(monthlyAll, 1e-3));
 }
 
+// Row r of the bench's income sheet: date, category, amount, account, member, remark.
+struct IncomeSheetRow
+{
+    QDate date;
+    const char *category;
+    double amount;
+    const char *account, *member;
+    QString remark;
+};
+
+IncomeSheetRow incomeSheetRow(int r)
+{
+    static const char *categories[] = {"工资", "奖金", "利息", "兼职"};
+    static const char *accounts[] = {"现金", "工资卡", "支付宝", "新账户"};
+    return {QDate(2020, 1, 1).addDays(r / 50), categories[r % 4], 10 + (r % 1000) * 0.25, accounts[r % 4],
+            r % 3 ? "爸爸" : "妈妈", QStringLiteral("第%1行").arg(r)};
+}
+
 // An income sheet of many rows, written as a spreadsheet program would (shared strings, date cells).
 void writeIncomeSheet(const QString &path, int rows)
 {
@@ -288,20 +306,93 @@ void writeIncomeSheet(const QString &path, int rows)
     const char *headings[] = {"日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"};
     for (int c = 0; c < 6; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), headings[c], nullptr);
-    const char *categories[] = {"工资", "奖金", "利息", "兼职"};
-    const char *accounts[] = {"现金", "工资卡", "支付宝", "新账户"};
-    const QDate first(2020, 1, 1);
     for (int r = 1; r <= rows; ++r) {
-        const QDate d = first.addDays(r / 50);
-        lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+        const IncomeSheetRow row = incomeSheetRow(r);
+        lxw_datetime dt{row.date.year(), row.date.month(), row.date.day(), 0, 0, 0};
         worksheet_write_datetime(sheet, lxw_row_t(r), 0, &dt, date);
-        worksheet_write_string(sheet, lxw_row_t(r), 1, categories[r % 4], nullptr);
-        worksheet_write_number(sheet, lxw_row_t(r), 2, 10 + (r % 1000) * 0.25, nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 3, accounts[r % 4], nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 4, r % 3 ? "爸爸" : "妈妈", nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 5, QStringLiteral("第%1行").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 1, row.category, nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r), 2, row.amount, nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 3, row.account, nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 4, row.member, nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 5, row.remark.toUtf8().constData(), nullptr);
     }
     workbook_close(book);
+}
+
+// The floor an import is held to: the sheet's rows and their log rows written by plain SQL in one
+// transaction into a copy of the book whose triggers are set aside (rows, log rows, indexes, nothing
+// derived). Returns seconds.
+double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
+{
+    QFile::remove(copyPath);
+    QFile::copy(bookPath, copyPath);
+    Database db;
+    db.open(copyPath, QString::fromUtf8(build::DatabasePassword));
+    QStringList triggers;
+    for (Statement st = db.prepare("SELECT name FROM sqlite_master WHERE type = 'trigger'"); st.next();)
+        triggers << st.text(0);
+    for (const QString &t : triggers)
+        db.exec(QStringLiteral("DROP TRIGGER %1").arg(t));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Transaction tx(db);
+        Statement in = db.prepare("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName, Remark) VALUES ('家', ?, ?, ?, ?, ?, ?)");
+        Statement log = db.prepare("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE) "
+                                   "VALUES (?, ?, ?, ?, 0, ?, ?, ?, '家', 'InTable', ?, '导入')");
+        for (int r = 1; r <= rows; ++r) {
+            const IncomeSheetRow row = incomeSheetRow(r);
+            const QString date = row.date.toString(Qt::ISODate);
+            const Money amount = *Money::parse(QString::number(row.amount));
+            in.bindAll(date, QString::fromUtf8(row.category), amount, QString::fromUtf8(row.account),
+                       QString::fromUtf8(row.member), row.remark);
+            in.run();
+            in.reset();
+            log.bindAll(date, QString::fromUtf8(row.category), row.remark, amount, QString::fromUtf8(row.account),
+                        Money::fromUnits(qint64(r) * 10000), QString::fromUtf8(row.member), db.lastInsertId());
+            log.run();
+            log.reset();
+        }
+        tx.commit();
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    db.close();
+    QFile::remove(copyPath);
+    return seconds;
+}
+
+// Imports the bench's income sheet of the given rows into the open book, booked as it is read (the
+// command line's import), and beside it the floor on a copy of the same book; prints both and their
+// ratio. Then the same sheet read whole and booked, as the window books what it shows, rolled back.
+void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what)
+{
+    const QString sheetPath = QDir(dir).filePath("income.xlsx");
+    writeIncomeSheet(sheetPath, rows);
+    const double floor = plainInsert(dm.db().path(), QDir(dir).filePath("floor.hbq"), rows);
+    resetPeak();
+    const double before = statusMegabytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).runFile(sheetPath);
+    const double total = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("import %d income rows from an .xlsx (%lld bytes) into %s, booked as read: %.2f s; "
+                "peak memory %.0f MiB above the %.0f MiB before\n",
+                result.count, static_cast<long long>(QFileInfo(sheetPath).size()), what, total, peakMegabytes() - before, before);
+    std::printf("  plain SQL insert of the same rows and log rows, triggers set aside: %.2f s; import / insert = %.2f\n",
+                floor, total / std::max(floor, 1e-3));
+    std::fflush(stdout);
+    {
+        Transaction tx(dm.db()); // the import joins it; left without a commit: rolled back
+        resetPeak();
+        const double start = statusMegabytes("VmRSS:");
+        timer.restart();
+        const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
+        const double read = double(timer.nsecsElapsed()) / 1e9;
+        SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
+        std::printf("  the same read whole, then booked (the window): read %.2f s, in all %.2f s, peak %.0f MiB above\n", read,
+                    double(timer.nsecsElapsed()) / 1e9, peakMegabytes() - start);
+    }
+    std::fflush(stdout);
 }
 
 // A year of Alipay trades as the service writes them: GB18030, description lines, quoted fields,
@@ -326,10 +417,9 @@ void writeAlipayBill(const QString &path, int trades)
                           i % 10 == 3 ? "交易关闭" : "交易成功")
                      .arg(i, 12, 10, QLatin1Char('0'));
     }
-    QStringEncoder gb("GB18030");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(gb(lines.join("\r\n").arg(trades) + "\r\n"));
+    file.write(gb18030::encode(lines.join("\r\n").arg(trades) + "\r\n").value());
 }
 
 // Reads a bill of the given trades, previews it and books it; prints the times.
@@ -423,7 +513,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // "orvalo-bench bill" runs the bill import alone on an empty book.
     const bool billOnly = argc > 1 && qstrcmp(argv[1], "bill") == 0;
-    const bool hostileOnly = argc > 1 && qstrcmp(argv[1], "hostile") == 0;
+    const bool hostileOnly = argc > 1 && (qstrcmp(argv[1], "hostile") == 0 || qstrcmp(argv[1], "import") == 0);
     const int postings = billOnly || hostileOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("db.hbq");
@@ -439,6 +529,20 @@ int main(int argc, char **argv)
     values.CurrentBook = QStringLiteral("家");
     if (billOnly) {
         benchBill(dm, dir.path(), 5000);
+        return 0;
+    }
+    // "orvalo-bench import": 100,000 sheet rows into a book of 200,000 postings, beside the floor.
+    if (argc > 1 && qstrcmp(argv[1], "import") == 0) {
+        fill(dm, 200000);
+        benchImport(dm, dir.path(), 100000, "a book of 200,000 postings");
+        reportLong("check of that book", [&] {
+            QElapsedTimer quick;
+            quick.start();
+            dm.db().scalarText("PRAGMA quick_check");
+            const double q = double(quick.elapsed()) / 1000;
+            const bool ok = LedgerCheck::run(dm.db(), values.CurrentBook).aggregateDrifts.isEmpty();
+            return QStringLiteral("quick_check alone %1 s; %2").arg(q, 0, 'f', 2).arg(ok ? "agrees" : "DRIFTED");
+        });
         return 0;
     }
     // "orvalo-bench hostile" reads the hostile and large files alone.
@@ -538,20 +642,8 @@ int main(int argc, char **argv)
         return QString("%1 pages, %2 MB file").arg(pages).arg(QFileInfo(file).size() / 1e6, 0, 'f', 1);
     });
 
-    resetPeak();
     const int importRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
-    const QString sheetPath = QDir(dir.path()).filePath("income.xlsx");
-    writeIncomeSheet(sheetPath, importRows);
-    const double before = peakMegabytes();
-    QElapsedTimer timer;
-    timer.start();
-    const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
-    const double read = double(timer.nsecsElapsed()) / 1e9;
-    const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
-    const double total = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("import %d income rows from an .xlsx (%lld bytes): read %.2f s, read and booked %.2f s; "
-                "peak memory %.0f MiB before, %.0f MiB after\n",
-                result.count, static_cast<long long>(QFileInfo(sheetPath).size()), read, total, before, peakMegabytes());
+    benchImport(dm, dir.path(), importRows, "the book above");
     benchBill(dm, dir.path(), 5000);
     const auto dropAggregateTriggers = [&] {
         for (const Schema::Aggregate &a : Schema::aggregates())

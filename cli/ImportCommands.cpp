@@ -28,13 +28,13 @@ const Argument Word{.name = "WORD", .help = "a word of the counterparty or the d
 
 void importSheet(Session &book, const ImportKind &kind, const QString &path)
 {
-    WorkbookSheet sheet;
+    // Booked as it is read: the sheet is never held whole.
+    SheetImport::Result result;
     try {
-        sheet = WorkbookReader::readSheet1(path);
+        result = SheetImport(book.dm(), kind).runFile(path);
     } catch (const WorkbookError &e) {
         throw CommandError{e.message};
     }
-    const SheetImport::Result result = SheetImport(book.dm(), kind).run(sheet);
     book.out() << result.count << "\n";
     if (result.endedAt > 0)
         book.err() << QStringLiteral("第 %1 行之后的数据没有导入。").arg(result.endedAt) << "\n";

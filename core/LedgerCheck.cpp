@@ -4,47 +4,136 @@
 #include "core/ReturnEntry.h"
 #include "core/Schema.h"
 
+#include "core/WideMoney.h"
+
+#include <QHash>
+#include <algorithm>
 #include <QMap>
 
 namespace orvalo {
 
 namespace {
 
-// Each aggregate's rows of the book against the same counts and sums grouped from the postings: the
-// rows of each side that the other lacks or holds differently.
+struct Tally
+{
+    qint64 count = 0;
+    WideMoney sum;
+};
+
+constexpr char Separator = '\x1f';
+
+// Each aggregate's rows of the book against the same counts and sums of the postings: the rows of
+// each side that the other lacks or holds differently. One pass over each entry table counts the
+// postings into the aggregates no other one contains (keys are the texts' bytes, joined); the others
+// are summed up from those counts.
 QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book)
 {
+    const QList<Schema::Aggregate> &aggregates = Schema::aggregates();
+    QStringList keyNames; // every key any aggregate has, read once per posting
+    for (const Schema::Aggregate &a : aggregates)
+        for (const char *key : a.keys)
+            if (!keyNames.contains(QLatin1String(key)))
+                keyNames << QLatin1String(key);
+    QList<QList<int>> columns; // per aggregate, its keys' places among keyNames
+    for (const Schema::Aggregate &a : aggregates) {
+        QList<int> places;
+        for (const char *key : a.keys)
+            places << int(keyNames.indexOf(QLatin1String(key)));
+        columns << places;
+    }
+    QList<qsizetype> container(aggregates.size()); // the largest aggregate holding each one's keys
+    for (qsizetype a = 0; a < aggregates.size(); ++a) {
+        container[a] = a;
+        for (qsizetype c = 0; c < aggregates.size(); ++c)
+            if (columns[c].size() > columns[container[a]].size()
+                && std::all_of(columns[a].begin(), columns[a].end(), [&](int k) { return columns[c].contains(k); }))
+                container[a] = c;
+    }
+
     QList<LedgerCheck::AggregateDrift> all;
-    for (const Schema::Aggregate &a : Schema::aggregates())
-        for (const QString &entries : Schema::aggregatedTables()) {
-            QStringList kept, scanned;
-            for (const char *key : a.keys) {
-                kept << QLatin1String(key);
-                scanned << Schema::aggregateKeyExpression(entries, QLatin1String(key));
+    for (const QString &entries : Schema::aggregatedTables()) {
+        QStringList expressions;
+        for (const QString &key : keyNames)
+            expressions << Schema::aggregateKeyExpression(entries, key);
+        QList<QHash<QByteArray, Tally>> scanned(aggregates.size());
+        // In the table's own order: one pass over its pages.
+        Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 NOT INDEXED WHERE BName = ?")
+                                      .arg(expressions.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries));
+        st.bind(1, book);
+        const int amount = int(keyNames.size());
+        QByteArray key;
+        while (st.next()) {
+            const Money money = st.money(amount);
+            for (qsizetype a = 0; a < aggregates.size(); ++a) {
+                if (container[a] != a)
+                    continue;
+                key.clear();
+                for (const int place : columns[a])
+                    key.append(st.utf8(place)).append(Separator);
+                Tally &t = scanned[a][key];
+                ++t.count;
+                t.sum += money;
             }
-            const QString keptRows = QStringLiteral("SELECT %1, theCount, theSum FROM %2 WHERE theBook = ?1 AND theTable = ?2")
-                                         .arg(kept.join(QStringLiteral(", ")), QLatin1String(a.table));
-            const QString scannedRows = QStringLiteral("SELECT %1, count(*), sum(%2) FROM %3 WHERE BName = ?1 GROUP BY %1")
-                                            .arg(scanned.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries);
+        }
+        for (qsizetype a = 0; a < aggregates.size(); ++a) {
+            const qsizetype c = container[a];
+            if (c == a)
+                continue;
+            QList<int> places; // a's keys among c's
+            for (const int column : columns[a])
+                places << int(columns[c].indexOf(column));
+            for (auto it = scanned[c].cbegin(); it != scanned[c].cend(); ++it) {
+                const QList<QByteArray> parts = it.key().split(Separator);
+                key.clear();
+                for (const int place : places)
+                    key.append(parts[place]).append(Separator);
+                Tally &t = scanned[a][key];
+                t.count += it->count;
+                t.sum += it->sum;
+            }
+        }
+        for (qsizetype a = 0; a < aggregates.size(); ++a) {
+            QStringList kept;
+            for (const char *k : aggregates[a].keys)
+                kept << QLatin1String(k);
+            Statement rows = db.prepare(QStringLiteral("SELECT %1, theCount, theSum FROM %2 WHERE theBook = ? AND theTable = ?")
+                                            .arg(kept.join(QStringLiteral(", ")), QLatin1String(aggregates[a].table)));
+            rows.bindAll(book, entries);
+            const int n = int(kept.size());
             QMap<QStringList, LedgerCheck::AggregateDrift> drifts;
-            for (const bool keptSide : {true, false}) {
-                Statement st = db.prepare(keptSide ? keptRows + QStringLiteral(" EXCEPT ") + scannedRows
-                                                   : scannedRows + QStringLiteral(" EXCEPT ") + keptRows);
-                st.bindAll(book, entries);
-                const int n = int(a.keys.size());
-                while (st.next()) {
-                    QStringList key{entries};
-                    for (int i = 0; i < n; ++i)
-                        key << st.text(i);
-                    LedgerCheck::AggregateDrift &d = drifts[key];
-                    d.table = QLatin1String(a.table);
-                    d.key = key.join(QLatin1Char(' '));
-                    (keptSide ? d.keptCount : d.scannedCount) = st.integer(n);
-                    (keptSide ? d.keptSum : d.scannedSum) = st.money(n + 1);
+            const auto differ = [&](const QByteArray &joined, const Tally &k, const Tally &s) {
+                QStringList values{entries};
+                const QList<QByteArray> parts = joined.split(Separator);
+                for (int i = 0; i < n; ++i)
+                    values << QString::fromUtf8(parts[i]);
+                LedgerCheck::AggregateDrift &d = drifts[values];
+                d.table = QLatin1String(aggregates[a].table);
+                d.key = values.join(QLatin1Char(' '));
+                d.keptCount = k.count;
+                d.keptSum = k.sum.narrow().value_or(Money());
+                d.scannedCount = s.count;
+                d.scannedSum = s.sum.narrow().value_or(Money());
+            };
+            QHash<QByteArray, Tally> &scan = scanned[a];
+            while (rows.next()) {
+                key.clear();
+                for (int i = 0; i < n; ++i)
+                    key.append(rows.utf8(i)).append(Separator);
+                const Tally k{rows.integer(n), WideMoney(rows.money(n + 1))};
+                const auto found = scan.find(key);
+                if (found == scan.end()) {
+                    differ(key, k, {});
+                    continue;
                 }
+                if (found->count != k.count || found->sum != k.sum)
+                    differ(key, k, *found);
+                scan.erase(found); // what is left afterwards the aggregate lacks
             }
+            for (auto it = scan.cbegin(); it != scan.cend(); ++it)
+                differ(it.key(), {}, *it);
             all += drifts.values();
         }
+    }
     return all;
 }
 
@@ -64,6 +153,26 @@ QList<LedgerCheck::UnloggedPosting> unloggedPostings(Database &db, const QString
     }
     return all;
 }
+
+// The check's statements read one state of the book: no other program's commit falls between them.
+// A savepoint, so it also works inside a transaction of the caller's.
+class Snapshot
+{
+public:
+    explicit Snapshot(Database &db) : m_db(db) { m_db.exec(QStringLiteral("SAVEPOINT ledger_check")); }
+    ~Snapshot()
+    {
+        try {
+            m_db.exec(QStringLiteral("RELEASE ledger_check")); // it wrote nothing: releasing undoes nothing
+        } catch (...) {
+        }
+    }
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    Database &m_db;
+};
 
 } // namespace
 
@@ -87,15 +196,30 @@ const QList<LedgerCheck::LoggedTable> &LedgerCheck::loggedTables()
 
 LedgerCheck LedgerCheck::run(Database &db, const QString &book)
 {
+    const Snapshot snapshot(db);
     LedgerCheck result;
     result.quickCheck = db.scalarText(QStringLiteral("PRAGMA quick_check"));
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT a.AName, a.AMoney, coalesce(l.logged, 0) FROM SAccount a "
-        "LEFT JOIN (SELECT AName, sum(theIn) - sum(theOut) AS logged FROM UList WHERE BName = ?1 GROUP BY AName) l "
-        "ON l.AName = a.AName WHERE a.BName = ?1 AND a.AMoney <> coalesce(l.logged, 0) ORDER BY a.ID"));
+    // One pass over the log in the table's own order (an index by account would visit every page once
+    // per account), summed wide: money in and out may each pass the range the balance keeps.
+    QHash<QByteArray, WideMoney> logged;
+    Statement log = db.prepare(QStringLiteral("SELECT AName, theIn, theOut FROM UList NOT INDEXED WHERE BName = ?"));
+    log.bind(1, book);
+    QByteArray account;
+    WideMoney *sum = nullptr;
+    while (log.next()) {
+        if (!sum || log.utf8(0) != account) {
+            account = log.utf8(0).toByteArray();
+            sum = &logged[account];
+        }
+        *sum += WideMoney(log.money(1)) - WideMoney(log.money(2));
+    }
+    Statement st = db.prepare(QStringLiteral("SELECT AName, AMoney FROM SAccount WHERE BName = ? ORDER BY ID"));
     st.bind(1, book);
-    while (st.next())
-        result.drifts << Drift{st.text(0), st.money(1), st.money(2)};
+    while (st.next()) {
+        const WideMoney inLog = logged.value(st.utf8(0).toByteArray());
+        if (WideMoney(st.money(1)) != inLog)
+            result.drifts << Drift{st.text(0), st.money(1), inLog.narrow().value_or(Money())};
+    }
 
     // Each row's kept total against its records: repayments, collections, the profits of returns.
     const char *const totals[][4] = {{"Borrow", "BorrowR", "BID", "RMoney"},

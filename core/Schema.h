@@ -108,6 +108,12 @@ QString keptSumColumn(const QString &table);
 // The tables that carry a BName column, in the order the schema lists them.
 QStringList bookTables();
 
+// The insert triggers that keep a table's running totals and aggregates: what a bulk booking sets
+// aside for its run and applies once per key itself.
+QStringList runningInsertTriggers(const QString &table);
+// The keys of a running total a table's rows count under (UList: UList and UList.theOut).
+QStringList totalKeys(const QString &table);
+
 // The tables whose rows travel between a household's devices (those with a GID), in schema order.
 QStringList replicatedTables();
 

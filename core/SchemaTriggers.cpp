@@ -114,4 +114,25 @@ QString aggregateKeyExpression(const QString &entryTable, const QString &key, co
     return key == QLatin1String("theMonth") ? QStringLiteral("substr(%1, 1, 7)").arg(column) : column;
 }
 
+QStringList totalKeys(const QString &table)
+{
+    QStringList keys;
+    for (const auto &[name, money, key] : parts::totalledTables())
+        if (table == QLatin1String(name))
+            keys << QLatin1String(key);
+    return keys;
+}
+
+QStringList runningInsertTriggers(const QString &table)
+{
+    QStringList names;
+    for (const QString &key : totalKeys(table))
+        names << QString(key).replace(QLatin1Char('.'), QLatin1Char('_')) + QStringLiteral("_Add");
+    for (const parts::AggregatedTable &t : parts::entryTables())
+        if (table == QLatin1String(t.table))
+            for (const Aggregate &a : aggregates())
+                names << parts::aggregateTriggerName(a, t, "_Add");
+    return names;
+}
+
 } // namespace orvalo::Schema

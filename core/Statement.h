@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -58,6 +59,8 @@ public:
     int columnCount() const;
     bool isNull(int column) const;
     QString text(int column) const;
+    // The text as the database holds it (UTF-8), valid until the next step: for reading many rows fast.
+    QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
     QByteArray bytes(int column) const;
     Money money(int column) const { return Money::fromUnits(integer(column)); }

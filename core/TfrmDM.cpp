@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "core/QuickCode.h"
 #include "core/BackupRestore.h"
+#include "core/BulkLedger.h"
 #include "core/DbError.h"
 #include "core/NameMatches.h"
 #include "core/ProgramFolder.h"
@@ -80,6 +81,8 @@ QString TfrmDM::myRetID(const QString &table)
 
 Money TfrmDM::RetAMoney(const QString &account)
 {
+    if (m_bulk)
+        return m_bulk->balance(account).value_or(Money());
     const auto units = m_db.scalarInt(
         QStringLiteral("SELECT AMoney FROM SAccount WHERE BName = ? AND AName = ?"), book(), account);
     return Money::fromUnits(units.value_or(0));
@@ -87,6 +90,8 @@ Money TfrmDM::RetAMoney(const QString &account)
 
 void TfrmDM::AccountUp(Money amount, const QString &account)
 {
+    if (m_bulk)
+        return m_bulk->move(account, amount);
     // Refused before anything moves; the money columns' CHECK stops any writer that slips past.
     if (!Money::checkedAdd(RetAMoney(account), amount))
         throw ValidationError(QStringLiteral("amount"), Money::outOfRangeMessage());
@@ -108,6 +113,8 @@ void TfrmDM::AccountDown(Money amount, const QString &account)
 
 qint64 TfrmDM::List_Add(const LogEntry &e)
 {
+    if (m_bulk)
+        return m_bulk->log(e);
     const Money balance = RetAMoney(e.account);
     m_db.run(QStringLiteral("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, "
                             "BName, theT, theID, theE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -136,7 +143,12 @@ void TfrmDM::myState(const QString &table, const QString &state, qint64 id)
 
 void TfrmDM::mySaveNew(const QString &table, const QString &nameColumn, const QString &name)
 {
+    // A name a bulk run made sure of passed the check below when it was first met.
+    if (m_bulk && m_bulk->known(table, name))
+        return;
     Schema::requireColumn(table, nameColumn);
+    if (knownInBulk(table, name))
+        return;
     const auto exists = m_db.scalarInt(
         QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? AND %2 = ? COLLATE NOCASE LIMIT 1").arg(table, nameColumn),
         book(), name);
@@ -148,15 +160,33 @@ void TfrmDM::mySaveNew(const QString &table, const QString &nameColumn, const QS
     m_db.touch(table);
 }
 
+bool TfrmDM::knownInBulk(const QString &table, const QString &name)
+{
+    // A bulk run looks a name up once: after that it is there, found or made.
+    if (!m_bulk)
+        return false;
+    if (m_bulk->known(table, name))
+        return true;
+    m_bulk->remember(table, name);
+    return false;
+}
+
 QString TfrmDM::spelling(const QString &table, const QString &nameColumn, const QString &name)
 {
+    if (m_bulk)
+        if (const auto known = m_bulk->spelling(table, name))
+            return *known;
     Schema::requireColumn(table, nameColumn);
     // An exact match wins over a case variant an older book may already hold.
     const QString stored = m_db.scalarText(
         QStringLiteral("SELECT %2 FROM %1 WHERE BName = ? AND %2 = ? COLLATE NOCASE ORDER BY %2 = ? DESC, ID LIMIT 1")
             .arg(table, nameColumn),
         book(), name, name);
-    return stored.isEmpty() ? name : stored;
+    const QString spelt = stored.isEmpty() ? name : stored;
+    // Every name spelt in a bulk run is made right after, so its spelling stays what it is now.
+    if (m_bulk)
+        m_bulk->rememberSpelling(table, name, spelt);
+    return spelt;
 }
 
 bool TfrmDM::sameName(const QString &a, const QString &b)
@@ -172,6 +202,8 @@ bool TfrmDM::sameName(const QString &a, const QString &b)
 
 void TfrmDM::NewFamily(const QString &member)
 {
+    if (knownInBulk(QStringLiteral("SFamily"), member))
+        return;
     const auto exists = m_db.scalarInt(
         QStringLiteral("SELECT 1 FROM SFamily WHERE BName = ? AND FName = ? COLLATE NOCASE LIMIT 1"), book(), member);
     if (exists)
@@ -184,6 +216,8 @@ void TfrmDM::NewFamily(const QString &member)
 
 void TfrmDM::NewAccount(const QString &account, const QString &member)
 {
+    if (knownInBulk(QStringLiteral("SAccount"), account))
+        return;
     const auto exists = m_db.scalarInt(
         QStringLiteral("SELECT 1 FROM SAccount WHERE BName = ? AND AName = ? COLLATE NOCASE LIMIT 1"), book(), account);
     if (exists)

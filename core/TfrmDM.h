@@ -25,6 +25,8 @@ struct LogEntry
 
 // The data services shared by every window: the one connection, the shared lookup lists,
 // balances, the fund-flow log, use counters and names typed new. All work on CurrentBook.
+class BulkLedger;
+
 class TfrmDM : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,10 @@ public:
     {
         m_db.run(sql, args...);
     }
+
+    // The bulk run under way, if any: while one is, balances, the log and names go through it.
+    BulkLedger *bulk() const { return m_bulk; }
+    void attachBulk(BulkLedger *bulk) { m_bulk = bulk; }
 
     QString myRetID(const QString &table);
     Money RetAMoney(const QString &account);
@@ -104,11 +110,14 @@ Q_SIGNALS:
 
 private:
     QStringListModel *refilled(LookupKind kind);
+    // True when a bulk run has made sure of the name already; remembers it otherwise.
+    bool knownInBulk(const QString &table, const QString &name);
     void onCommitted(const QStringList &tables);
 
     RunTimeValues &m_values;
     Database m_db;
     std::array<std::unique_ptr<QStringListModel>, LookupKindCount> m_models;
+    BulkLedger *m_bulk = nullptr;
 };
 
 } // namespace orvalo

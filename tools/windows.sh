@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds Orvalo for 64-bit Windows with MinGW-w64 and packs dist/Orvalo-win64.zip.
-#   bash tools/windows.sh          the zip
-#   bash tools/windows.sh --test   the zip, then the logic tests and a cli round under Wine
-# Every library comes from Debian's source packages (Qt Charts from the copy kept beside the
-# sources); the finished toolchain is cached in ~/.cache/orvalo-mingw/<key>, so only the first run
-# builds it.
+# Builds Orvalo for 64-bit Windows with MinGW-w64 and packs dist/Orvalo-win64.zip and the installer
+# dist/Orvalo-Setup.exe.
+#   bash tools/windows.sh          the zip and the installer
+#   bash tools/windows.sh --test   the same, then the proof under Wine (tools/windows-test.sh)
+# Every library comes from Debian's source packages, except Qt Charts, whose Debian tarball is not
+# served: its release tarball from the Qt archive, given by path in ORVALO_QTCHARTS_TARBALL or
+# downloaded, and checked against the checksum below. The finished toolchain is cached in
+# ~/.cache/orvalo-mingw/<key>, so only the first run builds it.
 set -euo pipefail
 { # read whole before running, so that editing the script never changes a run in progress
 cd "$(dirname "$0")/.."
@@ -14,9 +16,9 @@ want_test=0
 
 # --- machine packages -------------------------------------------------------------------------
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-          dpkg-dev autoconf automake libtool pkg-config cmake ninja-build make zip tcl
-          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n unicode-data fonts-noto-cjk)
-[ "$want_test" = 1 ] && packages+=(wine64 wine xvfb poppler-utils unzip)
+          dpkg-dev autoconf automake libtool pkg-config cmake ninja-build make zip tcl curl xz-utils nsis
+          python3 locales qt6-base-dev qt6-base-dev-tools qt6-translations-l10n unicode-data fonts-noto-cjk)
+[ "$want_test" = 1 ] && packages+=(wine64 wine xvfb poppler-utils unzip openbox xdotool imagemagick)
 if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   # Sources of the same suite, for apt-get source.
   printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
@@ -51,9 +53,78 @@ export PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig:/usr/$triple/lib/pkgconfig"
 unset PKG_CONFIG_PATH
 
 log() { printf '\n== %s  %s\n' "$(date +%T)" "$*"; }
+# A stage's recipe, when it changed within the same versions: a cached stage built by an older
+# recipe is built again, the others stay (an empty mark is the first recipe's).
+recipe() {
+  case "$1" in
+    xlsxwriter | freexl) echo "unicode-paths-1" ;;
+    *) echo "1" ;;
+  esac
+}
 # WINDOWS_STAGES limits a run to the named toolchain stages (for working on the recipe).
-done_stage() { [ -f "$root/.done-$1" ] || { [ -n "${WINDOWS_STAGES:-}" ] && [[ " $WINDOWS_STAGES " != *" $1 "* ]]; }; }
-mark() { touch "$root/.done-$1"; }
+done_stage() {
+  { [ -f "$root/.done-$1" ] && [ "$(cat "$root/.done-$1")" = "$(recipe "$1")" -o ! -s "$root/.done-$1" -a "$(recipe "$1")" = 1 ]; } \
+    || { [ -n "${WINDOWS_STAGES:-}" ] && [[ " $WINDOWS_STAGES " != *" $1 "* ]]; }
+}
+# The time each stage of this run took, printed at its end.
+stage_times=()
+stage_started=$(date +%s)
+begin() { stage_started=$(date +%s); log "$@"; }
+mark() {
+  recipe "$1" > "$root/.done-$1"
+  stage_times+=("$1 $(( $(date +%s) - stage_started )) s")
+}
+print_stage_times() {
+  log "stage times of this run"
+  printf '  %s\n' "${stage_times[@]}" "total $(( $(date +%s) - run_started )) s"
+}
+run_started=$(date +%s)
+
+# --- Qt Charts' source: found before anything is built, so a run that cannot have it stops at once
+qtcharts_name=qtcharts-everywhere-src-6.4.2.tar.xz
+qtcharts_sha256=7a93cef9290e1c534c8449bfb3058a741a175c604b3f5254ed3cbafad57567ae
+qtcharts_url="https://download.qt.io/archive/qt/6.4/6.4.2/submodules/$qtcharts_name"
+sha256_is() { [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$2" ]; }
+# Prints the path of a checked tarball; downloads it into $src when no copy is at hand.
+find_qtcharts() {
+  local given="${ORVALO_QTCHARTS_TARBALL:-}" place
+  if [ -n "$given" ]; then
+    [ -f "$given" ] || { echo "ORVALO_QTCHARTS_TARBALL names no file: $given" >&2; return 1; }
+    sha256_is "$given" "$qtcharts_sha256" || {
+      echo "ORVALO_QTCHARTS_TARBALL is not Qt Charts 6.4.2's release tarball (SHA-256 differs): $given" >&2
+      return 1
+    }
+    printf '%s\n' "$given"
+    return 0
+  fi
+  for place in "$src/$qtcharts_name" "$repo/../shared/vendor/$qtcharts_name"; do
+    if [ -f "$place" ] && sha256_is "$place" "$qtcharts_sha256"; then
+      printf '%s\n' "$place"
+      return 0
+    fi
+  done
+  echo "downloading $qtcharts_url" >&2
+  if curl -fsSL --retry 2 --connect-timeout 20 -o "$src/$qtcharts_name.part" "$qtcharts_url" \
+     && sha256_is "$src/$qtcharts_name.part" "$qtcharts_sha256"; then
+    mv "$src/$qtcharts_name.part" "$src/$qtcharts_name"
+    printf '%s\n' "$src/$qtcharts_name"
+    return 0
+  fi
+  rm -f "$src/$qtcharts_name.part"
+  cat >&2 <<MESSAGE
+Qt Charts 6.4.2's source could not be had: the download failed or did not match its checksum.
+Copy $qtcharts_name onto this machine (from
+$qtcharts_url
+on a machine with the network; its SHA-256 must be $qtcharts_sha256)
+and run again with
+  ORVALO_QTCHARTS_TARBALL=/path/to/$qtcharts_name bash tools/windows.sh
+MESSAGE
+  return 1
+}
+if ! done_stage qtcharts; then
+  qtcharts_tarball="$(find_qtcharts)" || exit 1
+  echo "Qt Charts from $qtcharts_tarball (SHA-256 $qtcharts_sha256)"
+fi
 
 # Unpacks a Debian source package (with its patches) into $src once; prints its folder.
 unpack() {
@@ -85,7 +156,7 @@ autoconf_win=(--host=$triple --build="$(gcc -dumpmachine)" --prefix="$deps" --di
 
 # --- Qt: the modules Orvalo links, nothing else -----------------------------------------------
 if ! done_stage qtbase; then
-  log "Qt base (the longest step: about an hour on two cores)"
+  begin "Qt base (the longest step)"
   dir="$(unpack qt6-base)"
   rm -rf "$work/qtbase" && mkdir -p "$work/qtbase"
   (cd "$work/qtbase" && "$dir/configure" -xplatform win32-g++ -qt-host-path /usr \
@@ -104,7 +175,7 @@ fi
 
 # --- the libraries, static, each from its Debian source -------------------------------------------
 if ! done_stage openssl; then
-  log "OpenSSL's libcrypto (SQLCipher's cipher, as on Debian)"
+  begin "OpenSSL's libcrypto (SQLCipher's cipher, as on Debian)"
   dir="$(unpack openssl)"
   rm -rf "$work/openssl" && cp -a "$dir" "$work/openssl"
   (cd "$work/openssl" && ./Configure mingw64 --cross-compile-prefix=$triple- --prefix="$deps" --libdir=lib \
@@ -115,7 +186,7 @@ if ! done_stage openssl; then
 fi
 
 if ! done_stage sqlcipher; then
-  log "SQLCipher"
+  begin "SQLCipher"
   dir="$(unpack sqlcipher)"
   rm -rf "$work/sqlcipher" && mkdir -p "$work/sqlcipher"
   # The flags Debian builds it with, so that books behave the same on both systems. The target's
@@ -135,7 +206,7 @@ if ! done_stage sqlcipher; then
 fi
 
 if ! done_stage sodium; then
-  log "libsodium"
+  begin "libsodium"
   dir="$(unpack libsodium)"
   rm -rf "$work/sodium" && cp -a "$dir" "$work/sodium"
   (cd "$work/sodium" && ./autogen.sh -s >/dev/null 2>&1 && ./configure "${autoconf_win[@]}" >/dev/null \
@@ -156,7 +227,7 @@ cmake_library() {
 }
 
 if ! done_stage libzip; then
-  log "libzip"
+  begin "libzip"
   cmake_library libzip "$(unpack libzip)" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
     -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
@@ -164,19 +235,22 @@ if ! done_stage libzip; then
 fi
 
 if ! done_stage xlsxwriter; then
-  log "libxlsxwriter"
-  cmake_library xlsxwriter "$(unpack libxlsxwriter)" -DUSE_SYSTEM_MINIZIP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+  begin "libxlsxwriter, with its Unicode file names"
+  rm -rf "$work/xlsxwriter-src" && cp -a "$(unpack libxlsxwriter)" "$work/xlsxwriter-src"
+  patch -s -d "$work/xlsxwriter-src" -p1 < "$repo/tools/windows/libxlsxwriter-unicode-paths.patch"
+  cmake_library xlsxwriter "$work/xlsxwriter-src" -DUSE_SYSTEM_MINIZIP=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+  rm -rf "$work/xlsxwriter-src"
   mark xlsxwriter
 fi
 
 if ! done_stage jpeg; then
-  log "libjpeg-turbo (for qpdf)"
+  begin "libjpeg-turbo (for qpdf)"
   cmake_library jpeg "$(unpack libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
   mark jpeg
 fi
 
 if ! done_stage qpdf; then
-  log "qpdf"
+  begin "qpdf"
   # qpdf names Windows' Advapi32 as spelled on Windows; MinGW's library is lower case.
   mkdir -p "$deps/lib" && ln -sf /usr/$triple/lib/libadvapi32.a "$deps/lib/libAdvapi32.a"
   # The library alone: its command-line tools want the MinGW runtime DLLs copied beside them.
@@ -192,7 +266,7 @@ if ! done_stage qpdf; then
 fi
 
 if ! done_stage iconv; then
-  log "iconv over the Windows code pages (for FreeXL)"
+  begin "iconv over the Windows code pages (for FreeXL)"
   mkdir -p "$deps/include" "$deps/lib"
   cp "$repo/tools/windows/iconv.h" "$repo/tools/windows/localcharset.h" "$deps/include/"
   $triple-gcc-posix -O2 -c "$repo/tools/windows/iconv.c" -o "$work/iconv.o"
@@ -201,9 +275,10 @@ if ! done_stage iconv; then
 fi
 
 if ! done_stage freexl; then
-  log "FreeXL"
+  begin "FreeXL, with its Unicode file names"
   dir="$(unpack freexl)"
   rm -rf "$work/freexl" && cp -a "$dir" "$work/freexl"
+  patch -s -d "$work/freexl" -p1 < "$repo/tools/windows/freexl-unicode-paths.patch"
   (cd "$work/freexl" && autoreconf -fi >/dev/null 2>&1 && ./configure "${autoconf_win[@]}" \
       CPPFLAGS="-I$deps/include" LDFLAGS="-L$deps/lib" LIBS="-liconv" >/dev/null \
    && make -j"$jobs" >/dev/null && make install >/dev/null)
@@ -218,15 +293,15 @@ if ! done_stage freexl; then
 fi
 
 if ! done_stage gtest; then
-  log "GoogleTest"
+  begin "GoogleTest"
   cmake_library gtest "$(unpack googletest)" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
   mark gtest
 fi
 
 if ! done_stage qtcharts; then
-  log "Qt Charts"
+  begin "Qt Charts"
   rm -rf "$work/qtcharts" && mkdir -p "$work/qtcharts"
-  tar -xJf "$repo/../shared/vendor/qtcharts-everywhere-src-6.4.2.tar.xz" -C "$work/qtcharts"
+  tar -xJf "$qtcharts_tarball" -C "$work/qtcharts"
   cmake -S "$work/qtcharts/qtcharts-everywhere-src-6.4.2" -B "$work/qtcharts/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$qt" \
     -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >/dev/null
@@ -243,6 +318,7 @@ fi
 printf '#!/bin/sh\nexec pkg-config --static "$@"\n' > "$root/pkg-config-static"
 chmod +x "$root/pkg-config-static"
 build="$repo/build-win64"
+orvalo_started=$(date +%s)
 log "Orvalo for Windows"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DORVALO_TESTS=$([ "$want_test" = 1 ] && echo ON || echo OFF) \
@@ -290,6 +366,22 @@ mkdir -p "$repo/dist"
 rm -f "$repo/dist/Orvalo-win64.zip"
 (cd "$package" && zip -qr -9 "$repo/dist/Orvalo-win64.zip" Orvalo)
 log "dist/Orvalo-win64.zip: $(du -h "$repo/dist/Orvalo-win64.zip" | cut -f1)"
+
+# --- the installer ----------------------------------------------------------------------------------
+# The uninstaller deletes exactly the files installed, then the folders they leave empty; Backup\
+# stays out of the list (it is the user's, as Data\ is).
+files="$work/uninstall-files.nsh"
+(cd "$folder" && find . -type f | LC_ALL=C sort | sed 's#^\./##; s#/#\\#g' | while IFS= read -r f; do
+   printf '  Delete "$INSTDIR\\%s"\n' "$f"; done
+ cd "$folder" && find . -mindepth 1 -type d ! -path ./Backup | LC_ALL=C sort -r | sed 's#^\./##; s#/#\\#g' \
+   | while IFS= read -r d; do printf '  RMDir "$INSTDIR\\%s"\n' "$d"; done) > "$files"
+rm -f "$repo/dist/Orvalo-Setup.exe"
+makensis -V2 -INPUTCHARSET UTF8 -DSOURCE="$folder" -DFILES="$files" -DOUTFILE="$repo/dist/Orvalo-Setup.exe" \
+  "$repo/tools/windows/Orvalo.nsi"
+log "dist/Orvalo-Setup.exe: $(du -h "$repo/dist/Orvalo-Setup.exe" | cut -f1)"
+stage_started=$orvalo_started
+stage_times+=("Orvalo, the zip and the installer $(( $(date +%s) - orvalo_started )) s")
+print_stage_times
 
 [ "$want_test" = 1 ] || exit 0
 exec bash "$repo/tools/windows-test.sh" "$build" "$folder" "$root"

@@ -3,6 +3,7 @@
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/QtTranslations.h"
+#include "core/ui/platform/Look.h"
 #include "update/TfrmUpdate.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ QString UpdateApp::lockPath()
 bool UpdateApp::start()
 {
     installQtTranslations();
+    useCommonLook();
     m_lock.setStaleLockTime(0);
     if (!m_lock.tryLock(0)) {
         Messages::warning(nullptr, QStringLiteral("Orvalo升级程序 已经打开了！"), QStringLiteral("警告"));

@@ -14,16 +14,10 @@ namespace orvalo::platform {
 // The file name of one of the program's executables ("Account" or "Account.exe").
 QString executableName(const QString &base);
 
-// Text in GB18030 (bills saved by Chinese Windows programs), strictly: nothing when a byte sequence
-// is not GB18030. Linux's Qt decodes it through ICU, Windows through its own code page 54936.
-std::optional<QString> decodeGb18030(QByteArrayView bytes);
-
-// The bytes for path that a library opening files with the C library's fopen() takes (FreeXL).
-QByteArray fopenPath(const QString &path);
-
-// The bytes for path that libzip and libxlsxwriter take (UTF-8 on Windows, the file system's
-// encoding elsewhere).
-QByteArray zipPath(const QString &path);
+// The bytes for path that the C libraries (libzip, libxlsxwriter, FreeXL) take: UTF-8 on Windows,
+// where the libraries as built here open files through their UTF-16 names, the file system's
+// encoding elsewhere.
+QByteArray libraryPath(const QString &path);
 
 // True where programs receive their arguments and environment as bytes, which must then be UTF-8;
 // Windows hands them over as UTF-16, which Qt reads itself.

@@ -1,7 +1,6 @@
 #include "core/platform/Platform.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,23 +40,7 @@ QByteArray windowlessQtPlatform()
     return QByteArrayLiteral("offscreen");
 }
 
-std::optional<QString> decodeGb18030(QByteArrayView bytes)
-{
-    QStringDecoder gb("GB18030");
-    if (!gb.isValid())
-        return std::nullopt;
-    QString text = gb(bytes);
-    if (gb.hasError())
-        return std::nullopt;
-    return text;
-}
-
-QByteArray fopenPath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-QByteArray zipPath(const QString &path)
+QByteArray libraryPath(const QString &path)
 {
     return QFile::encodeName(path);
 }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <fcntl.h>
-#include <climits>
 #include <io.h>
 #include <memory>
 #include <stdexcept>
@@ -109,34 +108,7 @@ QByteArray windowlessQtPlatform()
     return QByteArrayLiteral("windows");
 }
 
-std::optional<QString> decodeGb18030(QByteArrayView bytes)
-{
-    constexpr UINT Gb18030 = 54936;
-    if (bytes.isEmpty())
-        return QString();
-    if (bytes.size() > INT_MAX)
-        return std::nullopt;
-    const int units = MultiByteToWideChar(Gb18030, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
-    if (units <= 0)
-        return std::nullopt;
-    QString text(units, Qt::Uninitialized);
-    MultiByteToWideChar(Gb18030, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
-                        reinterpret_cast<wchar_t *>(text.data()), units);
-    return text;
-}
-
-QByteArray fopenPath(const QString &path)
-{
-    // fopen() takes the ANSI code page; the short name reaches a file whose name it cannot spell.
-    const std::wstring full = native(path);
-    std::wstring shortName(MAX_PATH, L'\0');
-    const DWORD length = GetShortPathNameW(full.c_str(), shortName.data(), DWORD(shortName.size()));
-    if (length > 0 && length < shortName.size())
-        return QString::fromWCharArray(shortName.c_str(), int(length)).toLocal8Bit();
-    return QDir::toNativeSeparators(path).toLocal8Bit();
-}
-
-QByteArray zipPath(const QString &path)
+QByteArray libraryPath(const QString &path)
 {
     return QDir::toNativeSeparators(path).toUtf8();
 }

@@ -66,7 +66,10 @@ qint64 OpenAmounts::post(const QString &date, const QString &name, Money amount,
                          const QString &member, const QString &remark, const QString &event)
 {
     Database &db = m_dm.db();
-    Transaction tx(db);
+    // A bulk run is one transaction whose failure takes everything back: no savepoint per row.
+    std::optional<Transaction> tx;
+    if (!m_dm.bulk())
+        tx.emplace(db);
     move(account, amount, false);
     db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, RMoney, AName, FName, Remark) "
                           "VALUES (?, ?, ?, ?, 0, ?, ?, ?)")
@@ -75,7 +78,8 @@ qint64 OpenAmounts::post(const QString &date, const QString &name, Money amount,
     db.touch(m_kind.table);
     const qint64 id = db.lastInsertId();
     log({id, date, name, amount, Money(), account, member, remark}, event, false);
-    tx.commit();
+    if (tx)
+        tx->commit();
     return id;
 }
 

@@ -1,5 +1,6 @@
 #include "entries/logic/Postings.h"
 
+#include "core/BulkLedger.h"
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
@@ -88,8 +89,14 @@ qint64 Postings::save(const PostingInput &raw)
 qint64 Postings::post(const Row &row, const QString &event)
 {
     Database &db = m_dm.db();
-    Transaction tx(db);
+    // A bulk run is one transaction whose failure takes everything back: no savepoint per row.
+    BulkLedger *bulk = m_dm.bulk();
+    std::optional<Transaction> tx;
+    if (!bulk)
+        tx.emplace(db);
     move(row.account, row.amount, false);
+    if (bulk)
+        bulk->rowAdded(m_kind.table, row.date, row.category, row.amount, row.account, row.member);
     db.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, AName, FName, Remark) VALUES (?, ?, ?, ?, ?, ?, ?)")
                .arg(m_kind.table, m_kind.dateColumn, m_kind.nameColumn, m_kind.moneyColumn),
            m_dm.book(), row.date, row.category, row.amount, row.account, row.member, row.remark);
@@ -97,7 +104,8 @@ qint64 Postings::post(const Row &row, const QString &event)
     Row posted = row;
     posted.id = db.lastInsertId();
     log(posted, event, false);
-    tx.commit();
+    if (tx)
+        tx->commit();
     return posted.id;
 }
 

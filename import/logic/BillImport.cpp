@@ -4,7 +4,7 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
-#include "entries/logic/Postings.h"
+#include "entries/logic/BulkBooking.h"
 #include "import/logic/BillSettings.h"
 
 #include <QHash>
@@ -234,7 +234,7 @@ BillImport::Result BillImport::run(const Preview &preview, const Progress &progr
     // Stopped before the commit, the transaction rolls back: nothing stays booked.
     const auto stop = [&] { return progress && !progress(done++, total); };
     Database &db = m_dm.db();
-    Transaction tx(db);
+    BulkBooking booking(m_dm);
     for (const BillLine &line : preview.lines) {
         if (stop())
             return {.cancelled = true};
@@ -247,8 +247,8 @@ BillImport::Result BillImport::run(const Preview &preview, const Progress &progr
         }
         const PostingKind &kind = line.income ? PostingKind::income() : PostingKind::expense();
         try {
-            const qint64 id = Postings(m_dm, kind).importRow(
-                {line.trade.date, line.category, line.amount.toPlain(), line.account, line.member, line.remark});
+            const qint64 id = booking.importPosting(
+                kind, {line.trade.date, line.category, line.amount.toPlain(), line.account, line.member, line.remark});
             db.run(QStringLiteral("INSERT INTO UBill (BName, theSource, theNo, theT, theID) VALUES (?, ?, ?, ?, ?)"),
                    m_dm.book(), source, key, kind.table, id);
         } catch (const ValidationError &e) {
@@ -257,7 +257,7 @@ BillImport::Result BillImport::run(const Preview &preview, const Progress &progr
         ++result.booked;
     }
     db.touch(QStringLiteral("UBill"));
-    tx.commit();
+    booking.commit();
     return result;
 }
 

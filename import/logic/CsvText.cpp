@@ -1,6 +1,6 @@
 #include "import/logic/CsvText.h"
 
-#include "core/platform/Platform.h"
+#include "core/Gb18030.h"
 #include "import/logic/WorkbookSheet.h"
 
 #include <QStringDecoder>
@@ -18,7 +18,7 @@ QString decode(const QByteArray &bytes)
         if (!utf8.hasError())
             return text;
     }
-    return platform::decodeGb18030(view).value_or(QString());
+    return gb18030::decode(view).value_or(QString());
 }
 
 void parse(const QString &text, const std::function<void(Record &&)> &take)

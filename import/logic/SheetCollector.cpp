@@ -38,10 +38,27 @@ void SheetCollector::spend(qint64 bytes)
         throw WorkbookError(WorkbookReader::tooLargeMessage());
 }
 
+void SheetCollector::passRowsBefore(int row)
+{
+    if (!m_sink || m_rows.empty() || m_rows.begin()->first == row)
+        return;
+    if (m_rows.begin()->first > row)
+        throw Unordered{};
+    auto node = m_rows.extract(m_rows.begin());
+    m_bytes = 0;
+    m_sink({node.key(), std::move(node.mapped().cells), std::move(node.mapped().uncomputed)});
+}
+
+void SheetCollector::finish()
+{
+    passRowsBefore(WorkbookLimits::Rows + 1);
+}
+
 SheetCollector::Row &SheetCollector::rowAt(int row, int column)
 {
     if (row < 1 || row > WorkbookLimits::Rows || column < 0 || column >= WorkbookLimits::Columns)
         throw WorkbookError(WorkbookReader::damagedMessage());
+    passRowsBefore(row);
     const auto found = m_rows.find(row);
     if (found != m_rows.end())
         return found->second;
@@ -57,6 +74,7 @@ void SheetCollector::put(int row, int column, const QString &text)
         throw WorkbookError(WorkbookReader::damagedMessage());
     if (text.isEmpty())
         return;
+    passRowsBefore(row);
     // Counted before anything is allocated for it.
     const qsizetype have = m_rows.count(row) ? m_rows.at(row).cells.size() : 0;
     spend(TextOverhead + 2 * text.size() + (column >= have ? (column + 1 - have) * SlotBytes : 0));

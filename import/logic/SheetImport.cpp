@@ -5,8 +5,12 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "debts/logic/OpenAmounts.h"
+#include "entries/logic/BulkBooking.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
+#include "import/logic/SheetCollector.h"
+#include "import/logic/SheetStream.h"
+#include "import/logic/WorkbookReader.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -51,15 +55,74 @@ QString readDate(const QString &text)
 
 } // namespace
 
-SheetImport::Checked SheetImport::check(const WorkbookSheet &sheet) const
+SheetImport::Columns SheetImport::columnsOf(const QStringList &headings) const
 {
-    std::array<int, ImportKind::PartCount> columns{};
+    WorkbookSheet sheet;
+    sheet.headings = headings;
+    Columns columns{};
     for (Part p : m_kind.hintOrder) {
         columns[p] = sheet.column(m_kind.headings[p]);
         if (columns[p] < 0)
             refuse(QStringLiteral("heading"),
                    QStringLiteral("EXCEL表格头部缺少“%1”！").arg(m_kind.headings[p]));
     }
+    return columns;
+}
+
+SheetImport::Row SheetImport::checkRow(const SheetRow &sheetRow, const Columns &columns) const
+{
+    Row row{sheetRow.number, {}};
+    for (Part p : m_kind.hintOrder) {
+        const QString heading = m_kind.headings[p];
+        const QString value = sheetRow.cell(columns[p]);
+        QString &out = row.parts[p];
+        // A formula the sheet never computed has no value to book: 0 or empty would be a guess.
+        if (sheetRow.uncomputed.contains(columns[p]))
+            refuse(QStringLiteral("formula"),
+                   rowText(row.number, heading, value, QStringLiteral("是没有计算结果的公式！")));
+        switch (p) {
+        case Part::Date:
+            out = value.trimmed();
+            if (out.isEmpty())
+                refuse(QStringLiteral("date"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
+            out = readDate(out);
+            if (out.isEmpty())
+                refuse(QStringLiteral("date"),
+                       rowText(row.number, heading, value, QStringLiteral("不是正确的日期（yyyy-mm-dd）！")));
+            break;
+        case Part::Amount: {
+            out = value.trimmed().isEmpty() ? QStringLiteral("0") : value.trimmed();
+            bool tooLarge = false;
+            if (!Money::parse(out, &tooLarge)) {
+                // Too many decimals is no amount; only too many whole digits leaves the range.
+                const bool outOfRange = tooLarge && out.section(QLatin1Char('.'), 0, 0).count(QRegularExpression(
+                                                        QStringLiteral("\\d"))) > Money::MaxIntegerDigits;
+                refuse(QStringLiteral("amount"),
+                       rowText(row.number, heading, value,
+                               outOfRange ? QStringLiteral("超出了金额的范围！") : QStringLiteral("不是正确的金额！")));
+            }
+            break;
+        }
+        case Part::Remark:
+            out = cut(value, TextLimits::ImportedRemark);
+            break;
+        default:
+            out = value.trimmed();
+            if (out.isEmpty())
+                refuse(QStringLiteral("name"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
+            // Cut, two different names could become one (two bank accounts merged).
+            if (out.toUcs4().size() > TextLimits::Name)
+                refuse(QStringLiteral("name"), rowText(row.number, heading, value,
+                                                       QStringLiteral("长度不能大于%1！").arg(TextLimits::Name)));
+            break;
+        }
+    }
+    return row;
+}
+
+SheetImport::Checked SheetImport::check(const WorkbookSheet &sheet) const
+{
+    const Columns columns = columnsOf(sheet.headings);
     Checked result;
     result.rows.reserve(sheet.rows.size());
     for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
@@ -70,58 +133,22 @@ SheetImport::Checked SheetImport::check(const WorkbookSheet &sheet) const
                     result.endedAt = sheetRow.number;
             break;
         }
-        Row row{sheetRow.number, {}};
-        for (Part p : m_kind.hintOrder) {
-            const QString heading = m_kind.headings[p];
-            const QString value = sheetRow.cell(columns[p]);
-            QString &out = row.parts[p];
-            // A formula the sheet never computed has no value to book: 0 or empty would be a guess.
-            if (sheetRow.uncomputed.contains(columns[p]))
-                refuse(QStringLiteral("formula"),
-                       rowText(row.number, heading, value, QStringLiteral("是没有计算结果的公式！")));
-            switch (p) {
-            case Part::Date:
-                out = value.trimmed();
-                if (out.isEmpty())
-                    refuse(QStringLiteral("date"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
-                out = readDate(out);
-                if (out.isEmpty())
-                    refuse(QStringLiteral("date"),
-                           rowText(row.number, heading, value, QStringLiteral("不是正确的日期（yyyy-mm-dd）！")));
-                break;
-            case Part::Amount: {
-                out = value.trimmed().isEmpty() ? QStringLiteral("0") : value.trimmed();
-                bool tooLarge = false;
-                if (!Money::parse(out, &tooLarge)) {
-                    // Too many decimals is no amount; only too many whole digits leaves the range.
-                    const bool outOfRange = tooLarge && out.section(QLatin1Char('.'), 0, 0).count(QRegularExpression(
-                                                            QStringLiteral("\\d"))) > Money::MaxIntegerDigits;
-                    refuse(QStringLiteral("amount"),
-                           rowText(row.number, heading, value,
-                                   outOfRange ? QStringLiteral("超出了金额的范围！") : QStringLiteral("不是正确的金额！")));
-                }
-                break;
-            }
-            case Part::Remark:
-                out = cut(value, TextLimits::ImportedRemark);
-                break;
-            default:
-                out = value.trimmed();
-                if (out.isEmpty())
-                    refuse(QStringLiteral("name"), rowText(row.number, heading, value, QStringLiteral("不能为空！")));
-                // Cut, two different names could become one (two bank accounts merged).
-                if (out.toUcs4().size() > TextLimits::Name)
-                    refuse(QStringLiteral("name"), rowText(row.number, heading, value,
-                                                           QStringLiteral("长度不能大于%1！").arg(TextLimits::Name)));
-                break;
-            }
-        }
-        result.rows.append(std::move(row));
+        result.rows.append(checkRow(sheetRow, columns));
     }
     return result;
 }
 
 void SheetImport::book(const Row &r)
+{
+    try {
+        bookUnchecked(r);
+    } catch (const ValidationError &e) {
+        // The engine's own refusal (two equal accounts, a balance out of range): nothing stays booked.
+        refuse(e.field, QStringLiteral("第 %1 行：%2").arg(r.number).arg(e.message));
+    }
+}
+
+void SheetImport::bookUnchecked(const Row &r)
 {
     switch (m_kind.id) {
     case ImportKind::Income:
@@ -155,20 +182,91 @@ SheetImport::Result SheetImport::run(const WorkbookSheet &sheet, const Progress 
     qint64 done = 0;
     if (progress && !progress(done, total))
         return {.cancelled = true};
-    Transaction tx(m_dm.db());
+    BulkBooking booking(m_dm);
     for (const Row &row : checked.rows) {
-        try {
-            book(row);
-        } catch (const ValidationError &e) {
-            // The engine's own refusal (two equal accounts, a balance out of range): nothing stays booked.
-            refuse(e.field, QStringLiteral("第 %1 行：%2").arg(row.number).arg(e.message));
-        }
+        book(row);
         // Stopped before the commit, the transaction rolls back: nothing stays booked.
         if (progress && !progress(++done, total))
             return {.cancelled = true};
     }
-    tx.commit();
+    booking.commit();
     return {int(checked.rows.size()), checked.endedAt};
+}
+
+SheetImport::Result SheetImport::runFile(const QString &path, const Progress &progress)
+{
+    try {
+        return streamed(path, progress);
+    } catch (const SheetCollector::Unordered &) {
+        // Rows out of order cannot be booked as they come: the whole sheet is read and booked instead.
+        return run(WorkbookReader::readSheet1(path), progress);
+    }
+}
+
+// As run(), reading and booking side by side. A refusal stops the booking; the rest is still read and
+// checked, so the refusal reported is the one run() reports: the file's fault first, then the first
+// row that fails its check, then the first the engines refuse.
+SheetImport::Result SheetImport::streamed(const QString &path, const Progress &progress)
+{
+    SheetStream stream(path);
+    std::optional<Columns> columns;
+    std::optional<ValidationError> checkRefusal, engineRefusal;
+    int expected = 0; // the row number the data goes on with
+    int blank = 0;    // the blank row that ended the data
+    Result result;
+    if (progress && !progress(0, 0))
+        return {.cancelled = true};
+    std::optional<BulkBooking> booking(std::in_place, m_dm);
+    SheetRow sheetRow;
+    while (stream.next(sheetRow)) {
+        if (!columns) {
+            if (!sheetRow.isBlank()) {
+                columns = columnsOf(sheetRow.cells);
+                expected = sheetRow.number + 1;
+            }
+            continue;
+        }
+        // A row number passed over is a blank row.
+        if (blank == 0 && (sheetRow.number > expected || sheetRow.isBlank()))
+            blank = sheetRow.number > expected ? expected : sheetRow.number;
+        if (blank > 0) {
+            if (!sheetRow.isBlank() && result.endedAt == 0)
+                result.endedAt = blank;
+            continue;
+        }
+        expected = sheetRow.number + 1;
+        if (checkRefusal)
+            continue;
+        Row row;
+        try {
+            row = checkRow(sheetRow, *columns);
+        } catch (const ValidationError &e) {
+            checkRefusal = e;
+            booking.reset();
+            continue;
+        }
+        if (engineRefusal)
+            continue;
+        try {
+            book(row);
+        } catch (const ValidationError &e) {
+            engineRefusal = e;
+            booking.reset();
+            continue;
+        }
+        ++result.count;
+        // Stopped before the commit, the transaction rolls back: nothing stays booked.
+        if (progress && !progress(result.count, 0))
+            return {.cancelled = true};
+    }
+    if (!columns)
+        columnsOf({});
+    if (checkRefusal)
+        throw *checkRefusal;
+    if (engineRefusal)
+        throw *engineRefusal;
+    booking->commit();
+    return result;
 }
 
 QString SheetImport::Result::message() const

@@ -45,9 +45,19 @@ public:
     Checked check(const WorkbookSheet &sheet) const;
     // The progress is told of every row booked; when it answers false the run stops and books nothing.
     Result run(const WorkbookSheet &sheet, const Progress &progress = {});
+    // The same for a workbook file, its rows booked as they are read, never all held at once; the same
+    // rows booked, the same refusals. The progress's total is 0: the rows are not counted before.
+    Result runFile(const QString &path, const Progress &progress = {});
 
 private:
+    using Columns = std::array<int, ImportKind::PartCount>;
+    // The column of each part; refused when a heading is missing.
+    Columns columnsOf(const QStringList &headings) const;
+    Row checkRow(const SheetRow &row, const Columns &columns) const;
+    Result streamed(const QString &path, const Progress &progress);
+    // Refusals name the row.
     void book(const Row &row);
+    void bookUnchecked(const Row &row);
 
     TfrmDM &m_dm;
     const ImportKind &m_kind;

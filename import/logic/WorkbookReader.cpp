@@ -1,6 +1,7 @@
 #include "import/logic/WorkbookReader.h"
 
 #include "import/logic/LegacyWorkbook.h"
+#include "import/logic/SheetCollector.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -10,6 +11,7 @@ namespace orvalo {
 
 namespace {
 WorkbookSheet readSheet1Unguarded(const QString &path);
+bool isXlsx(const QString &path);
 } // namespace
 
 namespace WorkbookReader {
@@ -43,9 +45,33 @@ WorkbookSheet readSheet1(const QString &path)
     return guarded([&] { return readSheet1Unguarded(path); });
 }
 
+void streamSheet1(const QString &path, const std::function<void(SheetRow &&row)> &sink)
+{
+    guarded([&] {
+        if (isXlsx(path)) {
+            SheetCollector collector(sink);
+            readXlsxSheet(path, QStringLiteral("Sheet1"), collector);
+            return;
+        }
+        WorkbookSheet sheet = readSheet1Unguarded(path);
+        if (sheet.headings.isEmpty())
+            return;
+        const int first = sheet.rows.isEmpty() ? 1 : sheet.rows.first().number;
+        sink({first - 1, std::move(sheet.headings), {}});
+        for (SheetRow &row : sheet.rows)
+            sink(std::move(row));
+    });
+}
+
 } // namespace WorkbookReader
 
 namespace {
+
+bool isXlsx(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
 
 WorkbookSheet readSheet1Unguarded(const QString &path)
 {

@@ -2,6 +2,8 @@
 
 #include "import/logic/WorkbookSheet.h"
 
+#include <functional>
+
 namespace orvalo {
 
 // Reads the sheet "Sheet1" of a workbook: an .xlsx (a zip of XML) or an .xls (a compound
@@ -9,6 +11,10 @@ namespace orvalo {
 namespace WorkbookReader {
 
 WorkbookSheet readSheet1(const QString &path);
+// The rows of "Sheet1" with any cell, heading row first, given to the sink in order as they are read:
+// an .xlsx is never held whole (one that is not in row order throws SheetCollector::Unordered); an
+// .xls is read whole within its limits, then given row by row. Throws WorkbookError.
+void streamSheet1(const QString &path, const std::function<void(SheetRow &&row)> &sink);
 
 QString damagedMessage();
 QString tooLargeMessage();
@@ -35,6 +41,8 @@ auto guarded(Read read) -> decltype(read())
 
 // The two formats; each throws WorkbookError. An .xlsx sheet named "" is the workbook's first.
 WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName);
+class SheetCollector;
+void readXlsxSheet(const QString &path, const QString &sheetName, SheetCollector &collector);
 WorkbookSheet readXlsSheet(const QString &path, const QString &sheetName);
 
 } // namespace orvalo

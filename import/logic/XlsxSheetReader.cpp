@@ -412,12 +412,19 @@ QString cellText(const Cell &c, const QStringList &strings, const QList<NumberFo
 
 WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
 {
+    SheetCollector collector;
+    readXlsxSheet(path, sheetName, collector);
+    return collector.sheet();
+}
+
+void readXlsxSheet(const QString &path, const QString &sheetName, SheetCollector &collector)
+{
     // Our own check of the archive's directory in place of libzip's consistency check, which
     // refuses archives every spreadsheet program opens (local headers differing in their time or
     // version from the directory, bytes after the end record).
     int error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(platform::zipPath(path).constData(), ZIP_RDONLY, &error));
+        zip_open(platform::libraryPath(path).constData(), ZIP_RDONLY, &error));
     if (!archive)
         damaged();
     ZipDirectory::check(path, archive.get());
@@ -428,7 +435,6 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
     PartStream s(archive.get(), book.sheetPart, WorkbookLimits::SheetBytes);
     if (!s.exists())
         damaged();
-    SheetCollector collector;
     int row = 0;
     Cell cell;
     CellRef previous{0, -1}; // the cell before, in the order the sheet gives them
@@ -500,7 +506,7 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
                 throw WorkbookError(WorkbookReader::tooLargeMessage());
         }
     }
-    return collector.sheet();
+    collector.finish();
 }
 
 } // namespace orvalo

@@ -5,6 +5,7 @@
 #include "core/ValidationError.h"
 #include "debts/logic/OpenAmounts.h"
 #include "entries/logic/PostingInput.h"
+#include "entries/logic/BulkBooking.h"
 #include "entries/logic/Postings.h"
 
 namespace orvalo {
@@ -211,7 +212,7 @@ void Plans::post(const Row &row)
 Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void(int)> &progress)
 {
     Database &db = m_dm.db();
-    Transaction tx(db);
+    BulkBooking booking(m_dm);
     const QString today = m_dm.values().TodayText;
     // Read inside the transaction: another program on the book may have executed or deleted a row
     // since it was listed, and such a row must not be booked again.
@@ -253,7 +254,7 @@ Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void
             progress(i + 1);
     }
     db.touch(QStringLiteral("UPlan"));
-    tx.commit();
+    booking.commit();
     return outcome;
 }
 

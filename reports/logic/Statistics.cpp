@@ -503,18 +503,22 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
     for (const Schema::Aggregate &a : Schema::aggregates())
         if (!level && a.keys.size() == 2 && key == QLatin1String(a.keys.at(1)))
             level = &a;
+    // The groups by pinyin (names that sort alike by the month they first come in), sorted once each
+    // rather than with every row; then the rows in the aggregate's own order.
+    QStringList groups;
+    Statement names = m_dm.db().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE theBook = ? AND theTable = ? "
+                                                       "GROUP BY 1 ORDER BY 1 COLLATE PINYIN, min(theMonth)")
+                                            .arg(key, QLatin1String(level->table)));
+    names.bindAll(m_dm.book(), QLatin1String(c.table));
+    while (names.next())
+        groups << names.text(0);
     Statement st = m_dm.db().prepare(QStringLiteral("SELECT theMonth, %1, %2 FROM %3 WHERE theBook = ? AND theTable = ? "
-                                                    "GROUP BY 1, 2 ORDER BY 2 COLLATE PINYIN, 1")
+                                                    "GROUP BY 1, 2")
                                          .arg(key, splitSum(QStringLiteral("theSum")), QLatin1String(level->table)));
     st.bindAll(m_dm.book(), QLatin1String(c.table));
     QMap<QString, QMap<QString, WideMoney>> sums;
-    QStringList groups; // by pinyin, as they come
-    while (st.next()) {
+    while (st.next())
         sums[st.text(0)][st.text(1)] = WideMoney::fromHalves(st.integer(2), st.integer(3));
-        const QString group = st.text(1);
-        if ((groups.isEmpty() || groups.last() != group) && !groups.contains(group))
-            groups << group;
-    }
     CrossTab t;
     t.months = sums.keys();
     t.groups = groups;

@@ -22,7 +22,7 @@ class Workbook
 {
 public:
     // In constant memory rows go to disk as they are written, so they must come in order.
-    Workbook(const QString &path, bool constantMemory) : m_path(platform::zipPath(path))
+    Workbook(const QString &path, bool constantMemory) : m_path(platform::libraryPath(path))
     {
         lxw_workbook_options options{};
         options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;

@@ -1,7 +1,7 @@
-// The child of the crash test: posts, modifies and deletes income, expenses and transfers, and works
-// on debts, credits and investments (rows, records, amount changes, write-offs), at random on the book
-// "家" of a program folder until it is killed; now and then it backs the database up into the folder
-// HOME/snapshots or restores one of those backups. Before each operation it prints
+// The child of the crash test: posts, modifies and deletes income, expenses and transfers, works on
+// debts, credits and investments (rows, records, amount changes, write-offs) and books up to 200
+// rows in one bulk run, at random on the book "家" of a program folder until it is killed; now and
+// then it backs the database up into the folder HOME/snapshots or restores one of those backups. Before each operation it prints
 // "begin OPERATION EFFECT..." and after its commit "ok OPERATION EFFECT...", each line with one write,
 // so the parent knows what was acknowledged and what may be half way. An effect "TABLE:ID:UNITS"
 // says the row holds that amount afterwards, "TABLE:ID:-" that it is gone; new rows' IDs are known
@@ -18,6 +18,7 @@
 #include "core/TfrmDM.h"
 #include "debts/logic/OpenAmountRecords.h"
 #include "debts/logic/OpenAmounts.h"
+#include "entries/logic/BulkBooking.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
 
@@ -67,6 +68,8 @@ public:
             backup();
         else if (s <= 2 && !m_snapshots.isEmpty())
             restore();
+        else if (s == 3)
+            bulkImport();
         else if (const int t = pick(6); t < 3)
             entry(t);
         else
@@ -174,6 +177,28 @@ private:
                     postings.remove(id);
             });
         }
+    }
+
+    // Many income and expense rows booked in one bulk run, as an import books them: all or none.
+    void bulkImport()
+    {
+        qint64 next[2] = {nextId(QStringLiteral("InTable")), nextId(QStringLiteral("OutTable"))};
+        QList<Effect> effects;
+        QList<std::pair<int, PostingInput>> rows;
+        const int count = 1 + pick(200);
+        for (int i = 0; i < count; ++i) {
+            const int t = pick(2);
+            const qint64 units = between(1, 1000000);
+            effects << Effect{t == 0 ? QStringLiteral("InTable") : QStringLiteral("OutTable"), next[t]++, units};
+            rows.append({t, PostingInput{Day, t == 0 ? QStringLiteral("工资") : QStringLiteral("食品"), plain(units), account(),
+                                         Member, Remark}});
+        }
+        perform(QStringLiteral("import"), effects, [&] {
+            BulkBooking booking(m_dm);
+            for (const auto &[t, input] : rows)
+                booking.importPosting(t == 0 ? PostingKind::income() : PostingKind::expense(), input);
+            booking.commit();
+        });
     }
 
     // The income or expense row a return's profit (or the delete of one) books, when it books one.
@@ -290,12 +315,14 @@ int main(int argc, char *argv[])
     RunTimeValues values;
     values.TodayText = Day;
     TfrmDM dm(values);
-    const ProgramFolder folder(QString::fromLocal8Bit(argv[1]));
+    // Qt's arguments: on Windows argv is in the ANSI code page, which cannot spell every folder.
+    const QStringList arguments = QCoreApplication::arguments();
+    const ProgramFolder folder(arguments[1]);
     dm.openDatabase(folder.databasePath());
     Books(dm).enter(QStringLiteral("家"), QString());
     QStringList snapshots;
     for (int i = 3; i < argc; ++i)
-        snapshots << QString::fromLocal8Bit(argv[i]);
+        snapshots << arguments[i];
     Worker worker(dm, folder, unsigned(std::stoul(argv[2])), snapshots);
     say(QStringLiteral("ready"));
     for (;;)

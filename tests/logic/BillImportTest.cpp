@@ -1,4 +1,5 @@
 #include "core/Books.h"
+#include "core/Gb18030.h"
 #include "core/LedgerCheck.h"
 #include "core/Schema.h"
 #include "core/ValidationError.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -171,15 +171,13 @@ TEST(CsvText, QuotesCommasLineBreaksAndPadding)
 TEST(CsvText, DecodesUtf8WithOrWithoutMarkThenGb18030)
 {
     const QString text = QStringLiteral("交易时间,金额（元）,¥12.50");
-    QStringEncoder gb("GB18030");
-    const QByteArray gbBytes = gb(text);
     EXPECT_EQ(CsvText::decode(text.toUtf8()), text);
     EXPECT_EQ(CsvText::decode("\xEF\xBB\xBF" + text.toUtf8()), text);
-    EXPECT_NE(gbBytes, text.toUtf8());
-    EXPECT_EQ(CsvText::decode(gbBytes), text);
+    EXPECT_EQ(CsvText::decode(gb18030::encode(text).value()), text);
     // A character outside GBK, as GB18030 writes it.
-    const QString rare = QStringLiteral("𠀀商户");
-    EXPECT_EQ(CsvText::decode(gb(rare)), rare);
+    EXPECT_EQ(CsvText::decode("\x95\x32\x82\x36\xC9\xCC\xBB\xA7"), QStringLiteral("𠀀商户"));
+    // Neither UTF-8 nor GB18030.
+    EXPECT_EQ(CsvText::decode("\xBD\xBB\x80"), QString());
 }
 
 TEST_F(BillImportTest, EveryFormatBooksWhatItShouldAndSkipsTheRestWithTheReason)
@@ -544,10 +542,9 @@ TEST_F(BillImportTest, CutAndBrokenBillsAreRefusedWholeNamingTheLine)
     ASSERT_TRUE(alipayFile.open(QIODevice::ReadOnly));
     QByteArray unbalanced = alipayFile.readAll();
     alipayFile.close();
-    QStringEncoder gb("GB18030");
-    const QByteArray field = gb(QStringLiteral(",商品,"));
+    const QByteArray field = gb18030::encode(QStringLiteral(",商品,")).value();
     // Trade 2 of 5 (line 13) opens a quote that is never closed.
-    const QByteArray opened = gb(QStringLiteral(",\"商品,"));
+    const QByteArray opened = gb18030::encode(QStringLiteral(",\"商品,")).value();
     unbalanced.replace(unbalanced.indexOf(field, unbalanced.indexOf(field) + 1), field.size(), opened);
 
     const QString older = write(BillFile::AlipayOlder, AlipayOlderRows.mid(0, 3), QStringLiteral("older"));

@@ -3,7 +3,9 @@
 // kill the book must be sound, hold every acknowledged operation, nothing half done (a restore: the
 // old book or the restored one, whole), every balance must equal its log and every kept record total
 // the sum of its records. ORVALO_CRASH_KILLS sets the number of kills (tools/crash.sh runs a long
-// series).
+// series), ORVALO_CRASH_SEED the seed the test prints: each kill comes after a number of
+// acknowledged operations the seed decides, so a slow machine runs the same operations as a fast
+// one and a seed replays them; only where in the next operation the kill lands is the machine's.
 
 #include "core/Books.h"
 #include "core/LedgerCheck.h"
@@ -262,11 +264,11 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
     bool ok = false;
     const int kills = qEnvironmentVariableIntValue("ORVALO_CRASH_KILLS", &ok);
     const int total = ok && kills > 0 ? kills : 12;
-    const unsigned seed = unsigned(qEnvironmentVariableIntValue("ORVALO_CRASH_SEED", &ok));
-    std::mt19937 random(ok ? seed : std::random_device()());
-    const unsigned firstSeed = random();
-    random.seed(firstSeed);
-    SCOPED_TRACE("ORVALO_CRASH_SEED=" + std::to_string(firstSeed));
+    const unsigned given = qEnvironmentVariable("ORVALO_CRASH_SEED").toUInt(&ok);
+    const unsigned seed = ok ? given : std::random_device()();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("ORVALO_CRASH_SEED=" + std::to_string(seed));
+    std::cout << "[ crash    ] ORVALO_CRASH_SEED=" << seed << '\n';
 
     TestFolder folder;
     folder.addBook("家");
@@ -275,10 +277,13 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
     folder.dm().NewFamily("妈妈");
     for (const char *account : {"甲", "乙", "丙"})
         folder.dm().NewAccount(account, "妈妈");
+    // A bulk run sets triggers aside inside its transaction: a kill must never leave them gone.
+    const QString triggers = folder.db().scalarText("SELECT group_concat(name || sql) FROM (SELECT name, sql FROM sqlite_master "
+                                                    "WHERE type = 'trigger' ORDER BY name)");
     folder.db().close();
     State expected;
     Snapshots snapshots;
-    int acknowledged = 0, restores = 0, restoresKilled = 0;
+    int acknowledged = 0, restores = 0, restoresKilled = 0, imports = 0, importsKilled = 0;
     QElapsedTimer clock;
     clock.start();
     for (int kill = 1; kill <= total; ++kill) {
@@ -292,10 +297,16 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
         while (!output.contains("ready\n") && worker.waitForReadyRead(60000))
             output += worker.readAllStandardOutput();
         ASSERT_TRUE(output.contains("ready\n")) << worker.readAllStandardError().toStdString();
-        // Anywhere from before the first write to a few dozen operations in; one run in four goes on
-        // long enough for backups and restores (a tenth of a second and more) to finish or be cut.
-        const unsigned longest = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 1500000 : 60000;
-        QThread::usleep(std::uniform_int_distribution<unsigned>(0, longest)(random));
+        // Anywhere from before the first write to a few dozen operations in (the first kill after one
+        // at least, so some are acknowledged), then into the next operation: mostly at once, one run
+        // in four long enough for a backup or a restore (a tenth of a second and more) to be cut.
+        const int operations = std::uniform_int_distribution<int>(kill == 1 ? 1 : 0, 40)(random);
+        const unsigned longest = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 300000 : 3000;
+        const unsigned pause = std::uniform_int_distribution<unsigned>(0, longest)(random);
+        while (output.count("\nok ") < operations && worker.waitForReadyRead(60000))
+            output += worker.readAllStandardOutput();
+        ASSERT_GE(output.count("\nok "), operations) << worker.readAllStandardError().toStdString();
+        QThread::usleep(pause);
         worker.kill();
         ASSERT_TRUE(worker.waitForFinished(60000));
         output += worker.readAllStandardOutput();
@@ -306,11 +317,17 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
         const std::optional<State> pending = readProtocol(output, expected, snapshots, acknowledged);
         restores += int(output.count("ok restore "));
         restoresKilled += output.lastIndexOf("begin restore ") > output.lastIndexOf("\nok ") ? 1 : 0;
+        imports += int(output.count("ok import "));
+        importsKilled += output.lastIndexOf("begin import ") > output.lastIndexOf("\nok ") ? 1 : 0;
         Database db;
         db.open(folder.folder().databasePath(), test::dbPassword()); // a hot journal is rolled back here
         bool done = false;
         const QStringList found = problems(db, expected, pending, done);
         ASSERT_TRUE(found.isEmpty()) << "after kill " << kill << ":\n" << found.join('\n').toStdString();
+        ASSERT_EQ(db.scalarText("SELECT group_concat(name || sql) FROM (SELECT name, sql FROM sqlite_master "
+                                "WHERE type = 'trigger' ORDER BY name)"),
+                  triggers)
+            << "after kill " << kill;
         // What the pending operation did (or not) is what the book now holds.
         if (done)
             expected = *pending;
@@ -333,7 +350,8 @@ TEST(Crash, AKilledWriterLeavesEveryAcknowledgedOperationAndNothingHalfDone)
     db.exec("ROLLBACK");
 
     std::cout << "[ crash    ] " << total << " kills, " << acknowledged << " acknowledged operations ("
-              << restores << " restores), " << restoresKilled << " kills during a restore, in "
+              << restores << " restores, " << imports << " bulk imports), " << restoresKilled
+              << " kills during a restore, " << importsKilled << " during a bulk import, in "
               << clock.elapsed() / 1000.0 << " s\n";
     EXPECT_GT(acknowledged, 0);
 }

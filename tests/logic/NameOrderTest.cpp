@@ -44,8 +44,13 @@ TEST_F(NameOrder, NamesSortByPinyinAscendingAndDescending)
         {{"招行", "工行", "建行"}, {"工行", "建行", "招行"}},
         {{"中", "爸", "阿"}, {"阿", "爸", "中"}},
         {{"利息收入", "工资", "奖金", "稿费版税收入"}, {"稿费版税收入", "工资", "奖金", "利息收入"}},
-        // Digits, then Chinese, then Latin letters whatever their case (the Chinese locale's order).
+        // Digits first, Latin letters whatever their case; Chinese before them in ICU's Chinese
+        // order (Linux), after them in Windows' zh-CN order, as each system's own lists sort.
+#ifdef Q_OS_WIN
+        {{"工行", "b卡", "A卡", "2号", "10号", "中"}, {"10号", "2号", "A卡", "b卡", "工行", "中"}},
+#else
         {{"工行", "b卡", "A卡", "2号", "10号", "中"}, {"10号", "2号", "工行", "中", "A卡", "b卡"}},
+#endif
     };
     for (const auto &c : cases) {
         EXPECT_EQ(sorted(c.given, "2"), c.ascending) << c.given.join(' ').toStdString();

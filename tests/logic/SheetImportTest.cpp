@@ -88,14 +88,7 @@ protected:
     TestFolder folder;
 };
 
-SheetData sheet(const QStringList &headings, const QList<QVariantList> &data)
-{
-    SheetData result{{}};
-    for (const QString &h : headings)
-        result[0] << h;
-    result << data;
-    return result;
-}
+const auto sheet = &sheetWithHeadings;
 
 const QStringList IncomeHeadings{"日期", "收入类别", "金额", "账户名称", "家庭成员", "备注"};
 

@@ -2,8 +2,9 @@
 
 #include "tests/support/SheetFiles.h"
 
+#include "core/Gb18030.h"
+
 #include <QFile>
-#include <QStringEncoder>
 
 namespace orvalo::test {
 
@@ -109,8 +110,7 @@ void writeBill(const QString &path, BillFile kind, const QList<QStringList> &row
     const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QByteArray bytes;
     if (alipay) {
-        QStringEncoder gb("GB18030");
-        bytes = gb(text);
+        bytes = gb18030::encode(text).value();
     } else {
         bytes = text.toUtf8();
         if (kind == BillFile::WeChatCsvWithBom)

@@ -25,9 +25,15 @@ inline CliRun cliWithPassword(const QStringList &args, const QString &password)
     env.insert(QStringLiteral("ORVALO_PASSWORD"), password);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(ORVALO_CLI), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const bool finished = process.waitForFinished(60000);
+    CliRun run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+               QString::fromUtf8(process.readAllStandardError())};
+    // A tool that never started, hung or crashed reads as exit code 0 and no output: say so.
+    if (!finished || process.exitStatus() != QProcess::NormalExit) {
+        run.exitCode = -1;
+        run.err += QStringLiteral("[the tool did not run to its end: %1]").arg(process.errorString());
+    }
+    return run;
 }
 
 inline CliRun cli(const QStringList &args)

@@ -11,6 +11,15 @@
 
 namespace orvalo::test {
 
+SheetData sheetWithHeadings(const QStringList &headings, const QList<QVariantList> &data)
+{
+    SheetData result{{}};
+    for (const QString &h : headings)
+        result[0] << h;
+    result << data;
+    return result;
+}
+
 QString readOutcome(const QString &path)
 {
     try {
@@ -25,7 +34,7 @@ void writeXlsx(const QString &path, const SheetData &rows, const XlsxOptions &op
 {
     lxw_workbook_options wo{};
     wo.constant_memory = options.inlineStrings ? LXW_TRUE : LXW_FALSE;
-    const QByteArray file = platform::zipPath(path);
+    const QByteArray file = platform::libraryPath(path);
     lxw_workbook *book = workbook_new_opt(file.constData(), &wo);
     if (options.otherSheetFirst)
         worksheet_write_string(workbook_add_worksheet(book, "Notes"), 0, 0, "x", nullptr);
@@ -67,7 +76,7 @@ void writeXlsx(const QString &path, const SheetData &rows, const XlsxOptions &op
 void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
 {
     int error = 0;
-    zip_t *archive = zip_open(platform::zipPath(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *archive = zip_open(platform::libraryPath(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         throw std::runtime_error("cannot create " + path.toStdString());
     for (const auto &[name, data] : parts) {

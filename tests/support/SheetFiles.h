@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace orvalo::test {
@@ -19,6 +20,9 @@ struct XlsxOptions
     bool inlineStrings = false;   // texts stored in the cells instead of the shared strings
     int firstRow = 0;             // zero-based row of the first data row
 };
+
+// A heading row and the rows under it.
+SheetData sheetWithHeadings(const QStringList &headings, const QList<QVariantList> &data);
 
 // What the workbook reader does with a file's "Sheet1": "read", or the message it refuses with.
 QString readOutcome(const QString &path);

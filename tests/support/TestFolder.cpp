@@ -52,6 +52,33 @@ QString tableSnapshot(Database &db, const QStringList &tables)
     return parts.join(QLatin1Char(','));
 }
 
+QString wholeBook(Database &db)
+{
+    QStringList parts;
+    for (const Schema::Table &t : Schema::tables()) {
+        const QString name = QLatin1String(t.name);
+        const bool hasId = Schema::hasColumn(name, QStringLiteral("ID"));
+        QStringList lines;
+        Statement st = db.prepare(QStringLiteral("SELECT * FROM %1%2").arg(name, hasId ? QStringLiteral(" ORDER BY ID") : QString()));
+        while (st.next()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i)
+                cells << (st.isNull(i) ? QStringLiteral("NULL") : st.text(i));
+            lines << cells.join(QLatin1Char('|'));
+        }
+        if (!hasId)
+            lines.sort();
+        parts << name + QStringLiteral(":\n") + lines.join(QLatin1Char('\n'));
+    }
+    for (const char *sql : {"SELECT name, seq FROM sqlite_sequence ORDER BY name",
+                            "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"}) {
+        Statement st = db.prepare(QString::fromLatin1(sql));
+        while (st.next())
+            parts << st.text(0) + QLatin1Char('=') + st.text(1);
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
 void TestFolder::addBook(const QString &name)
 {
     db().run(QStringLiteral("INSERT INTO SBook (BName, BPass, BDate, Remark) VALUES (?, '', ?, '')"), name,

@@ -36,6 +36,10 @@ QString dbPassword();
 // leave it as it was.
 QString tableSnapshot(Database &db, const QStringList &tables);
 
+// Every table of the book (rows in ID order, or sorted where a table has no ID), the AUTOINCREMENT
+// counters and the triggers, as one text: two books that must be equal compare equal by it.
+QString wholeBook(Database &db);
+
 // A database as the first release made it (every table it had, money columns without their CHECK,
 // user_version 1), empty; the caller fills it.
 void createVersion1Database(const QString &path);

@@ -192,7 +192,7 @@ XlsxSheet XlsxSheet::read(const QString &path)
 {
     XlsxSheet sheet;
     int error = 0;
-    zip_t *archive = zip_open(platform::zipPath(path).constData(), ZIP_RDONLY, &error);
+    zip_t *archive = zip_open(platform::libraryPath(path).constData(), ZIP_RDONLY, &error);
     if (!archive)
         return sheet;
     const QStringList strings = sharedStrings(entry(archive, "xl/sharedStrings.xml"));

@@ -210,7 +210,7 @@ UnpackResult unpackPackage(const QString &zipPath, const QString &destination, c
     UnpackResult result;
     int error = 0;
     std::unique_ptr<zip_t, ZipCloser> zip(
-        zip_open(platform::zipPath(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open(platform::libraryPath(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip) {
         result.problem = QStringLiteral("已损坏");
         return result;
