@@ -425,22 +425,28 @@ QString keptSumColumn(const QString &table)
     return QString();
 }
 
-QStringList bookTables()
+namespace {
+
+QStringList tablesWithColumn(const QString &column)
 {
     QStringList names;
     for (const Table &t : tables())
-        if (hasColumn(QLatin1String(t.name), QStringLiteral("BName")))
+        if (hasColumn(QLatin1String(t.name), column))
             names << QLatin1String(t.name);
     return names;
 }
 
+} // namespace
+
+QStringList bookTables()
+{
+    return tablesWithColumn(QStringLiteral("BName"));
+}
+
 QStringList replicatedTables()
 {
-    QStringList names;
-    for (const Table &t : tables())
-        if (hasColumn(QLatin1String(t.name), QStringLiteral("GID")))
-            names << QLatin1String(t.name);
-    return names;
+    return tablesWithColumn(QStringLiteral("GID"));
 }
+
 
 } // namespace orvalo::Schema
