@@ -6,6 +6,8 @@
 #include "tests/support/TestFolder.h"
 
 #include <QCborArray>
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -238,4 +240,32 @@ TEST(SyncTables, EveryBookTableTravelsOrIsNamedAsStayingHome)
         EXPECT_NE(replicated.contains(table), localBookTables().contains(table)) << table.toStdString();
     for (const QString &table : replicated)
         EXPECT_TRUE(Schema::hasColumn(table, QStringLiteral("theVer"))) << table.toStdString();
+}
+
+TEST(SyncSchema, AVersion5BookGainsUniqueGidsThatRefuseADoubleOrAMalformedId)
+{
+    TestFolder folder(false);
+    const QString path = folder.folder().databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    test::createVersion1Database(path);
+    {
+        Database v5;
+        v5.open(path, test::dbPassword());
+        Schema::upgrade(v5, 5);
+        v5.exec("INSERT INTO SBook (BName) VALUES ('家')");
+        v5.exec("INSERT INTO InTable (BName, IDate, IMoney) VALUES ('家', '2024-01-01', 10), ('家', '2024-01-02', 20)");
+        v5.exec("INSERT INTO UList (BName, theIn, theT, theID) VALUES ('家', 10, 'InTable', 1)");
+    }
+    Database &db = folder.db(); // opening upgrades
+    EXPECT_EQ(db.userVersion(), Schema::Version);
+    EXPECT_EQ(db.scalarInt("SELECT count(*) FROM InTable WHERE GID IS NULL"), 2);
+    const QByteArray gid = Gid({.device = device(), .seq = 9}, 1).toBytes();
+    db.run("UPDATE InTable SET GID = ? WHERE ID = 1", gid);
+    EXPECT_ANY_THROW(db.run("UPDATE InTable SET GID = ? WHERE ID = 2", gid)); // one row per GID
+    EXPECT_ANY_THROW(db.run("UPDATE InTable SET GID = ? WHERE ID = 2", gid.left(15)));
+    EXPECT_ANY_THROW(db.run("UPDATE InTable SET theVer = ? WHERE ID = 2", gid));
+    EXPECT_ANY_THROW(db.run("UPDATE UList SET theSeq = 'text'"));
+    for (const QString &table : Schema::replicatedTables())
+        EXPECT_TRUE(db.scalarInt("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", table + "_GID"))
+            << table.toStdString();
 }
