@@ -124,11 +124,25 @@ QStringList totalTriggers(const char *only = nullptr)
 // The versions whose steps add the bill import's tables and the running aggregates.
 constexpr int BillTablesVersion = 4;
 constexpr int AggregatesVersion = 5;
+constexpr int MoneyInVersion = 6;
 
 const char *const BillIndexes[] = {
     "CREATE INDEX SBillAccount_Book ON SBillAccount(BName, theMethod)",
     "CREATE INDEX SBillRule_Book ON SBillRule(BName, theType, theWord)",
     "CREATE UNIQUE INDEX UBill_Trade ON UBill(BName, theSource, theNo)",
+};
+
+// Refunds find their original, statement lines are found by their once-key, and a posting is
+// found by the sources that brought it (a bill's trade and a statement's line may share one).
+const char *const MoneyInIndexes[] = {
+    "CREATE INDEX URefund_Original ON URefund(BName, theSource, theOrigNo)",
+    "CREATE INDEX UBillOrder_Order ON UBillOrder(BName, theSource, theOrder)",
+    "CREATE UNIQUE INDEX UStatement_Key ON UStatement(BName, theKey)",
+    "CREATE INDEX UStatement_Match ON UStatement(BName, AName, theMoney, theDate)",
+    "CREATE INDEX UStatement_Posting ON UStatement(BName, theT, theID)",
+    // On a table of an earlier step: a file made from a later schema and stamped older may hold it.
+    "CREATE INDEX IF NOT EXISTS UBill_Posting ON UBill(BName, theT, theID)",
+    "CREATE UNIQUE INDEX SStatementMap_Name ON SStatementMap(BName, theName)",
 };
 
 const char *const AccountKinds[] = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
@@ -312,6 +326,27 @@ const QList<Table> &tables()
         {"UBill", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theNo", Text}, {"theT", Text},
                    {"theID", Int}},
          BillTablesVersion},
+        // Refunds of a bill's trades: the original (source, trade number, posting), the refund's own
+        // number ("" for a refund a trade's own row states), what it declares (a refund row its
+        // amount, a trade's own row the total refunded so far), what it booked and the posting it booked.
+        {"URefund", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theOrigNo", Text}, {"theNo", Text},
+                     {"theAmount", Money}, {"theBooked", Money}, {"theT", Text}, {"theID", Int}, {"theOrigT", Text},
+                     {"theOrigID", Int}},
+         MoneyInVersion},
+        // The seller's order number of each trade booked: a refund names its trade by it.
+        {"UBillOrder", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theOrder", Text}, {"theNo", Text}},
+         MoneyInVersion},
+        // Bank statement lines taken: the once-key (account, date, signed amount, counterparty,
+        // running balance, rank among identical lines) and the posting booked or linked.
+        {"UStatement", {{"ID", Key}, {"BName", Text}, {"AName", Text}, {"theKey", Text}, {"theDate", Text},
+                        {"theMoney", Money}, {"theParty", Text}, {"theT", Text}, {"theID", Int}},
+         MoneyInVersion},
+        // A bank's statement columns as the user mapped them, saved per book under a name; columns
+        // are named by their heading text.
+        {"SStatementMap", {{"ID", Key}, {"BName", Text}, {"theName", Text}, {"theEncoding", Text}, {"theSkip", Int},
+                           {"theDate", Text}, {"theDateFormat", Text}, {"theAmount", Text}, {"theIn", Text},
+                           {"theOut", Text}, {"theParty", Text}, {"theRemark", Text}, {"theBalance", Text}},
+         MoneyInVersion},
         // The running aggregates (see aggregates()): reports over decades of postings read these.
         {"UDay", aggregateColumns({{"theDay", Text}}), AggregatesVersion, "theBook, theTable, theDay"},
         {"UMonthName", aggregateColumns({{"theMonth", Text}, {"theName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, theName"},
@@ -391,6 +426,8 @@ void createIndexesAndTriggers(Database &db)
         db.exec(trigger);
     for (const char *index : BillIndexes)
         db.exec(QLatin1String(index));
+    for (const char *index : MoneyInIndexes)
+        db.exec(QLatin1String(index));
 }
 
 QStringList existingColumns(Database &db, const QString &table)
@@ -466,6 +503,16 @@ void addBillTables(Database &db)
         db.exec(QLatin1String(index));
 }
 
+// The tables of refunds, statement lines and saved column maps, and the indexes that find them.
+void addMoneyInTables(Database &db)
+{
+    for (const Table &table : tables())
+        if (table.since == MoneyInVersion)
+            db.exec(createTableSql(table, QLatin1String(table.name)));
+    for (const char *index : MoneyInIndexes)
+        db.exec(QLatin1String(index));
+}
+
 // The step that keeps the running aggregates of income and expense, built from the rows already there.
 // Made afresh, so a file that somehow holds them already is rebuilt too.
 void addAggregates(Database &db)
@@ -515,6 +562,8 @@ bool upgrade(Database &db)
         addBillTables(db);
     if (version < AggregatesVersion)
         addAggregates(db);
+    if (version < MoneyInVersion)
+        addMoneyInTables(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
     tx.commit();
     return true;
