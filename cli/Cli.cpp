@@ -29,6 +29,8 @@
 #include "reports/logic/WorkbookWriter.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
+#include "import/logic/StatementImport.h"
+#include "import/logic/StatementMaps.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
 
@@ -123,10 +125,15 @@ const char *const Usage =
     "            running aggregate row (count and sum) that differs from a plain scan of the postings\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
     "            sheet Sheet1 of an .xlsx or .xls file, all or none; prints how many\n"
-    "  import bill FILE --book B --member M [--dry-run]   books an Alipay or WeChat Pay bill (CSV\n"
-    "            or .xlsx), each trade once; --dry-run prints the preview instead: status (booked,\n"
-    "            skipped, already there), date, direction, amount, category, account, member,\n"
-    "            remark, reason\n"
+    "  import bill FILE --book B --member M [--dry-run] [--accept-count]   books an Alipay or\n"
+    "            WeChat Pay bill (CSV or .xlsx), each movement once (transfers, refunds, fees);\n"
+    "            --accept-count books a bill whose stated count differs from its rows (edited);\n"
+    "            --dry-run prints the preview instead: status (booked, skipped, already there,\n"
+    "            linked, ambiguous), date, direction, amount, category, account, member, remark, reason\n"
+    "  import statement FILE --book B --account A --member M [--layout NAME] [--dry-run]\n"
+    "            books a bank statement (CSV, .xls, .xlsx) on the account, each line once, a line a\n"
+    "            bill booked linked to it; --dry-run prints status, date, amount, category, remark,\n"
+    "            the statement's balance, the book's balance at the end of that day, reason\n"
     "  bill map METHOD --book B --account A [--member M] | bill unmap METHOD --book B | bill maps\n"
     "            --book B   the account (and member) a payment method books to\n"
     "  bill rule WORD --book B --kind income|expense --category C | bill unrule WORD --book B\n"
@@ -1005,6 +1012,8 @@ private:
     {
         if (args.value(0) == QLatin1String("bill"))
             return importBill(args.mid(1));
+        if (args.value(0) == QLatin1String("statement"))
+            return importStatement(args.mid(1));
         const CommandLine cl(args, BookOption);
         const QStringList p = cl.positional(2, QStringLiteral("import needs a KIND and a FILE"));
         const ImportKind *kind = ImportKind::byWord(p[0]);
@@ -1025,7 +1034,8 @@ private:
 
     void importBill(const QStringList &args)
     {
-        const CommandLine cl(args, {QStringLiteral("book"), QStringLiteral("member")}, {QStringLiteral("dry-run")});
+        const CommandLine cl(args, {QStringLiteral("book"), QStringLiteral("member")},
+                             {QStringLiteral("dry-run"), QStringLiteral("accept-count")});
         const QString path = cl.positional(1, QStringLiteral("import bill needs a FILE")).first();
         const QString member = cl.value(QStringLiteral("member"));
         if (member.trimmed().isEmpty())
@@ -1038,22 +1048,70 @@ private:
             throw CommandError{e.message};
         }
         BillImport import(m_dm);
-        const BillImport::Preview preview = import.preview(bill, member);
+        BillImport::Preview preview = import.preview(bill, member);
         if (cl.isSet(QStringLiteral("dry-run"))) {
+            if (!preview.countWarning.isEmpty())
+                m_err << preview.countWarning << "\n";
             for (const BillLine &line : preview.lines) {
                 const bool booked = line.status == BillLine::Book;
-                static const char *const words[] = {"booked", "skipped", "already there"};
+                static const char *const words[] = {"booked", "skipped", "already there", "linked", "ambiguous"};
+                const QString account = line.kind == BillMovement::Transfer ? line.account + QStringLiteral("->") + line.destination
+                                                                             : line.account;
                 printRow({QLatin1String(words[line.status]), line.trade.date, line.trade.direction,
-                          line.amount.toPlain(), booked ? line.category : QString(), booked ? line.account : QString(),
+                          line.amount.toPlain(), booked ? line.category : QString(), booked ? account : QString(),
                           booked ? line.member : QString(), line.remark, line.reason});
             }
             return;
         }
+        if (!preview.countWarning.isEmpty() && !cl.isSet(QStringLiteral("accept-count")))
+            throw CommandError{preview.countWarning + QStringLiteral("\n（确认无误后加 --accept-count 导入）")};
+        preview.countAccepted = true;
         const BillImport::Result result = import.run(preview);
-        m_out << QStringLiteral("booked %1, already there %2, skipped %3")
+        m_out << QStringLiteral("booked %1, linked %2, already there %3, skipped %4, ambiguous %5")
                      .arg(result.booked)
+                     .arg(result.linked)
                      .arg(result.already + preview.count(BillLine::AlreadyThere))
                      .arg(preview.count(BillLine::Skip))
+                     .arg(preview.count(BillLine::Ask))
+              << "\n";
+    }
+
+    // import statement FILE --book B --account A --member M [--layout NAME] [--dry-run]
+    void importStatement(const QStringList &args)
+    {
+        const CommandLine cl(args, {QStringLiteral("book"), QStringLiteral("account"), QStringLiteral("member"), QStringLiteral("layout")},
+                             {QStringLiteral("dry-run")});
+        const QString path = cl.positional(1, QStringLiteral("import statement needs a FILE")).first();
+        for (const char *required : {"account", "member"})
+            if (cl.value(QLatin1String(required)).trimmed().isEmpty())
+                throw UsageError{QStringLiteral("--%1 is required").arg(QLatin1String(required))};
+        openBookOption(cl);
+        BankStatement statement;
+        try {
+            statement = StatementReader::read(path, StatementMaps(m_dm).layouts(), cl.value(QStringLiteral("layout")));
+        } catch (const WorkbookError &e) {
+            throw CommandError{e.message};
+        }
+        StatementImport import(m_dm);
+        const StatementImport::Preview preview =
+            import.preview(statement, cl.value(QStringLiteral("account")), cl.value(QStringLiteral("member")));
+        if (cl.isSet(QStringLiteral("dry-run"))) {
+            static const char *const words[] = {"booked", "skipped", "already there", "linked", "ambiguous"};
+            for (const StatementEntry &e : preview.lines)
+                printRow({QLatin1String(words[e.status]), e.line.date, e.line.amount.toPlain(),
+                          e.status == StatementEntry::Book ? e.category : QString(), e.remark,
+                          e.line.balance ? e.line.balance->toPlain() : QString(),
+                          e.bookBalance ? e.bookBalance->toPlain() : QString(), e.reason});
+            return;
+        }
+        const StatementImport::Result result = import.run(preview);
+        m_out << QStringLiteral("%1: booked %2, linked %3, already there %4, skipped %5, ambiguous %6")
+                     .arg(preview.layout)
+                     .arg(result.booked)
+                     .arg(result.linked)
+                     .arg(result.already + preview.count(StatementEntry::AlreadyThere))
+                     .arg(preview.count(StatementEntry::Skip))
+                     .arg(preview.count(StatementEntry::Ask))
               << "\n";
     }
 

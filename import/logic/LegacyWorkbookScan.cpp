@@ -267,7 +267,7 @@ LegacyWorkbookScan LegacyWorkbookScan::scan(const QString &path, const QString &
         case Rec::BoundSheet:
             if (target < 0) {
                 const qsizetype count = d.size() > 6 ? quint8(d[6]) : 0;
-                if (biffText(d, 7, count, biff8).compare(sheetName, Qt::CaseInsensitive) == 0)
+                if (sheetName.isEmpty() || biffText(d, 7, count, biff8).compare(sheetName, Qt::CaseInsensitive) == 0)
                     target = u32(d, 0);
             }
             break;

@@ -75,7 +75,7 @@ WorkbookSheet readXlsSheet(const QString &path, const QString &sheetName)
     for (unsigned int i = 0; i < count && i <= 0xFFFF && index < 0; ++i) {
         const char *name = nullptr;
         if (freexl_get_worksheet_name(book.get(), static_cast<unsigned short>(i), &name) == FREEXL_OK && name
-            && QString::fromUtf8(name).compare(sheetName, Qt::CaseInsensitive) == 0)
+            && (sheetName.isEmpty() || QString::fromUtf8(name).compare(sheetName, Qt::CaseInsensitive) == 0))
             index = int(i);
     }
     if (index < 0)
