@@ -1067,13 +1067,20 @@ private:
             throw CommandError{preview.countWarning + QStringLiteral("\n（确认无误后加 --accept-count 导入）")};
         preview.countAccepted = true;
         const BillImport::Result result = import.run(preview);
-        m_out << QStringLiteral("booked %1, linked %2, already there %3, skipped %4, ambiguous %5")
-                     .arg(result.booked)
-                     .arg(result.linked)
-                     .arg(result.already + preview.count(BillLine::AlreadyThere))
-                     .arg(preview.count(BillLine::Skip))
-                     .arg(preview.count(BillLine::Ask))
+        m_out << importCounts(result.booked, result.already + preview.count(BillLine::AlreadyThere),
+                              preview.count(BillLine::Skip), result.linked, preview.count(BillLine::Ask))
               << "\n";
+    }
+
+    // "booked 2, already there 0, skipped 1", and what was linked or left to be asked when any was.
+    static QString importCounts(int booked, int already, int skipped, int linked, int ambiguous)
+    {
+        QString text = QStringLiteral("booked %1, already there %2, skipped %3").arg(booked).arg(already).arg(skipped);
+        if (linked > 0)
+            text += QStringLiteral(", linked %1").arg(linked);
+        if (ambiguous > 0)
+            text += QStringLiteral(", ambiguous %1 (not booked)").arg(ambiguous);
+        return text;
     }
 
     // import statement FILE --book B --account A --member M [--layout NAME] [--dry-run]
@@ -1105,13 +1112,9 @@ private:
             return;
         }
         const StatementImport::Result result = import.run(preview);
-        m_out << QStringLiteral("%1: booked %2, linked %3, already there %4, skipped %5, ambiguous %6")
-                     .arg(preview.layout)
-                     .arg(result.booked)
-                     .arg(result.linked)
-                     .arg(result.already + preview.count(StatementEntry::AlreadyThere))
-                     .arg(preview.count(StatementEntry::Skip))
-                     .arg(preview.count(StatementEntry::Ask))
+        m_out << preview.layout << ": "
+              << importCounts(result.booked, result.already + preview.count(StatementEntry::AlreadyThere),
+                              preview.count(StatementEntry::Skip), result.linked, preview.count(StatementEntry::Ask))
               << "\n";
     }
 
