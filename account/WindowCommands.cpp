@@ -23,6 +23,7 @@
 #include "import/TfrmD_Out.h"
 #include "import/TfrmD_T.h"
 #include "import/TfrmBillImport.h"
+#include "import/TfrmStatementImport.h"
 #include "masterdata/TfrmA_Manage.h"
 #include "masterdata/TfrmFamily.h"
 #include "masterdata/TfrmIn_Manage.h"
@@ -129,6 +130,7 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(QStringLiteral("债权导入 &D"), [&main, &ctx] { runModal<TfrmD_D>(main, ctx); });
     main.bind(QStringLiteral("投资导入 &T"), [&main, &ctx] { runModal<TfrmD_T>(main, ctx); });
     main.bind(QStringLiteral("账单导入 &Z"), [&main, &ctx] { runModal<TfrmBillImport>(main, ctx); });
+    main.bind(QStringLiteral("银行流水导入 &Y"), [&main, &ctx] { runModal<TfrmStatementImport>(main, ctx); });
 
     // Reports.
     main.bind(QStringLiteral("资金流动日志 &L"), [&ctx] { ctx.showChild(new TfrmPage3(ctx)); });

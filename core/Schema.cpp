@@ -345,7 +345,8 @@ const QList<Table> &tables()
         // are named by their heading text.
         {"SStatementMap", {{"ID", Key}, {"BName", Text}, {"theName", Text}, {"theEncoding", Text}, {"theSkip", Int},
                            {"theDate", Text}, {"theDateFormat", Text}, {"theAmount", Text}, {"theIn", Text},
-                           {"theOut", Text}, {"theParty", Text}, {"theRemark", Text}, {"theBalance", Text}},
+                           {"theOut", Text}, {"theParty", Text}, {"theRemark", Text}, {"theBalance", Text},
+                           {"theCredit", Int}},
          MoneyInVersion},
         // The running aggregates (see aggregates()): reports over decades of postings read these.
         {"UDay", aggregateColumns({{"theDay", Text}}), AggregatesVersion, "theBook, theTable, theDay"},

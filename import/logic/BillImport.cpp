@@ -142,6 +142,9 @@ bool BillImport::mapped(const QString &method)
 
 void BillImport::propose(BillLine &line, const BillFormat *format, const QString &member)
 {
+    // A refund takes its trade's category, account and member, whatever the settings say.
+    if (line.kind == M::Refund && !line.originalNo.isEmpty())
+        return;
     loadSettings();
     const BillTrade &t = line.trade;
     const DefaultItems &defaults = m_dm.values().DefaultItems;

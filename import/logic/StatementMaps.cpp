@@ -12,12 +12,13 @@ QList<StatementLayout> StatementMaps::all()
     QList<StatementLayout> out;
     Statement st = m_dm.db().prepare(QStringLiteral(
         "SELECT theName, theEncoding, theSkip, theDate, theDateFormat, theAmount, theIn, theOut, theParty, theRemark, "
-        "theBalance FROM SStatementMap WHERE BName = ? ORDER BY ID"));
+        "theBalance, theCredit FROM SStatementMap WHERE BName = ? ORDER BY ID"));
     st.bindAll(m_dm.book());
     while (st.next())
         out << StatementLayout{.name = st.text(0), .encoding = st.text(1), .skip = int(st.integer(2)), .date = st.text(3),
                                .dateFormat = st.text(4), .amount = st.text(5), .in = st.text(6), .out = st.text(7),
-                               .party = st.text(8), .remark = st.text(9), .balance = st.text(10)};
+                               .party = st.text(8), .remark = st.text(9), .balance = st.text(10),
+                               .spendingPositive = st.integer(11) != 0};
     return out;
 }
 
@@ -48,9 +49,9 @@ void StatementMaps::save(const StatementLayout &raw)
     Transaction tx(db);
     db.run(QStringLiteral("DELETE FROM SStatementMap WHERE BName = ? AND theName = ?"), m_dm.book(), m.name);
     db.run(QStringLiteral("INSERT INTO SStatementMap (BName, theName, theEncoding, theSkip, theDate, theDateFormat, theAmount, "
-                          "theIn, theOut, theParty, theRemark, theBalance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          "theIn, theOut, theParty, theRemark, theBalance, theCredit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            m_dm.book(), m.name, m.encoding, qint64(m.skip), m.date, m.dateFormat, m.amount, m.in, m.out, m.party, m.remark,
-           m.balance);
+           m.balance, qint64(m.spendingPositive ? 1 : 0));
     db.touch(QStringLiteral("SStatementMap"));
     tx.commit();
 }
