@@ -188,11 +188,18 @@ void BillImport::propose(BillLine &line, const BillFormat *format, const QString
         };
         // An own account no mapping names is known by the wallet's own name for it: the balance by
         // the wallet's account, 余额宝 and 零钱通 by their names.
+        // 余额宝 and 零钱通 are theirs only by a mapping of exactly that name ("零钱通" holds "零钱").
         auto account = [&](M::End end, QString *memberOf) {
             const QString text = side(end);
+            if (end == M::Named) {
+                for (const Mapping &m : m_accounts)
+                    if (m.method == text)
+                        return TextLimits::cut(m.account, TextLimits::Name);
+                return row.named;
+            }
             if (mapped(text) || end == M::Method || end == M::Counterparty)
                 return TextLimits::cut(accountOf(text, format, memberOf), TextLimits::Name);
-            return end == M::Named ? row.named : format ? format->wallet : QString();
+            return format ? format->wallet : QString();
         };
         line.account = account(row.from, &mappedMember);
         line.destination = account(row.to, nullptr);
@@ -223,7 +230,7 @@ void BillImport::settle(QList<BillLine> &lines, const QString &source)
                 l.reason = QStringLiteral("原交易未导入");
             } else {
                 l.amount = -l.declared;
-                l.reason = QStringLiteral("原交易不在账本中");
+                l.reason = QStringLiteral("原交易不在账本中，请设置类别和账户");
             }
             continue;
         }
@@ -391,9 +398,14 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
         }
         db.run(QStringLiteral("INSERT INTO UBill (BName, theSource, theNo, theT, theID) VALUES (?, ?, ?, ?, ?)"), m_dm.book(),
                source, l.key, p.table, p.id);
-        if (!l.trade.merchantNo.isEmpty() && (l.kind == M::Expense || l.kind == M::Income) && !l.onRow)
+        if (!l.trade.merchantNo.isEmpty() && (l.kind == M::Expense || l.kind == M::Income)) {
             db.run(QStringLiteral("INSERT INTO UBillOrder (BName, theSource, theOrder, theNo) VALUES (?, ?, ?, ?)"),
                    m_dm.book(), source, l.trade.merchantNo, l.key);
+            // Refunds booked before their trade are linked to it now; they stay where the user put them.
+            db.run(QStringLiteral("UPDATE URefund SET theOrigNo = ?, theOrigT = ?, theOrigID = ? WHERE BName = ? AND theSource = ? "
+                                  "AND theOrigNo = ?"),
+                   l.key, p.table, p.id, m_dm.book(), source, QStringLiteral("order:") + l.trade.merchantNo);
+        }
         if (l.kind == M::Refund) {
             // The original's posting: booked before, or by this run.
             BookedPosting original;
@@ -407,8 +419,8 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
             }
             db.run(QStringLiteral("INSERT INTO URefund (BName, theSource, theOrigNo, theNo, theAmount, theBooked, theT, theID, "
                                   "theOrigT, theOrigID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   m_dm.book(), source, l.originalNo, l.onRow ? QString() : l.key, l.declared, -l.amount, p.table, p.id,
-                   original.table, original.id);
+                   m_dm.book(), source, l.originalNo.isEmpty() ? BillRefunds::missingKey(l) : l.originalNo,
+                   l.onRow ? QString() : l.key, l.declared, -l.amount, p.table, p.id, original.table, original.id);
         }
     }
     db.touch(QStringLiteral("UBill"));

@@ -30,24 +30,28 @@ M move(std::initializer_list<const char *> all, M::End from, M::End to, const ch
             .ownOnly = ownOnly};
 }
 
-// What closes every table: spending, income, and what moves no money of the household.
-QList<M> withEnds(QList<M> rows)
+// A format's table: what is no movement yet (closed, failed, pending) and refunds first, then
+// fees (a withdrawal's fee is no withdrawal), then moves between own accounts, then spending,
+// income, and what moves no money of the household.
+QList<M> table(QList<M> first, const QList<M> &moves)
 {
     // A fee is paid, never earned: an income that names a service is income.
     const QStringList notIncome = words({"支出", "不计收支", "/", ""});
-    rows << M{.kind = M::Fee, .directions = notIncome, .words = words({"手续费"})}
-         << M{.kind = M::Fee, .directions = notIncome, .words = words({"服务费"})}
-         << M{.kind = M::Expense, .directions = Paid} << M{.kind = M::Income, .directions = Got}
-         << M{.kind = M::Skip, .reason = QStringLiteral("不计收支")};
-    return rows;
+    first << M{.kind = M::Fee, .directions = notIncome, .words = words({"手续费"})}
+          << M{.kind = M::Fee, .directions = notIncome, .words = words({"服务费"})};
+    first << moves;
+    first << M{.kind = M::Expense, .directions = Paid} << M{.kind = M::Income, .directions = Got}
+          << M{.kind = M::Skip, .reason = QStringLiteral("不计收支")};
+    return first;
 }
 
-const QList<M> Alipay = withEnds({
+const QList<M> Alipay = table({
     skip("交易关闭", {"关闭"}),
     skip("交易失败", {"失败"}),
     skip("交易未完成", {"等待", "处理中", "未付款", "未支付"}),
     M{.kind = M::Refund, .words = words({"退款"})},
     M{.kind = M::Refund, .statuses = words({"退款成功"})},
+}, {
     move({"余额宝", "转入"}, M::Method, M::Named, "余额宝"),
     move({"余额宝", "转出"}, M::Named, M::Balance, "余额宝"),
     move({"充值"}, M::Method, M::Balance),
@@ -56,11 +60,12 @@ const QList<M> Alipay = withEnds({
     move({"转账到银行卡"}, M::Method, M::Counterparty, "", true),
 });
 
-const QList<M> WeChat = withEnds({
+const QList<M> WeChat = table({
     skip("交易失败", {"失败"}),
     skip("交易关闭", {"已关闭"}),
     skip("交易未完成", {"等待", "处理中", "未支付"}),
     M{.kind = M::Refund, .words = words({"退款"})},
+}, {
     move({"零钱通", "转入"}, M::Method, M::Named, "零钱通"),
     move({"零钱通", "转出"}, M::Named, M::Balance, "零钱通"),
     move({"零钱充值"}, M::Method, M::Balance),
@@ -90,7 +95,7 @@ bool BillMovement::fits(const BillTrade &t) const
 
 const QList<BillMovement> &BillMovement::of(const QString &source)
 {
-    return source == QLatin1String("微信支付") ? WeChat : Alipay;
+    return source == QStringLiteral("微信支付") ? WeChat : Alipay;
 }
 
 const BillMovement &BillMovement::classify(const QString &source, const BillTrade &trade, bool ownMapped)

@@ -28,8 +28,8 @@ BillRefunds::Original BillRefunds::byNo(const QString &no, const QList<BillLine>
                 return {.no = no, .line = i, .skipped = true};
             // Booked before, its posting is the original; else this bill's line is.
             if (l.status != BillLine::AlreadyThere)
-                return {.no = no, .line = i, .income = l.income, .amount = l.amount, .category = l.category,
-                        .account = l.account, .member = l.member};
+                return {.no = no, .order = l.trade.merchantNo, .line = i, .income = l.income, .amount = l.amount,
+                        .category = l.category, .account = l.account, .member = l.member};
             break;
         }
     }
@@ -46,7 +46,11 @@ BillRefunds::Original BillRefunds::byNo(const QString &no, const QList<BillLine>
                                               .arg(kind->nameColumn, kind->moneyColumn, kind->table));
         row.bindAll(id, m_dm.book());
         if (row.next())
-            return {.no = no, .table = table, .id = id, .income = kind->sign > 0, .amount = Money::fromUnits(row.integer(1)),
+            return {.no = no,
+                    .order = m_dm.db().scalarText(QStringLiteral("SELECT theOrder FROM UBillOrder WHERE BName = ? AND theSource = ? "
+                                                                 "AND theNo = ? ORDER BY ID LIMIT 1"),
+                                                  m_dm.book(), m_source, no),
+                    .table = table, .id = id, .income = kind->sign > 0, .amount = Money::fromUnits(row.integer(1)),
                     .category = row.text(0), .account = row.text(2), .member = row.text(3)};
     }
     return o;
@@ -70,16 +74,26 @@ BillRefunds::Original BillRefunds::originalOf(const BillLine &refund, const QLis
     return cut > 0 ? byNo(refund.trade.tradeNo.left(cut), lines) : Original{};
 }
 
-BillRefunds::Tally &BillRefunds::tally(const QString &no)
+QString BillRefunds::missingKey(const BillLine &refund)
+{
+    if (!refund.trade.merchantNo.isEmpty())
+        return QStringLiteral("order:") + refund.trade.merchantNo;
+    const qsizetype cut = refund.trade.tradeNo.indexOf(QLatin1Char('_'));
+    return cut > 0 ? refund.trade.tradeNo.left(cut) : QString();
+}
+
+BillRefunds::Tally &BillRefunds::tally(const QString &no, const QString &order)
 {
     auto found = m_tallies.find(no);
     if (found != m_tallies.end())
         return *found;
     Tally t;
+    // A refund booked before its trade was (kept under the trade's order number) counts too.
     Statement st = m_dm.db().prepare(QStringLiteral(
         "SELECT coalesce(sum(theBooked), 0), coalesce(sum(CASE WHEN theNo <> '' THEN theAmount END), 0), "
-        "coalesce(max(CASE WHEN theNo = '' THEN theAmount END), 0) FROM URefund WHERE BName = ? AND theSource = ? AND theOrigNo = ?"));
-    st.bindAll(m_dm.book(), m_source, no);
+        "coalesce(max(CASE WHEN theNo = '' THEN theAmount END), 0) FROM URefund WHERE BName = ? AND theSource = ? "
+        "AND theOrigNo IN (?, ?)"));
+    st.bindAll(m_dm.book(), m_source, no, order.isEmpty() ? QString() : QStringLiteral("order:") + order);
     if (st.next())
         t = {Money::fromUnits(st.integer(0)), Money::fromUnits(st.integer(1)), Money::fromUnits(st.integer(2))};
     return *m_tallies.insert(no, t);
@@ -87,7 +101,7 @@ BillRefunds::Tally &BillRefunds::tally(const QString &no)
 
 Money BillRefunds::settle(const Original &original, bool onRow, Money declared)
 {
-    Tally &t = tally(original.no);
+    Tally &t = tally(original.no, original.order);
     if (onRow)
         t.onRowMost = std::max(t.onRowMost, declared);
     else

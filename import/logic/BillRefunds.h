@@ -24,6 +24,7 @@ public:
     struct Original
     {
         QString no;          // its trade number; "" when not found
+        QString order;       // its seller's order number, when known
         int line = -1;       // its line in this bill, or -1 when it is in the book
         bool skipped = false; // in this bill, and not booked (closed, failed): nothing to refund
         QString table;       // a booked original's posting
@@ -42,12 +43,16 @@ public:
     // What the refund books now (not negative), counting it as settled.
     Money settle(const Original &original, bool onRow, Money declared);
 
+    // What a refund whose trade is not in the book is kept under, so the trade, booked later,
+    // counts it: its seller's order number, or the trade number its own number begins with.
+    static QString missingKey(const BillLine &refund);
+
 private:
     struct Tally
     {
         Money booked, rows, onRowMost;
     };
-    Tally &tally(const QString &no);
+    Tally &tally(const QString &no, const QString &order);
 
     TfrmDM &m_dm;
     QString m_source;
