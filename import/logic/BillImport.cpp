@@ -249,16 +249,20 @@ void BillImport::settle(QList<BillLine> &lines, const QString &source)
 // Lines a bank statement booked already are linked to its posting; several that may be it are asked.
 void BillImport::match(QList<BillLine> &lines)
 {
+    // Nothing to find in a book no statement was imported into.
+    if (!m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM UStatement WHERE BName = ? LIMIT 1"), m_dm.book()))
+        return;
     QSet<QString> claimed;
+    SourceMatch finder(m_dm);
     for (BillLine &l : lines) {
         if (l.status != BillLine::Book || l.amount.isZero())
             continue;
         QList<SourceMatch::Candidate> found;
         if (l.kind == M::Transfer) {
-            found = SourceMatch::statementPostings(m_dm, l.account, -l.amount, l.trade.date)
-                    + SourceMatch::statementPostings(m_dm, l.destination, l.amount, l.trade.date);
+            found = finder.statementPostings(l.account, -l.amount, l.trade.date)
+                    + finder.statementPostings(l.destination, l.amount, l.trade.date);
         } else {
-            found = SourceMatch::statementPostings(m_dm, l.account, signedAmount(l), l.trade.date);
+            found = finder.statementPostings(l.account, signedAmount(l), l.trade.date);
         }
         l.candidates = SourceMatch::unclaimed(found, claimed);
         if (l.candidates.size() == 1) {

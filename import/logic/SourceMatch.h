@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 
 namespace orvalo {
 
@@ -15,31 +16,39 @@ class TfrmDM;
 // into or out of it, dates at most WindowDays apart, and the statement's counterparty or remark
 // naming the wallet (支付宝, 财付通, 微信, 快捷支付…). A posting one source booked and the other has not
 // yet claimed is a candidate; exactly one candidate is linked, several are asked, none is booked.
-namespace SourceMatch {
-
-inline constexpr int WindowDays = 3;
-
-struct Candidate
+class SourceMatch
 {
-    QString table;
-    qint64 id = 0;
-    QString date, text;
+public:
+    static constexpr int WindowDays = 3;
 
-    QString key() const { return table + QLatin1Char(':') + QString::number(id); }
+    struct Candidate
+    {
+        QString table;
+        qint64 id = 0;
+        QString date, text;
+
+        QString key() const { return table + QLatin1Char(':') + QString::number(id); }
+    };
+
+    explicit SourceMatch(TfrmDM &dm);
+    ~SourceMatch();
+
+    // Whether a statement line's texts name a wallet.
+    static bool namesWallet(const QString &text);
+
+    // Postings a bill booked on the account that no statement line has claimed; signed is the money
+    // into the account (negative: out of it).
+    QList<Candidate> billPostings(const QString &account, Money signedAmount, const QString &date);
+    // Postings a statement line (naming a wallet) booked on the account that no bill has claimed.
+    QList<Candidate> statementPostings(const QString &account, Money signedAmount, const QString &date);
+
+    // The candidates not yet claimed in this run.
+    static QList<Candidate> unclaimed(const QList<Candidate> &all, const QSet<QString> &claimed);
+
+private:
+    TfrmDM &m_dm;
+    // Prepared once for a whole preview: money out, money in, statement lines.
+    std::unique_ptr<class Statement> m_out, m_in, m_lines;
 };
-
-// Whether a statement line's texts name a wallet.
-bool namesWallet(const QString &text);
-
-// Postings a bill booked on the account that no statement line has claimed; signed is the money
-// into the account (negative: out of it).
-QList<Candidate> billPostings(TfrmDM &dm, const QString &account, Money signedAmount, const QString &date);
-// Postings a statement line (naming a wallet) booked on the account that no bill has claimed.
-QList<Candidate> statementPostings(TfrmDM &dm, const QString &account, Money signedAmount, const QString &date);
-
-// The candidates not yet claimed in this run.
-QList<Candidate> unclaimed(const QList<Candidate> &all, const QSet<QString> &claimed);
-
-} // namespace SourceMatch
 
 } // namespace orvalo

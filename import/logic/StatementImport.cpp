@@ -60,6 +60,7 @@ StatementImport::Preview StatementImport::preview(const BankStatement &statement
     const DefaultItems &defaults = m_dm.values().DefaultItems;
     const auto balances = dailyBalances(m_dm, account);
     QSet<QString> claimed, seen;
+    SourceMatch finder(m_dm);
     preview.lines.reserve(statement.lines.size());
     for (const StatementLine &l : statement.lines) {
         StatementEntry e;
@@ -81,7 +82,7 @@ StatementImport::Preview StatementImport::preview(const BankStatement &statement
             e.status = StatementEntry::AlreadyThere;
             e.reason = QStringLiteral("已导入过");
         } else if (SourceMatch::namesWallet(e.remark)) {
-            e.candidates = SourceMatch::unclaimed(SourceMatch::billPostings(m_dm, account, l.amount, l.date), claimed);
+            e.candidates = SourceMatch::unclaimed(finder.billPostings(account, l.amount, l.date), claimed);
             if (e.candidates.size() == 1) {
                 e.status = StatementEntry::Linked;
                 e.choice = 0;
