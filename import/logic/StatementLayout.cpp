@@ -48,7 +48,7 @@ bool StatementLayout::fits(const QStringList &headings) const
 const QList<StatementLayout> &StatementLayout::builtIns()
 {
     static const QList<StatementLayout> all{
-        bank("招商银行储蓄卡", "交易日期", "yyyyMMdd", "", "收入", "支出", "", "交易类型|交易备注", "余额"),
+        bank("招商银行储蓄卡", "交易日期", "yyyyMMdd", "", "收入", "支出", "交易备注", "交易类型", "余额"),
         bank("招商银行信用卡", "交易日", "MM/dd", "人民币金额", "", "", "交易摘要", "卡号末四位", "", true),
         bank("工商银行借记卡", "交易日期", "", "", "记账金额(收入)", "记账金额(支出)", "对方户名", "摘要|交易场所", "余额"),
         bank("工商银行信用卡", "交易日期", "", "", "记账金额(存入)", "记账金额(支出)", "商户名称/城市", "交易类型", ""),

@@ -21,7 +21,7 @@ TEST(StatementCli, ImportStatementPrintsThePreviewThenBooksEachLineOnce)
     const QStringList args{"import", "statement", file, "--book", "家", "--account", "招行卡", "--member", "爸爸"};
     const CliRun dry = home.run(args + QStringList{"--dry-run"});
     EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
-    EXPECT_EQ(lines(dry.out), QStringList{"booked\t2024-01-05\t-25.50\t其他支出\t银联快捷支付 支付宝-美团\t-25.50\t0.00\t"});
+    EXPECT_EQ(lines(dry.out), QStringList{"booked\t2024-01-05\t-25.50\t其他支出\t支付宝-美团 银联快捷支付\t-25.50\t0.00\t"});
     EXPECT_EQ(home.run(args).out, "招商银行储蓄卡: booked 1, already there 0, skipped 0\n");
     EXPECT_EQ(home.run(args).out, "招商银行储蓄卡: booked 0, already there 1, skipped 0\n");
     EXPECT_EQ(home.run(QStringList{"check", "--book", "家"}).exitCode, 0);

@@ -132,7 +132,7 @@ TEST_F(StatementImportTest, EachBankLayoutIsRecognisedAndRead)
         const char *lines;
     } cases[] = {
         {"招商银行储蓄卡", Container::GbkCsv, Cmb,
-         "2024-01-05 -25.50 |银联快捷支付 支付宝-美团 9974.50\n2024-01-10 8000.00 |代发工资 某公司 17974.50"},
+         "2024-01-05 -25.50 支付宝-美团|银联快捷支付 9974.50\n2024-01-10 8000.00 某公司|代发工资 17974.50"},
         {"招商银行信用卡", Container::Utf8Csv,
          {{"招商银行信用卡对账单 2024年01月"}, split("交易日,记账日,交易摘要,人民币金额,卡号末四位,交易地金额"),
           split("12/28,12/29,财付通-京东,199.00,5678,199.00"), {"01/05", "01/06", "还款", "-8,000.00", "5678", "-8000.00"}},
@@ -270,7 +270,7 @@ TEST_F(StatementImportTest, EachLineOnceAcrossReimportsAndOverlapsAndIdenticalLi
     EXPECT_EQ(folder.db().scalarInt("SELECT sum(OMoney) FROM OutTable"), Money::fromYuan(25).units());
     EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
     EXPECT_EQ(StatementImport::onceKey(QStringLiteral("招行卡"), p.lines[2].line).split(QChar(0x1F)),
-              (QStringList{"招行卡", "2024-01-06", "-50000", "", "9850000", "1"}));
+              (QStringList{"招行卡", "2024-01-06", "-50000", "食堂", "9850000", "1"}));
 }
 
 // The preview compares each running balance with the account's balance at the end of that day.
