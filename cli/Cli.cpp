@@ -1057,8 +1057,9 @@ private:
                 static const char *const words[] = {"booked", "skipped", "already there", "linked", "ambiguous"};
                 const QString account = line.kind == BillMovement::Transfer ? line.account + QStringLiteral("->") + line.destination
                                                                              : line.account;
+                const bool categorised = booked && line.kind != BillMovement::Transfer;
                 printRow({QLatin1String(words[line.status]), line.trade.date, line.trade.direction,
-                          line.amount.toPlain(), booked ? line.category : QString(), booked ? account : QString(),
+                          line.amount.toPlain(), categorised ? line.category : QString(), booked ? account : QString(),
                           booked ? line.member : QString(), line.remark, line.reason});
             }
             return;

@@ -142,6 +142,8 @@ void TfrmStatementImport::read()
     try {
         statement = StatementReader::read(m_path, StatementMaps(m_ctx.dm).layouts(), chosen);
     } catch (const std::exception &e) {
+        // What was shown was of another file: it goes, so no other file's lines are booked.
+        m_model->setPreview({});
         Messages::error(this, WorkbookReader::messageOf(e));
         return;
     }

@@ -10,6 +10,7 @@
 #include "import/logic/ImportBooking.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace orvalo {
 
@@ -269,7 +270,7 @@ void BillImport::match(QList<BillLine> &lines)
             l.status = BillLine::Linked;
             l.choice = 0;
             claimed.insert(l.candidates.first().key());
-            l.reason = QStringLiteral("银行流水已记 %1").arg(l.candidates.first().date);
+            l.reason = QStringLiteral("银行流水已记 %1 %2").arg(l.candidates.first().date, l.candidates.first().text);
         } else if (l.candidates.size() > 1) {
             l.status = BillLine::Ask;
             l.reason = QStringLiteral("可能是 %1 条银行流水之一，请选择").arg(l.candidates.size());
@@ -450,12 +451,14 @@ int BillImport::Preview::chosen() const
 
 QString BillImport::Preview::summary() const
 {
+    // Lines linked to a statement's posting are taken, not booked again.
+    const int linked = int(std::count_if(lines.cbegin(), lines.cend(), [](const BillLine &l) { return l.willBook() && !l.postsNew() && l.choice >= 0; }));
     QString text = QStringLiteral("共 %1 条交易：导入 %2 条，跳过 %3 条，已导入过 %4 条")
                        .arg(lines.size())
-                       .arg(chosen())
+                       .arg(chosen() - linked)
                        .arg(lines.size() - chosen() - count(BillLine::AlreadyThere))
                        .arg(count(BillLine::AlreadyThere));
-    if (const int linked = count(BillLine::Linked))
+    if (linked > 0)
         text += QStringLiteral("，与银行流水对应 %1 条").arg(linked);
     if (const int ask = count(BillLine::Ask))
         text += QStringLiteral("，待选择 %1 条").arg(ask);
