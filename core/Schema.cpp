@@ -137,7 +137,7 @@ const char *const BillIndexes[] = {
 const char *const MoneyInIndexes[] = {
     "CREATE INDEX URefund_Original ON URefund(BName, theSource, theOrigNo)",
     "CREATE INDEX UBillOrder_Order ON UBillOrder(BName, theSource, theOrder)",
-    "CREATE UNIQUE INDEX UStatement_Key ON UStatement(BName, theKey)",
+    "CREATE UNIQUE INDEX UStatement_Key ON UStatement(BName, AName, theKey)",
     "CREATE INDEX UStatement_Match ON UStatement(BName, AName, theMoney, theDate)",
     "CREATE INDEX UStatement_Posting ON UStatement(BName, theT, theID)",
     // On a table of an earlier step: a file made from a later schema and stamped older may hold it.
@@ -336,8 +336,8 @@ const QList<Table> &tables()
         // The seller's order number of each trade booked: a refund names its trade by it.
         {"UBillOrder", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theOrder", Text}, {"theNo", Text}},
          MoneyInVersion},
-        // Bank statement lines taken: the once-key (account, date, signed amount, counterparty,
-        // running balance, rank among identical lines) and the posting booked or linked.
+        // Bank statement lines taken: the account and the rest of the once-key (date, signed amount,
+        // counterparty, running balance, rank among identical lines), and the posting booked or linked.
         {"UStatement", {{"ID", Key}, {"BName", Text}, {"AName", Text}, {"theKey", Text}, {"theDate", Text},
                         {"theMoney", Money}, {"theParty", Text}, {"theT", Text}, {"theID", Int}},
          MoneyInVersion},

@@ -37,16 +37,18 @@ QList<std::pair<QString, Money>> dailyBalances(TfrmDM &dm, const QString &accoun
 
 } // namespace
 
-QString StatementImport::onceKey(const QString &account, const StatementLine &l)
+QString StatementImport::onceKey(const StatementLine &l)
 {
-    return QStringList{account, l.date, QString::number(l.amount.units()), l.party,
+    return QStringList{l.date, QString::number(l.amount.units()), l.party,
                        l.balance ? QString::number(l.balance->units()) : QString(), QString::number(l.rank)}
         .join(QChar(0x1F));
 }
 
-bool StatementImport::taken(const QString &key)
+bool StatementImport::taken(const QString &account, const QString &key)
 {
-    return m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM UStatement WHERE BName = ? AND theKey = ?"), m_dm.book(), key).has_value();
+    return m_dm.db()
+        .scalarInt(QStringLiteral("SELECT 1 FROM UStatement WHERE BName = ? AND AName = ? AND theKey = ?"), m_dm.book(), account, key)
+        .has_value();
 }
 
 StatementImport::Preview StatementImport::preview(const BankStatement &statement, const QString &rawAccount,
@@ -69,7 +71,7 @@ StatementImport::Preview StatementImport::preview(const BankStatement &statement
         e.amount = e.income ? l.amount : -l.amount;
         e.member = TextLimits::cut(member.trimmed(), TextLimits::Name);
         e.remark = TextLimits::cut(joined(l.party, l.remark), TextLimits::ImportedRemark);
-        e.key = onceKey(account, l);
+        e.key = onceKey(l);
         if (l.balance) {
             auto after = std::upper_bound(balances.cbegin(), balances.cend(), l.date,
                                           [](const QString &d, const auto &b) { return d < b.first; });
@@ -78,7 +80,7 @@ StatementImport::Preview StatementImport::preview(const BankStatement &statement
         if (l.amount.isZero()) {
             e.status = StatementEntry::Skip;
             e.reason = QStringLiteral("金额为0");
-        } else if (seen.contains(e.key) || taken(e.key)) {
+        } else if (seen.contains(e.key) || taken(account, e.key)) {
             e.status = StatementEntry::AlreadyThere;
             e.reason = QStringLiteral("已导入过");
         } else if (SourceMatch::namesWallet(e.remark)) {
@@ -129,7 +131,7 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
         if (!e.willBook())
             continue;
         // Taken meanwhile by another import: not again.
-        if (taken(e.key)) {
+        if (taken(preview.account, e.key)) {
             e.status = StatementEntry::AlreadyThere;
             ++result.already;
             continue;

@@ -63,13 +63,14 @@ public:
     };
     Result run(const Preview &preview, const Progress &progress = {});
 
-    // What keeps a line once across re-imports, overlapping statements and devices: the account,
-    // date, signed amount, counterparty, running balance where given, and the line's rank among the
-    // statement's identical lines.
-    static QString onceKey(const QString &account, const StatementLine &line);
+    // What keeps a line once across re-imports, overlapping statements and devices, with the
+    // account it is on (kept beside it, so a renamed account keeps its lines): the date, signed
+    // amount, counterparty, running balance where given, and the line's rank among the statement's
+    // identical lines.
+    static QString onceKey(const StatementLine &line);
 
 private:
-    bool taken(const QString &key);
+    bool taken(const QString &account, const QString &key);
     TfrmDM &m_dm;
 };
 

@@ -1,15 +1,19 @@
+#include "core/BackupRestore.h"
 #include "core/LedgerCheck.h"
+#include "core/Schema.h"
 #include "core/ValidationError.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/StatementImport.h"
 #include "import/logic/StatementMaps.h"
 #include "import/logic/WorkbookSheet.h"
+#include "masterdata/logic/Accounts.h"
 #include "tests/support/BillFiles.h"
 #include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/XlsFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
@@ -269,8 +273,9 @@ TEST_F(StatementImportTest, EachLineOnceAcrossReimportsAndOverlapsAndIdenticalLi
     EXPECT_EQ(StatementImport(folder.dm()).run(p).booked, 1);
     EXPECT_EQ(folder.db().scalarInt("SELECT sum(OMoney) FROM OutTable"), Money::fromYuan(25).units());
     EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
-    EXPECT_EQ(StatementImport::onceKey(QStringLiteral("招行卡"), p.lines[2].line).split(QChar(0x1F)),
-              (QStringList{"招行卡", "2024-01-06", "-50000", "食堂", "9850000", "1"}));
+    EXPECT_EQ(StatementImport::onceKey(p.lines[2].line).split(QChar(0x1F)), (QStringList{"2024-01-06", "-50000", "食堂", "9850000", "1"}));
+    // The same lines on another account are that account's.
+    EXPECT_EQ(preview(overlap, QStringLiteral("工资卡")).count(StatementEntry::Book), 3);
 }
 
 // The preview compares each running balance with the account's balance at the end of that day.
@@ -359,4 +364,59 @@ TEST_F(StatementImportTest, CategoriesLearnFromHistoryAndTaughtKeywordsWin)
     const StatementImport::Preview taught = preview(path);
     EXPECT_EQ(taught.lines[0].category, QStringLiteral("伙食"));
     EXPECT_FALSE(taught.lines[0].proposed);
+}
+
+// A renamed account keeps the lines it took: the account stands beside the once-key, not in it.
+TEST_F(StatementImportTest, ARenamedAccountKeepsItsLinesTaken)
+{
+    const QString path = write(Cmb);
+    EXPECT_EQ(StatementImport(folder.dm()).run(preview(path)).booked, 2);
+    const qint64 id = *folder.db().scalarInt("SELECT ID FROM SAccount WHERE AName = '招行卡'");
+    Accounts(folder.dm()).modify(id, {QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("工资卡"), QString(), QString()});
+    EXPECT_EQ(preview(path, QStringLiteral("工资卡")).count(StatementEntry::AlreadyThere), 2);
+    EXPECT_EQ(preview(path, QStringLiteral("招行卡")).count(StatementEntry::Book), 2);
+}
+
+namespace {
+
+// A file as the previous release left it: without the tables and indexes of version 6.
+void makeVersion5(Database &db)
+{
+    for (const Schema::Table &t : Schema::tables())
+        if (t.since > 5)
+            db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.name)));
+    db.exec("DROP INDEX UBill_Posting");
+    db.exec("PRAGMA user_version = 5");
+}
+
+} // namespace
+
+TEST(MoneyInTables, AVersion5BookGainsThemKeepingEveryRowAndA5BackupStillRestores)
+{
+    for (bool restored : {false, true}) {
+        SCOPED_TRACE(restored);
+        TestFolder folder(restored);
+        const QString path = restored ? folder.path("old.hbq") : folder.folder().databasePath();
+        if (!restored)
+            QDir().mkpath(folder.path("Data"));
+        {
+            Database v5;
+            v5.create(path, test::dbPassword());
+            makeVersion5(v5);
+            v5.run("INSERT INTO SBook (BName) VALUES ('家')");
+            v5.run("INSERT INTO UBill (BName, theSource, theNo, theT, theID) VALUES ('家', '支付宝', 'T1', 'OutTable', 1)");
+            EXPECT_EQ(Schema::shapeProblem(v5), QString()); // a backup of version 5 is a usable backup
+        }
+        if (restored)
+            BackupRestore::restore(folder.db(), folder.folder(), path);
+        Database &db = folder.db(); // opening upgrades
+        EXPECT_EQ(db.userVersion(), Schema::Version);
+        EXPECT_EQ(Schema::shapeProblem(db), QString());
+        EXPECT_EQ(db.scalarText("SELECT theNo || theT || theID FROM UBill"), QStringLiteral("T1OutTable1"));
+        folder.values().CurrentBook = QStringLiteral("家");
+        StatementMaps(folder.dm()).save({.name = QStringLiteral("农商行"), .date = QStringLiteral("日子"), .amount = QStringLiteral("钱")});
+        EXPECT_EQ(StatementMaps(folder.dm()).all().size(), 1);
+        db.run("INSERT INTO UStatement (BName, AName, theKey) VALUES ('家', '卡', 'k')");
+        EXPECT_THROW(db.run("INSERT INTO UStatement (BName, AName, theKey) VALUES ('家', '卡', 'k')"), std::exception);
+    }
 }
