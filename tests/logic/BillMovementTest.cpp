@@ -181,3 +181,12 @@ TEST_F(BillMovementTest, SeveralRefundsInTheSameBillAsItsTrade)
            "booked 退款已计入 0.00 其他支出 招行卡 爸爸"}}});
     EXPECT_EQ(spent(), Money::fromYuan(40).units());
 }
+
+// A service charge the older Alipay bill shows beside a trade is an expense of its own, once.
+TEST_F(BillMovementTest, AServiceChargeBesideATradeIsAnExpense)
+{
+    const QStringList withFee = {"2019010122001\t", "", "2019-01-01 10:00:00", "2019-01-01 10:00:05", "", "其他", "即时到账交易",
+                                 "京东", "耳机", "199.00", "支出", "交易成功", "1.50", "0.00", "", "已支出"};
+    run({{BillFile::AlipayOlder, {withFee}, {"booked 199.00 其他支出 支付宝 爸爸", "booked 1.50 手续费 支付宝 爸爸"}}});
+    EXPECT_EQ(spent(), Money::parse(QStringLiteral("200.50"))->units());
+}

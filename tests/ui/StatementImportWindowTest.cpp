@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFont>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -106,6 +107,8 @@ TEST_F(StatementImportWindow, FollowsTheBillImportInTheImportMenu)
 // the chosen lines on the chosen account.
 TEST_F(StatementImportWindow, ARecognisedStatementIsPreviewedAndBooked)
 {
+    app->dm().db().run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName, Remark) "
+                       "VALUES ('家', '2023-12-10', '奖金', 10000, '现金', '爸爸', '某公司 年终')");
     const QString file = folder.path("cmb.csv");
     writeGbk(file, Cmb);
     open<TfrmStatementImport>(QStringLiteral("银行流水导入 &Y"), [&](TfrmStatementImport *w) {
@@ -121,14 +124,22 @@ TEST_F(StatementImportWindow, ARecognisedStatementIsPreviewedAndBooked)
         EXPECT_EQ(cell(m, 0, StatementModel::Amount), QStringLiteral("-25.50"));
         EXPECT_EQ(cell(m, 0, StatementModel::Balance), QStringLiteral("974.50"));
         EXPECT_EQ(cell(m, 0, StatementModel::BookBalance), QStringLiteral("100.00"));
-        EXPECT_EQ(cell(m, 1, StatementModel::Category), QStringLiteral("其他收入"));
+        // What the household booked before for 某公司 is proposed, shown as a proposal until accepted.
+        EXPECT_EQ(cell(m, 1, StatementModel::Category), QStringLiteral("奖金"));
+        EXPECT_TRUE(m->index(1, StatementModel::Category).data(Qt::FontRole).value<QFont>().italic());
+        ASSERT_TRUE(w->acceptButton()->isEnabled());
+        QTest::mouseClick(w->acceptButton(), Qt::LeftButton);
+        EXPECT_FALSE(m->index(1, StatementModel::Category).data(Qt::FontRole).isValid());
+        EXPECT_FALSE(w->acceptButton()->isEnabled());
+        EXPECT_EQ(cell(m, 0, StatementModel::Category), QStringLiteral("其他支出"));
         m->setData(m->index(1, StatementModel::Category), QStringLiteral("工资"), Qt::EditRole);
         QTest::mouseClick(w->importButton(), Qt::LeftButton);
         EXPECT_FALSE(w->isVisible());
     });
     EXPECT_EQ(ui.lastText(), QStringLiteral("银行流水导入 保存成功！\n共导入 2 条流水。"));
     Database &db = app->dm().db();
-    EXPECT_EQ(db.scalarText("SELECT IName || ' ' || IMoney || ' ' || AName FROM InTable"), QStringLiteral("工资 80000000 招行卡"));
+    EXPECT_EQ(db.scalarText("SELECT IName || ' ' || IMoney || ' ' || AName FROM InTable WHERE AName = '招行卡'"),
+              QStringLiteral("工资 80000000 招行卡"));
     EXPECT_EQ(db.scalarInt("SELECT count(*) FROM UStatement"), 2);
 }
 
