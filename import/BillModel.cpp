@@ -1,7 +1,6 @@
 #include "import/BillModel.h"
 
-#include <QColor>
-#include <QFont>
+#include "import/ProposalLook.h"
 
 namespace orvalo {
 
@@ -96,17 +95,9 @@ QVariant BillModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole && index.column() == Amount)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     // A category history proposed is shown as a proposal until the user takes it.
-    if (index.column() == Category && books && line.proposed) {
-        if (role == Qt::FontRole) {
-            QFont italic;
-            italic.setItalic(true);
-            return italic;
-        }
-        if (role == Qt::ForegroundRole)
-            return QColor(Qt::darkBlue);
-        if (role == Qt::ToolTipRole)
-            return QStringLiteral("建议：以往同一交易对方记为此类别");
-    }
+    if (index.column() == Category && books && line.proposed)
+        if (const QVariant look = proposalLook(role, QStringLiteral("建议：以往同一交易对方记为此类别")); look.isValid())
+            return look;
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (index.column()) {

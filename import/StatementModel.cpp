@@ -1,7 +1,8 @@
 #include "import/StatementModel.h"
 
+#include "import/ProposalLook.h"
+
 #include <QColor>
-#include <QFont>
 
 namespace orvalo {
 
@@ -68,17 +69,9 @@ QVariant StatementModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ForegroundRole && index.column() == BookBalance && e.line.balance && e.bookBalance
         && *e.line.balance != *e.bookBalance)
         return QColor(0xb0, 0, 0);
-    if (index.column() == Category && books && e.proposed) {
-        if (role == Qt::FontRole) {
-            QFont italic;
-            italic.setItalic(true);
-            return italic;
-        }
-        if (role == Qt::ForegroundRole)
-            return QColor(Qt::darkBlue);
-        if (role == Qt::ToolTipRole)
-            return QStringLiteral("建议：以往同一对方记为此类别");
-    }
+    if (index.column() == Category && books && e.proposed)
+        if (const QVariant look = proposalLook(role, QStringLiteral("建议：以往同一对方记为此类别")); look.isValid())
+            return look;
     if (role == Qt::ToolTipRole && index.column() == BookBalance && e.bookBalance)
         return QStringLiteral("账户在 %1 当天结束时的余额（按账上 %1 及以前的记录）").arg(e.line.date);
     if (role != Qt::DisplayRole && role != Qt::EditRole)

@@ -370,7 +370,6 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
 
     const qint64 total = lines.size();
     QList<ImportPosting> batch;
-    QList<int> batchLine; // the line each posting of the batch books
     for (int i = 0; i < lines.size(); ++i) {
         if (progress && !progress(i, total))
             return {.cancelled = true};
@@ -380,15 +379,11 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
         const ImportPosting::Kind kind = l.kind == M::Transfer ? ImportPosting::Transfer
                                          : l.income            ? ImportPosting::Income
                                                                : ImportPosting::Expense;
-        batch << ImportPosting{.kind = kind, .line = l.trade.line, .date = l.trade.date, .amount = l.amount,
+        batch << ImportPosting{.kind = kind, .line = l.trade.line, .index = i, .date = l.trade.date, .amount = l.amount,
                                .category = l.category, .account = l.account, .destination = l.destination,
                                .member = l.member, .remark = l.remark};
-        batchLine << i;
     }
-    const QList<BookedPosting> booked = ImportBooking::book(m_dm, batch);
-    QList<BookedPosting> at(lines.size());
-    for (int b = 0; b < booked.size(); ++b)
-        at[batchLine[b]] = booked[b];
+    const QList<BookedPosting> at = ImportBooking::bookByIndex(m_dm, batch, lines.size());
 
     for (int i = 0; i < lines.size(); ++i) {
         const BillLine &l = lines[i];

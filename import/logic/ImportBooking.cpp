@@ -31,4 +31,13 @@ QList<BookedPosting> book(TfrmDM &dm, const QList<ImportPosting> &postings)
     return booked;
 }
 
+QList<BookedPosting> bookByIndex(TfrmDM &dm, const QList<ImportPosting> &postings, qsizetype lines)
+{
+    const QList<BookedPosting> booked = book(dm, postings);
+    QList<BookedPosting> at(lines);
+    for (qsizetype b = 0; b < booked.size(); ++b)
+        at[postings[b].index] = booked[b];
+    return at;
+}
+
 } // namespace orvalo::ImportBooking

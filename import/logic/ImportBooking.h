@@ -16,7 +16,8 @@ struct ImportPosting
     enum Kind { Income, Expense, Transfer };
 
     Kind kind = Expense;
-    int line = 0; // the outside file's line, named when the row is refused
+    int line = 0;   // the outside file's line, named when the row is refused
+    int index = 0;  // the caller's own line the posting books
     QString date;
     Money amount;
     QString category;    // income and expense
@@ -39,6 +40,9 @@ struct BookedPosting
 namespace ImportBooking {
 
 QList<BookedPosting> book(TfrmDM &dm, const QList<ImportPosting> &postings);
+// The same, each posting placed at its index among the caller's lines (a line booking none has an
+// empty one).
+QList<BookedPosting> bookByIndex(TfrmDM &dm, const QList<ImportPosting> &postings, qsizetype lines);
 
 } // namespace ImportBooking
 

@@ -123,7 +123,6 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
     Transaction tx(db);
     QList<StatementEntry> lines = preview.lines;
     QList<ImportPosting> batch;
-    QList<int> batchLine;
     for (int i = 0; i < lines.size(); ++i) {
         if (progress && !progress(i, lines.size()))
             return {.cancelled = true};
@@ -139,14 +138,10 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
         if (!e.postsNew())
             continue;
         batch << ImportPosting{.kind = e.income ? ImportPosting::Income : ImportPosting::Expense, .line = e.line.line,
-                               .date = e.line.date, .amount = e.amount, .category = e.category,
+                               .index = i, .date = e.line.date, .amount = e.amount, .category = e.category,
                                .account = preview.account, .member = e.member, .remark = e.remark};
-        batchLine << i;
     }
-    const QList<BookedPosting> booked = ImportBooking::book(m_dm, batch);
-    QList<BookedPosting> at(lines.size());
-    for (int b = 0; b < booked.size(); ++b)
-        at[batchLine[b]] = booked[b];
+    const QList<BookedPosting> at = ImportBooking::bookByIndex(m_dm, batch, lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const StatementEntry &e = lines[i];
         if (!e.willBook())

@@ -11,6 +11,7 @@
 #include "masterdata/logic/NameList.h"
 #include "masterdata/logic/NameListEditor.h"
 #include "tests/support/BillFiles.h"
+#include "tests/support/BillLines.h"
 #include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
 
@@ -24,18 +25,6 @@ using namespace orvalo;
 using namespace orvalo::test;
 
 namespace {
-
-// What the preview says of a trade: "status reason amount category account member".
-QString describe(const BillLine &line)
-{
-    static const char *const words[] = {"booked", "skipped", "already", "linked", "ask"};
-    QStringList parts{QLatin1String(words[line.status]), line.reason, line.amount.toPlain()};
-    if (line.status == BillLine::Book && line.kind == BillMovement::Transfer)
-        parts << line.account + QStringLiteral("->") + line.destination << line.member;
-    else if (line.status == BillLine::Book)
-        parts << line.category << line.account << line.member;
-    return parts.join(QLatin1Char(' ')).simplified();
-}
 
 class BillImportTest : public ::testing::Test
 {

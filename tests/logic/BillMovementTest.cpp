@@ -2,6 +2,7 @@
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
 #include "tests/support/BillFiles.h"
+#include "tests/support/BillLines.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,6 @@ using namespace orvalo;
 using namespace orvalo::test;
 
 namespace {
-
-// "status reason amount category account member", a transfer "source->destination member".
-QString describe(const BillLine &line)
-{
-    static const char *const words[] = {"booked", "skipped", "already", "linked", "ask"};
-    QStringList parts{QLatin1String(words[line.status]), line.reason, line.amount.toPlain()};
-    if (line.status == BillLine::Book && line.kind == BillMovement::Transfer)
-        parts << line.account + QStringLiteral("->") + line.destination << line.member;
-    else if (line.status == BillLine::Book)
-        parts << line.category << line.account << line.member;
-    return parts.join(QLatin1Char(' ')).simplified();
-}
 
 struct Step
 {
