@@ -135,14 +135,13 @@ const char *const BillIndexes[] = {
 // Refunds find their original, statement lines are found by their once-key, and a posting is
 // found by the sources that brought it (a bill's trade and a statement's line may share one).
 const char *const MoneyInIndexes[] = {
-    "CREATE INDEX URefund_Original ON URefund(BName, theSource, theOrigNo)",
-    "CREATE INDEX UBillOrder_Order ON UBillOrder(BName, theSource, theOrder)",
-    "CREATE UNIQUE INDEX UStatement_Key ON UStatement(BName, AName, theKey)",
-    "CREATE INDEX UStatement_Match ON UStatement(BName, AName, theMoney, theDate)",
-    "CREATE INDEX UStatement_Posting ON UStatement(BName, theT, theID)",
-    // On a table of an earlier step: a file made from a later schema and stamped older may hold it.
+    "CREATE INDEX IF NOT EXISTS URefund_Original ON URefund(BName, theSource, theOrigNo)",
+    "CREATE INDEX IF NOT EXISTS UBillOrder_Order ON UBillOrder(BName, theSource, theOrder)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS UStatement_Key ON UStatement(BName, AName, theKey)",
+    "CREATE INDEX IF NOT EXISTS UStatement_Match ON UStatement(BName, AName, theMoney, theDate)",
+    "CREATE INDEX IF NOT EXISTS UStatement_Posting ON UStatement(BName, theT, theID)",
     "CREATE INDEX IF NOT EXISTS UBill_Posting ON UBill(BName, theT, theID)",
-    "CREATE UNIQUE INDEX SStatementMap_Name ON SStatementMap(BName, theName)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS SStatementMap_Name ON SStatementMap(BName, theName)",
 };
 
 const char *const AccountKinds[] = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
@@ -505,10 +504,12 @@ void addBillTables(Database &db)
 }
 
 // The tables of refunds, statement lines and saved column maps, and the indexes that find them.
+// They hold what the user booked, so a file that somehow has them already keeps them.
 void addMoneyInTables(Database &db)
 {
     for (const Table &table : tables())
-        if (table.since == MoneyInVersion)
+        if (table.since == MoneyInVersion
+            && !db.scalarInt(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), QLatin1String(table.name)))
             db.exec(createTableSql(table, QLatin1String(table.name)));
     for (const char *index : MoneyInIndexes)
         db.exec(QLatin1String(index));

@@ -132,7 +132,11 @@ bool BillModel::setData(const QModelIndex &index, const QVariant &value, int rol
     BillLine &line = m_preview.lines[index.row()];
     if (index.column() == Chosen && role == Qt::CheckStateRole) {
         line.chosen = value.toInt() == Qt::Checked;
-        Q_EMIT dataChanged(this->index(index.row(), Chosen), this->index(index.row(), Status));
+        // The refunds of a trade of this bill go with it.
+        for (BillLine &other : m_preview.lines)
+            if (other.kind == BillMovement::Refund && other.originalLine == index.row())
+                other.chosen = line.chosen;
+        Q_EMIT dataChanged(this->index(0, Chosen), this->index(rowCount() - 1, Status));
         Q_EMIT choiceChanged();
         return true;
     }

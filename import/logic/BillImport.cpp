@@ -373,7 +373,10 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
     for (int i = 0; i < lines.size(); ++i) {
         if (progress && !progress(i, total))
             return {.cancelled = true};
-        const BillLine &l = lines[i];
+        BillLine &l = lines[i];
+        // A refund of a trade of this bill the user left out is left out with it.
+        if (l.kind == M::Refund && l.originalLine >= 0 && !lines[l.originalLine].willBook())
+            l.chosen = false;
         if (!l.postsNew())
             continue;
         const ImportPosting::Kind kind = l.kind == M::Transfer ? ImportPosting::Transfer

@@ -179,3 +179,18 @@ TEST_F(BillMovementTest, AServiceChargeBesideATradeIsAnExpense)
     run({{BillFile::AlipayOlder, {withFee}, {"booked 199.00 其他支出 支付宝 爸爸", "booked 1.50 手续费 支付宝 爸爸"}}});
     EXPECT_EQ(spent(), Money::parse(QStringLiteral("200.50"))->units());
 }
+
+// A trade left out takes the refunds of it in the same bill along: nothing of it is booked.
+TEST_F(BillMovementTest, ATradeLeftOutTakesItsRefundsAlong)
+{
+    const QString path = folder.path("out.csv");
+    writeBill(path, BillFile::WeChatCsv,
+              {weChat("2024-03-01 10:00:00", "商户消费", "鞋店", "支出", "¥100.00", "招商银行(1234)", "已退款(￥60.00)", "R1", "M1"),
+               weChat("2024-03-02 10:00:00", "商户消费-退款", "鞋店", "收入", "¥60.00", "招商银行(1234)", "已退款", "R2", "M1")});
+    BillImport::Preview p = BillImport(folder.dm()).preview(BillReader::read(path), QStringLiteral("爸爸"));
+    ASSERT_EQ(p.lines.size(), 3);
+    p.lines[0].chosen = false;
+    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 0);
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 0);
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
+}
