@@ -67,7 +67,8 @@ const char *const Usage =
     "  book create NAME [--no-defaults]   a new book (password from ORVALO_PASSWORD)\n"
     "  book list                 the books, one per line\n"
     "  backup DIR                an encrypted copy of the database as DIR/yyyy-mm-dd.hbq\n"
-    "  restore FILE              replace the database with a checked backup; prints the kept copy\n"
+    "  restore FILE [--repair]   replace the database with a checked backup; prints the kept copy\n"
+    "                            (--repair: balances and kept totals rebuilt first, each change printed)\n"
     "  entry add income|expense|transfer --book B [--date D] --amount X --account A\n"
     "            [--to-account T] [--category C] --member M [--remark R]   prints the new ID\n"
     "  entry modify KIND ID --book B ...   the same options as add\n"
@@ -122,7 +123,8 @@ const char *const Usage =
     "            from today and today\n"
     "  check --book B            file check, every account whose balance differs from its log, and\n"
     "            every debt, credit or investment whose kept total differs from its records, and every\n"
-    "            running aggregate row (count and sum) that differs from a plain scan of the postings\n"
+    "            running aggregate row (count and sum) that differs from a plain scan of the postings,\n"
+    "            and every posting without a log row\n"
     "  import income|expense|transfer|debt|credit|invest FILE --book B   books the rows of the\n"
     "            sheet Sheet1 of an .xlsx or .xls file, all or none; prints how many\n"
     "  import bill FILE --book B --member M [--dry-run] [--accept-count]   books an Alipay or\n"
@@ -422,10 +424,15 @@ private:
     // The same checked restore as the restore dialog.
     void restore(const QStringList &args)
     {
-        const QString file = CommandLine(args, {}).positional(1, QStringLiteral("restore needs one file")).first();
+        const CommandLine cl(args, {}, {QStringLiteral("repair")});
+        const QString file = cl.positional(1, QStringLiteral("restore needs one file")).first();
+        const auto mode = cl.isSet(QStringLiteral("repair")) ? BackupRestore::RestoreMode::Repair : BackupRestore::RestoreMode::AsIs;
         openDatabase();
         try {
-            m_out << BackupRestore::restore(m_dm.db(), m_folder, file) << "\n";
+            const BackupRestore::Restored restored = BackupRestore::restore(m_dm.db(), m_folder, file, mode);
+            m_out << restored.kept << "\n";
+            for (const QString &change : restored.repairs)
+                m_out << change << "\n";
         } catch (const DbError &e) {
             if (qstrcmp(e.what(), BusyMessage) == 0)
                 throw;
@@ -935,6 +942,8 @@ private:
         for (const LedgerCheck::AggregateDrift &drift : result.aggregateDrifts)
             printRow({drift.table, drift.key, QString::number(drift.keptCount), drift.keptSum.toPlain(),
                       QString::number(drift.scannedCount), drift.scannedSum.toPlain()});
+        for (const LedgerCheck::UnloggedPosting &posting : result.unlogged)
+            printRow({posting.table, QString::number(posting.id), QStringLiteral("no log row")});
         if (result.quickCheck != QLatin1String("ok"))
             throw CommandError{QStringLiteral("the database file does not pass quick_check")};
         if (!result.drifts.isEmpty())
@@ -943,6 +952,8 @@ private:
             throw CommandError{QStringLiteral("%1 row(s) differ from the sum of their records").arg(result.recordDrifts.size())};
         if (!result.aggregateDrifts.isEmpty())
             throw CommandError{QStringLiteral("%1 running aggregate row(s) differ from the postings").arg(result.aggregateDrifts.size())};
+        if (!result.unlogged.isEmpty())
+            throw CommandError{QStringLiteral("%1 posting(s) have no log row").arg(result.unlogged.size())};
     }
 
     // The list of export or print: the book, its conditions and the file to write, which must not
@@ -967,8 +978,8 @@ private:
         options.descending = cl.isSet(QStringLiteral("desc"));
         if (!ListRequest::kinds().contains(kind))
             throw UsageError{QStringLiteral("unknown KIND: ") + kind};
-        if (NewFile::taken(out))
-            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        if (const QString refusal = NewFile::refusal(out); !refusal.isEmpty())
+            throw CommandError{refusal + QStringLiteral(": ") + out};
         openBookOption(cl);
         try {
             return {ListRequest(m_dm, kind, std::move(options)), out};
@@ -1236,8 +1247,8 @@ private:
         const QString out = cl.value(QStringLiteral("out"));
         if (out.isEmpty())
             throw UsageError{QStringLiteral("--out needs a file")};
-        if (NewFile::taken(out))
-            throw CommandError{QStringLiteral("the file exists already: ") + out};
+        if (const QString refusal = NewFile::refusal(out); !refusal.isEmpty())
+            throw CommandError{refusal + QStringLiteral(": ") + out};
         return out;
     }
 

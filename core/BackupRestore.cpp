@@ -2,6 +2,8 @@
 
 #include "BuildSettings.h"
 #include "core/Database.h"
+#include "core/BackupRestoreLedger.h"
+#include "core/BackupRestoreRules.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
@@ -196,6 +198,7 @@ KeptName keptName(const QString &folder)
 // A link never replaces a file: a name another copy took is skipped, never overwritten.
 QString publishKept(const KeptName &name)
 {
+    syncFile(name.staging);
     for (int n = 1; n < 1000; ++n) {
         const QString kept = QDir(name.folder).filePath(name.stamp + (n == 1 ? QString() : QStringLiteral("-%1").arg(n))
                                                         + QStringLiteral("-db.hbq"));
@@ -207,6 +210,15 @@ QString publishKept(const KeptName &name)
             break;
     }
     throw DbError("cannot keep a copy in " + name.folder.toStdString());
+}
+
+// Attaches a file that a transaction holds but never needs to roll back (one it only reads, or a staging
+// file removed when the transaction fails): without its own journal a commit takes no super-journal,
+// which a kill in the middle of the commit would leave behind for ever.
+void attachWithoutJournal(Database &db, const QString &path, const QString &schema)
+{
+    db.run(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(schema), path, key());
+    db.scalarText(QStringLiteral("PRAGMA %1.journal_mode = OFF").arg(schema));
 }
 
 // Raises a table's AUTOINCREMENT counter to at least seq, so no ID handed out before comes back.
@@ -248,23 +260,6 @@ bool isDerived(const Schema::Table &table)
     return false;
 }
 
-// What a value of a column must be, as an SQL condition: the type our declaration gives it and, for the
-// dates of a book's rows, "yyyy-mm-dd" or empty.
-QString valueCondition(const Schema::Table &table, const Schema::Column &column)
-{
-    static const QStringList dates{"BDate", "BirDate", "IDate", "ODate", "CDate", "DDate", "TDate", "RDate", "PDate", "theDate"};
-    const QString name = QLatin1String(column.name);
-    const QString type = QLatin1String(column.type);
-    if (type.startsWith(QLatin1String("REAL")))
-        return QStringLiteral("typeof(%1) IN ('real', 'integer')").arg(name);
-    if (type.startsWith(QLatin1String("INTEGER")))
-        return QStringLiteral("typeof(%1) = 'integer'").arg(name);
-    if (dates.contains(name) && Schema::hasColumn(QLatin1String(table.name), QStringLiteral("BName")))
-        return QStringLiteral("typeof(%1) = 'text' AND (%1 = '' OR %1 GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]')")
-            .arg(name);
-    return QStringLiteral("typeof(%1) = 'text'").arg(name);
-}
-
 QStringList columnNames(const Schema::Table &table)
 {
     QStringList names;
@@ -278,9 +273,11 @@ void checkValues(Database &db, const Schema::Table &table)
 {
     QStringList fits, which;
     for (const Schema::Column &c : table.columns) {
-        const QString condition = valueCondition(table, c);
+        const QString condition = BackupRestoreRules::valueCondition(table, c);
         fits << QLatin1Char('(') + condition + QLatin1Char(')');
-        which << QStringLiteral("WHEN NOT (%1) THEN '%2 holds ' || quote(substr(%2, 1, 40)) || ' (' || typeof(%2) || ')'")
+        which << QStringLiteral("WHEN NOT (%1) THEN '%2 holds ' || quote(substr(%2, 1, 40)) || ' (' || typeof(%2) || "
+                                "CASE WHEN typeof(%2) = 'text' AND length(%2) > 40 THEN ' of ' || length(%2) || ' characters' "
+                                "ELSE '' END || ')'")
                      .arg(condition, QLatin1String(c.name));
     }
     Statement st = db.prepare(QStringLiteral("SELECT %1, CASE %2 END FROM src.%3 WHERE NOT (%4) LIMIT 1")
@@ -329,6 +326,11 @@ void copyRows(Database &db, int version, const std::function<void()> &tableDone)
             continue;
         if (counters.text(2) != QLatin1String("integer"))
             throw DbError("the counter of " + counters.text(0).toStdString() + " is not an integer");
+        if (counters.integer(1) > BackupRestoreRules::HighestId)
+            throw DbError(QStringLiteral("the counter of %1 stands at %2 and leaves no room for new rows")
+                              .arg(counters.text(0))
+                              .arg(counters.integer(1))
+                              .toStdString());
         raiseCounter(db, QStringLiteral("main"), counters.text(0), counters.integer(1));
     }
     tx.commit();
@@ -380,8 +382,10 @@ QString backupProblem(const QString &path)
 namespace {
 
 // Builds the restored book beside the database: a new file with our schema, holding the backup's
-// checked rows (upgraded as a file of its version would be), checked itself.
-void buildRestored(const QString &backupFile, const QString &target, const std::function<void()> &tableDone)
+// checked rows (upgraded as a file of its version would be), checked itself and against the ledger
+// check, after the repair when it is asked for (what it changed is returned).
+QStringList buildRestored(const QString &backupFile, const QString &target, RestoreMode mode,
+                          const std::function<void()> &tableDone)
 {
     if (!QFileInfo(backupFile).isFile())
         throw DbError("no such file: " + backupFile.toStdString());
@@ -398,7 +402,7 @@ void buildRestored(const QString &backupFile, const QString &target, const std::
     Database restored;
     restored.open(target, key()); // the empty staging file
     Schema::create(restored);
-    restored.run(QStringLiteral("ATTACH DATABASE ? AS src KEY ?"), source.staging.path(), key());
+    attachWithoutJournal(restored, source.staging.path(), QStringLiteral("src"));
     try {
         copyRows(restored, version, tableDone);
     } catch (...) {
@@ -408,6 +412,11 @@ void buildRestored(const QString &backupFile, const QString &target, const std::
     restored.exec(QStringLiteral("DETACH DATABASE src"));
     if (!quickCheckOk(restored))
         throw DbError("the restored database did not check out");
+    const QStringList repairs = mode == RestoreMode::Repair ? BackupRestoreLedger::repair(restored) : QStringList();
+    const QString contradiction = BackupRestoreLedger::problem(restored);
+    if (!contradiction.isEmpty())
+        throw ContradictoryBackup(contradiction.toStdString());
+    return repairs;
 }
 
 // Inside the exclusive transaction: the live book's rows are replaced by those of the restored book
@@ -439,9 +448,70 @@ void replaceRows(Database &db, const std::function<void()> &tableDone)
         throw DbError("the restored rows did not check out");
 }
 
+// Takes the book exclusively. The schema is read at once: a statement that reads it later, half way
+// through another (as sqlcipher_export does), would fail with "database schema has changed" when
+// another program changed it before the lock.
+qint64 holdExclusively(Database &db)
+{
+    db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    try {
+        db.scalarInt(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+        return db.scalarInt(QStringLiteral("PRAGMA main.data_version")).value_or(0);
+    } catch (...) {
+        rollbackQuietly(db);
+        throw;
+    }
+}
+
+// A copy of the book as it is now, made durable under its own name in the folder while no other
+// program can write the book; returns its path with the book held exclusively (a transaction open)
+// and unchanged since the copy. A book another program changed between the copy and the hold is
+// copied again (the earlier copy removed: the book it shows is still the book).
+QString keepBeforeReplacing(Database &db, const QString &folder)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const KeptName kept = keptName(folder);
+        qint64 seen = 0;
+        QString keptPath;
+        {
+            const Staging staging(kept.staging);
+            attachWithoutJournal(db, kept.staging, QStringLiteral("kept"));
+            try {
+                seen = holdExclusively(db);
+                try {
+                    exportInto(db, QStringLiteral("kept"));
+                    db.exec(QStringLiteral("COMMIT"));
+                } catch (...) {
+                    rollbackQuietly(db);
+                    throw;
+                }
+            } catch (...) {
+                db.exec(QStringLiteral("DETACH DATABASE kept"));
+                throw;
+            }
+            db.exec(QStringLiteral("DETACH DATABASE kept"));
+            keptPath = publishKept(kept);
+        }
+        if (holdExclusively(db) == seen)
+            return keptPath;
+        rollbackQuietly(db);
+        QFile::remove(keptPath);
+        syncFile(folder);
+    }
+    throw DbError(BusyMessage);
+}
+
+// Another program's restore or upgrade changing the schema under a statement is the book being in use.
+[[noreturn]] void rethrowInTheSystemsWords(const DbError &e)
+{
+    if (QString::fromUtf8(e.what()).contains(QLatin1String("database schema has changed")))
+        throw DbError(BusyMessage);
+    throw;
+}
+
 } // namespace
 
-QString restore(Database &db, const ProgramFolder &folder, const QString &backupFile, const Progress &progress)
+Restored restore(Database &db, const ProgramFolder &folder, const QString &backupFile, RestoreMode mode, const Progress &progress)
 {
     // Each table is copied once into the restored book and once into the live one.
     const qint64 total = 2 * qint64(Schema::tables().size());
@@ -457,42 +527,43 @@ QString restore(Database &db, const ProgramFolder &folder, const QString &backup
     // The slow part, while others may still work on the book: the backup made into a book of ours.
     const Staging restored(QDir(dataFolder).filePath(
         QStringLiteral("restore-book-%1-%2.hbq.part").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch())));
+    Restored result;
     try {
-        buildRestored(backupFile, restored.path(), tableDone);
+        result.repairs = buildRestored(backupFile, restored.path(), mode, tableDone);
     } catch (const ValidationError &e) {
         throw DbError(e.what());
     }
 
-    // Then the book held exclusively: the kept copy and the replacement of the rows are one
-    // transaction, so no other program's commit falls between them and a kill leaves the old book.
-    const KeptName kept = keptName(folder.backupFolder());
-    const Staging keptStaging(kept.staging);
-    db.run(QStringLiteral("ATTACH DATABASE ? AS restored KEY ?"), restored.path(), key());
-    db.run(QStringLiteral("ATTACH DATABASE ? AS kept KEY ?"), kept.staging, key());
-    const auto detach = [&db] {
-        db.exec(QStringLiteral("DETACH DATABASE restored"));
-        db.exec(QStringLiteral("DETACH DATABASE kept"));
-    };
+    // Then the old book copied whole into Backup/ under its name, and only after that, the book held
+    // exclusively and unchanged since, its rows replaced: a kill at any moment leaves the old book, or
+    // the restored one beside the old one's copy.
+    attachWithoutJournal(db, restored.path(), QStringLiteral("restored"));
     try {
-        db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         try {
-            exportInto(db, QStringLiteral("kept"));
+            result.kept = keepBeforeReplacing(db, folder.backupFolder());
+        } catch (const DbError &e) {
+            rethrowInTheSystemsWords(e);
+        }
+        try {
             replaceRows(db, tableDone);
             db.exec(QStringLiteral("COMMIT"));
         } catch (...) {
             rollbackQuietly(db);
+            QFile::remove(result.kept); // the book is still the one it shows
             throw;
         }
+    } catch (const DbError &e) {
+        db.exec(QStringLiteral("DETACH DATABASE restored"));
+        rethrowInTheSystemsWords(e);
     } catch (...) {
-        detach();
+        db.exec(QStringLiteral("DETACH DATABASE restored"));
         throw;
     }
-    detach();
+    db.exec(QStringLiteral("DETACH DATABASE restored"));
     tableDone();
-    const QString keptPath = publishKept(kept);
     for (const Schema::Table &table : Schema::tables())
         db.touch(QLatin1String(table.name));
-    return keptPath;
+    return result;
 }
 
 } // namespace orvalo::BackupRestore

@@ -1,6 +1,7 @@
 #include "core/LedgerCheck.h"
 
 #include "core/Database.h"
+#include "core/ReturnEntry.h"
 #include "core/Schema.h"
 
 #include <QMap>
@@ -47,7 +48,42 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
     return all;
 }
 
+QList<LedgerCheck::UnloggedPosting> unloggedPostings(Database &db, const QString &book)
+{
+    QList<LedgerCheck::UnloggedPosting> all;
+    for (const LedgerCheck::LoggedTable &t : LedgerCheck::loggedTables()) {
+        Statement st = db.prepare(QStringLiteral("SELECT p.ID FROM %1 p WHERE p.BName = ?1 AND (%2) AND NOT EXISTS "
+                                                 "(SELECT 1 FROM UList l WHERE l.BName = ?1 AND l.theT = '%1' AND l.theID = p.ID) "
+                                                 "ORDER BY p.ID")
+                                      .arg(QLatin1String(t.table), QLatin1String(t.condition)));
+        st.bind(1, book);
+        if (QLatin1String(t.condition).contains(QLatin1String("?2")))
+            st.bindAll(book, ReturnEntry::Profit, ReturnEntry::Loss, ReturnEntry::Deleted);
+        while (st.next())
+            all << LedgerCheck::UnloggedPosting{QLatin1String(t.table), st.integer(0)};
+    }
+    return all;
+}
+
 } // namespace
+
+const QList<LedgerCheck::LoggedTable> &LedgerCheck::loggedTables()
+{
+    // A return's profit or loss booked as income or expense has no log row of its own (the return's
+    // rows carry its money), nor has a return that moved nothing.
+    static const QList<LoggedTable> all = {
+        {"InTable", "p.Remark NOT IN (?2, ?3, ?4)"},
+        {"OutTable", "p.Remark NOT IN (?2, ?3, ?4)"},
+        {"ChangeT", "1"},
+        {"Borrow", "1"},
+        {"Debt", "1"},
+        {"TTable", "1"},
+        {"BorrowR", "1"},
+        {"DebtR", "1"},
+        {"TTableR", "p.RMoney <> 0 OR p.SMoney <> 0"},
+    };
+    return all;
+}
 
 LedgerCheck LedgerCheck::run(Database &db, const QString &book)
 {
@@ -76,6 +112,7 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
             result.recordDrifts << RecordDrift{QLatin1String(table), rows.integer(0), rows.money(1), rows.money(2)};
     }
     result.aggregateDrifts = differingAggregates(db, book);
+    result.unlogged = unloggedPostings(db, book);
     return result;
 }
 

@@ -11,7 +11,7 @@ class Database;
 
 // Checks that nothing drifted: the file's own consistency, and every account's balance against
 // the sum of money in minus money out of its fund-flow log rows, and the running aggregates against a
-// plain scan of the postings.
+// plain scan of the postings, and every posting against its log rows.
 struct LedgerCheck
 {
     struct Drift
@@ -41,14 +41,32 @@ struct LedgerCheck
         Money keptSum, scannedSum;
     };
 
+    // A posting or record of money that moved with no fund-flow log row naming it.
+    struct UnloggedPosting
+    {
+        QString table;
+        qint64 id = 0;
+    };
+
+    // The tables whose every row (of a condition) moved money and so has a log row: the table, the
+    // condition on its rows.
+    struct LoggedTable
+    {
+        const char *table;
+        const char *condition;
+    };
+    static const QList<LoggedTable> &loggedTables();
+
     QString quickCheck; // "ok" when the file is sound
     QList<Drift> drifts;
     QList<RecordDrift> recordDrifts;
     QList<AggregateDrift> aggregateDrifts;
+    QList<UnloggedPosting> unlogged;
 
     bool ok() const
     {
-        return quickCheck == QLatin1String("ok") && drifts.isEmpty() && recordDrifts.isEmpty() && aggregateDrifts.isEmpty();
+        return quickCheck == QLatin1String("ok") && drifts.isEmpty() && recordDrifts.isEmpty() && aggregateDrifts.isEmpty()
+               && unlogged.isEmpty();
     }
 
     static LedgerCheck run(Database &db, const QString &book);

@@ -12,7 +12,13 @@ namespace NewFile {
 // (a link is never followed).
 bool taken(const QString &path);
 
-// A hidden name beside path, unique, for the file while it is being written.
+// Why a new file cannot be written at path ("the file name is too long", "the file exists already"),
+// or empty.
+QString refusal(const QString &path);
+
+// A hidden name beside path, unique, for the file while it is being written. Staging files of our
+// own pattern with this suffix that nothing wrote to for an hour (their writer was killed) are
+// removed from the folder first.
 QString stagingBeside(const QString &path, const QString &suffix);
 
 // Moves the finished staging file to path, which must still be free; false (the staging file left

@@ -218,16 +218,21 @@ std::optional<QString> TfrmDM::mySelectCom(const QString &text, const QString &n
 
 QString TfrmDM::orderClause(const QString &listOrder, const QString &nameColumn, bool hasCount)
 {
+    return QStringLiteral(" ORDER BY ") + orderTerms(listOrder, nameColumn, hasCount);
+}
+
+QString TfrmDM::orderTerms(const QString &listOrder, const QString &nameColumn, bool hasCount)
+{
     // Without an order code the rows come in the order they were added.
     if (listOrder == QLatin1String("2"))
-        return QStringLiteral(" ORDER BY %1 COLLATE PINYIN, ID").arg(nameColumn);
+        return QStringLiteral("%1 COLLATE PINYIN, ID").arg(nameColumn);
     if (listOrder == QLatin1String("4"))
-        return QStringLiteral(" ORDER BY %1 COLLATE PINYIN DESC, ID DESC").arg(nameColumn);
+        return QStringLiteral("%1 COLLATE PINYIN DESC, ID DESC").arg(nameColumn);
     if (hasCount && listOrder == QLatin1String("1"))
-        return QStringLiteral(" ORDER BY theCount");
+        return QStringLiteral("theCount");
     if (hasCount && listOrder == QLatin1String("3"))
-        return QStringLiteral(" ORDER BY theCount DESC");
-    return QStringLiteral(" ORDER BY ID");
+        return QStringLiteral("theCount DESC");
+    return QStringLiteral("ID");
 }
 
 QStringList TfrmDM::names(LookupKind kind)

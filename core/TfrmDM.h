@@ -96,6 +96,8 @@ public:
 
     // The ordering clause of a ListOrder code for a name column (insertion order when unordered).
     static QString orderClause(const QString &listOrder, const QString &nameColumn, bool hasCount);
+    // The same ordering as terms, to follow other terms of an ORDER BY.
+    static QString orderTerms(const QString &listOrder, const QString &nameColumn, bool hasCount);
 
 Q_SIGNALS:
     void bookMenusVisible(bool visible);

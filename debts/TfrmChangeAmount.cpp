@@ -1,6 +1,7 @@
 #include "debts/TfrmChangeAmount.h"
 
 #include "core/ui/DialogButtons.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Validated.h"
 
 #include <QFormLayout>
@@ -53,6 +54,8 @@ TfrmChangeAmount::~TfrmChangeAmount() = default;
 
 void TfrmChangeAmount::save()
 {
+    if (!confirmNewNames(this))
+        return;
     OpenAmounts rows(m_dm, m_kind);
     const RecordInput input = m_fields->input();
     if (validated(this, [&] { m_increase ? rows.increase(m_id, input) : rows.decrease(m_id, input); },

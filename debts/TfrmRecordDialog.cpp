@@ -1,6 +1,7 @@
 #include "debts/TfrmRecordDialog.h"
 
 #include "core/ui/DialogButtons.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Validated.h"
 #include "debts/logic/OpenAmountRecords.h"
 
@@ -37,6 +38,8 @@ TfrmRecordDialog::~TfrmRecordDialog() = default;
 
 void TfrmRecordDialog::save()
 {
+    if (!confirmNewNames(this))
+        return;
     if (validated(this, [this] { OpenAmountRecords(m_dm, m_kind).repay(m_id, m_fields->input()); },
                   m_fields->byField()))
         accept();

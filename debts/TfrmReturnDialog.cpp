@@ -1,6 +1,7 @@
 #include "debts/TfrmReturnDialog.h"
 
 #include "core/ui/DialogButtons.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Validated.h"
 #include "debts/logic/OpenAmountRecords.h"
 
@@ -40,6 +41,8 @@ TfrmReturnDialog::~TfrmReturnDialog() = default;
 
 void TfrmReturnDialog::save()
 {
+    if (!confirmNewNames(this))
+        return;
     const RecordInput in = m_fields->input();
     const ReturnInput input{in.date,    m_fields->amount(QStringLiteral("principal")),
                             m_fields->amount(QStringLiteral("profit")), in.account, in.member, in.remark};

@@ -5,7 +5,9 @@
 #include "core/ui/ListFrame.h"
 #include "core/ui/LookupBox.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -59,6 +61,7 @@ EntryPanel::EntryPanel(TfrmDM &dm, const QString &title, const QList<Field> &fie
         // Two fields to a line, in tab order.
         grid->addWidget(new QLabel(f.label, this), i / 2, (i % 2) * 2);
         grid->addWidget(cell, i / 2, (i % 2) * 2 + 1);
+        input->installEventFilter(this);
         if (previous)
             setTabOrder(previous, input);
         previous = input;
@@ -79,6 +82,23 @@ EntryPanel::EntryPanel(TfrmDM &dm, const QString &title, const QList<Field> &fie
     grid->addWidget(m_sum, last, 2, 1, 2);
     showTotals(0, Money());
     myBool(false);
+}
+
+bool EntryPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || QApplication::activePopupWidget())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    qsizetype at = 0;
+    while (at < m_fields.size() && m_inputs.value(m_fields[at].key) != watched)
+        ++at;
+    if (at + 1 < m_fields.size())
+        m_inputs.value(m_fields[at + 1].key)->setFocus(Qt::TabFocusReason);
+    else
+        Q_EMIT lastFieldEntered();
+    return true;
 }
 
 void EntryPanel::myBool(bool editing)

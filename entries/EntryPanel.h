@@ -61,6 +61,14 @@ public:
     QLabel *countLabel() const { return m_count; }
     QLabel *sumLabel() const { return m_sum; }
 
+Q_SIGNALS:
+    // Enter on the last field: the save button is next.
+    void lastFieldEntered();
+
+protected:
+    // Enter in a field moves to the next one, unless a list of names is open (it takes the name).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QList<Field> m_fields;
     QHash<QString, QWidget *> m_inputs;

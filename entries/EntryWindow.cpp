@@ -4,6 +4,7 @@
 #include "core/ui/ListFrame.h"
 #include "core/ui/Messages.h"
 #include "core/ui/PagedTableModel.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 
@@ -41,6 +42,14 @@ EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent
     for (const auto &[button, slot] : handlers)
         connect(m_frame->button(button), &QPushButton::clicked, this, slot);
     connect(m_frame->button(ListFrame::Close), &QPushButton::clicked, this, &QWidget::close);
+    // Enter on the last field reaches 保存, and Enter there saves.
+    for (const ListFrame::Button b : {ListFrame::SaveNew, ListFrame::SaveModify})
+        m_frame->button(b)->setAutoDefault(true);
+    connect(m_panel, &EntryPanel::lastFieldEntered, this, [this] {
+        QPushButton *save = m_frame->button(m_frame->mode() == ListFrame::Mode::Modify ? ListFrame::SaveModify
+                                                                                         : ListFrame::SaveNew);
+        save->setFocus(Qt::TabFocusReason);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_frame);
@@ -104,6 +113,8 @@ void EntryWindow::startModify()
 
 void EntryWindow::save()
 {
+    if (!confirmNewNames(m_panel))
+        return;
     const bool isNew = m_frame->mode() == ListFrame::Mode::New;
     qint64 id = isNew ? 0 : m_modifying;
     if (!validated(this, [&] { id = store(id, isNew); }, m_panel->inputs()))

@@ -137,8 +137,8 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     auto *hint = new QLabel(QStringLiteral("支付宝或微信支付导出的账单明细（CSV文件或EXCEL文件）"), openGroup);
     hint->setWordWrap(true);
     m_member = new QComboBox(openGroup);
-    m_member->setEditable(true);
-    m_member->addItems(ctx.dm.names(LookupKind::FamilyMembers));
+    makeLookupBox(m_member, ctx.dm, ctx.dm.names(LookupKind::FamilyMembers), QStringLiteral("FName"),
+                  QStringLiteral("SFamily"));
     m_member->setCurrentText(ctx.values.DefaultItems.FName.isEmpty() ? m_member->itemText(0)
                                                                      : ctx.values.DefaultItems.FName);
     m_open = new QPushButton(QStringLiteral("打开"), openGroup);

@@ -2,6 +2,7 @@
 
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Messages.h"
 #include "core/ui/PagedTableModel.h"
 #include "core/ui/Validated.h"
@@ -15,23 +16,13 @@
 
 namespace orvalo {
 
-namespace {
-
-QComboBox *lookupBox(QStringListModel *model, QWidget *parent)
-{
-    auto *box = new QComboBox(parent);
-    box->setModel(model);
-    box->setCurrentIndex(-1);
-    return box;
-}
-
-} // namespace
-
 AccountPanel::AccountPanel(TfrmDM &dm, bool wizardStep, QWidget *parent)
     : QGroupBox(QStringLiteral("账户信息"), parent), m_dm(dm), m_wizard(wizardStep)
 {
-    m_type = lookupBox(dm.DBComSAType(), this);
-    m_owner = lookupBox(dm.DBComFamily(), this);
+    m_type = new QComboBox(this);
+    makeLookupBox(m_type, dm, dm.DBComSAType(), QStringLiteral("theName"), QStringLiteral("SAType"));
+    m_owner = new QComboBox(this);
+    makeLookupBox(m_owner, dm, dm.DBComFamily(), QStringLiteral("FName"), QStringLiteral("SFamily"));
     m_name = new QLineEdit(this);
     m_name->setMaxLength(20);
     m_amount = new QLineEdit(this);
@@ -92,7 +83,7 @@ void AccountPanel::startNew()
 
 void AccountPanel::save()
 {
-    const AccountInput input{m_type->currentText(), m_owner->currentText(), m_name->text().trimmed(), m_remark->text(),
+    const AccountInput input{listedName(m_type), listedName(m_owner), m_name->text().trimmed(), m_remark->text(),
                              m_amount->text().trimmed()};
     qint64 id = 0;
     const QString label = m_wizard ? QStringLiteral("初始金额") : QStringLiteral("账户余额");

@@ -1,5 +1,6 @@
 #include "masterdata/TfrmA_M.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/LookupBox.h"
 
 #include "core/TfrmDM.h"
 #include "core/ui/Messages.h"
@@ -18,10 +19,10 @@ TfrmA_M::TfrmA_M(TfrmDM &dm, qint64 id, const AccountInput &current, std::functi
 {
     setWindowTitle(QStringLiteral("修改账户"));
     m_type = new QComboBox(this);
-    m_type->setModel(dm.DBComSAType());
+    makeLookupBox(m_type, dm, dm.DBComSAType(), QStringLiteral("theName"), QStringLiteral("SAType"));
     m_type->setCurrentIndex(m_type->findText(current.type));
     m_owner = new QComboBox(this);
-    m_owner->setModel(dm.DBComFamily());
+    makeLookupBox(m_owner, dm, dm.DBComFamily(), QStringLiteral("FName"), QStringLiteral("SFamily"));
     m_owner->setCurrentIndex(m_owner->findText(current.owner));
     m_name = new QLineEdit(current.name, this);
     m_name->setMaxLength(20);
@@ -37,7 +38,7 @@ TfrmA_M::TfrmA_M(TfrmDM &dm, qint64 id, const AccountInput &current, std::functi
 
 void TfrmA_M::save()
 {
-    const AccountInput input{m_type->currentText(), m_owner->currentText(), m_name->text().trimmed(),
+    const AccountInput input{listedName(m_type), listedName(m_owner), m_name->text().trimmed(),
                              m_remark->text(), {}};
     if (!validated(this, [&] { Accounts(m_dm).modify(m_id, input); },
                    {{QStringLiteral("theType"), m_type},

@@ -2,6 +2,7 @@
 #include "core/ui/DialogButtons.h"
 
 #include "core/TfrmDM.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
@@ -40,10 +41,11 @@ TfrmMRX::TfrmMRX(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(c
     const char *labels[NameCount] = {"家庭成员：", "账户名称：", "收入类别：", "支出类别：", "投资类别：", "往来人员："};
     auto *names = new QGroupBox(book + QStringLiteral(" 默认项设置"), this);
     auto *grid = new QGridLayout(names);
+    const std::pair<const char *, const char *> columns[NameCount] = {
+        {"FName", "SFamily"}, {"AName", "SAccount"}, {"IName", "InD"}, {"OName", "OutD"}, {"TName", "TD"}, {"PName", "PD"}};
     for (int i = 0; i < NameCount; ++i) {
         m_boxes[i] = new QComboBox(names);
-        m_boxes[i]->setModel(models[i]);
-        m_boxes[i]->setCurrentIndex(-1);
+        makeLookupBox(m_boxes[i], ctx.dm, models[i], QLatin1String(columns[i].first), QLatin1String(columns[i].second));
         m_empty[i] = new QCheckBox(QStringLiteral("空"), names);
         grid->addWidget(new QLabel(QString::fromUtf8(labels[i]), names), i, 0);
         grid->addWidget(m_boxes[i], i, 1);
@@ -82,7 +84,7 @@ void TfrmMRX::save()
 {
     DefaultItems items;
     for (int i = 0; i < NameCount; ++i)
-        items.*NameFields[i] = m_empty[i]->isChecked() ? QString() : m_boxes[i]->currentText();
+        items.*NameFields[i] = m_empty[i]->isChecked() ? QString() : listedName(m_boxes[i]);
     for (int i = 0; i < FlagCount; ++i)
         items.*FlagFields[i] = m_flags[i]->isChecked();
     if (!validated(this, [&] { BookSettings::saveDefaultItems(m_ctx.dm, items); }))

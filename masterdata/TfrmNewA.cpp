@@ -31,6 +31,7 @@ TfrmNewA::TfrmNewA(WindowContext &ctx, std::function<void()> onFinished, QWidget
     m_frame->view()->setColumnWidth(query.columnIndex(QStringLiteral("AMoney")), 80);
     m_frame->view()->setColumnWidth(query.columnIndex(QStringLiteral("Remark")), 200);
     m_panel->attach(m_frame);
+    m_frame->makeSaveDefault();
     m_finish = new QPushButton(QStringLiteral("完成"), this);
     m_frame->buttonBar()->addWidget(m_finish);
     connect(m_panel, &AccountPanel::entering, this, [this] { m_finish->setEnabled(false); });

@@ -31,6 +31,7 @@ TfrmNewF::TfrmNewF(WindowContext &ctx, std::function<void()> onFinished, QWidget
                              QStringLiteral("删除"), {}},
                             this);
     m_panel->attach(m_frame);
+    m_frame->makeSaveDefault();
     m_next = new QPushButton(QStringLiteral("下一步"), this);
     m_next->setEnabled(false);
     m_frame->buttonBar()->addWidget(m_next);

@@ -6,6 +6,7 @@
 #include "core/ui/DatePicker.h"
 #include "core/ui/LookupBox.h"
 #include "core/ui/Messages.h"
+#include "core/ui/RadioKeys.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 #include "plans/logic/Plans.h"
@@ -154,6 +155,8 @@ TfrmPlan_New::TfrmPlan_New(WindowContext &ctx, QWidget *parent) : QDialog(parent
     layout->addWidget(third);
     layout->addLayout(bar);
 
+    arrowsChoose(m_kinds);
+    arrowsChoose(m_rules);
     connect(m_kinds, &QButtonGroup::idClicked, this, &TfrmPlan_New::setKind);
     connect(m_rules, &QButtonGroup::idClicked, this, &TfrmPlan_New::setRule);
     connect(save, &QPushButton::clicked, this, &TfrmPlan_New::BitBtn1Click);
@@ -213,6 +216,9 @@ void TfrmPlan_New::setRule(int index)
 
 void TfrmPlan_New::BitBtn1Click()
 {
+    // The plan's names become names when it runs: a quick code is asked about now, while it is typed.
+    if (!confirmNewNames(this))
+        return;
     const QString format = QStringLiteral("yyyy-MM-dd");
     m_amount->setText(Plans::typedAmount(m_amount->text())); // a bare zero is cleared, as no amount
     const PlanInput input{nameBox()->currentText(), m_amount->text(),    m_account->currentText(),

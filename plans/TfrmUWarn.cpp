@@ -2,6 +2,7 @@
 
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/PagedTableModel.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
@@ -33,7 +34,7 @@ TfrmUWarn::TfrmUWarn(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
     m_hint = new QLineEdit(m_group);
     ReminderFields::makeHintEdit(m_hint);
     m_member = new QComboBox(m_group);
-    m_member->setModel(ctx.dm.DBComFamily());
+    makeLookupBox(m_member, ctx.dm, ctx.dm.DBComFamily(), QStringLiteral("FName"), QStringLiteral("SFamily"));
     m_kinds = new QButtonGroup(this);
     auto *kindRow = new QHBoxLayout;
     for (const ReminderKind &k : ReminderKind::all()) {
@@ -100,7 +101,7 @@ void TfrmUWarn::startNew()
 
 void TfrmUWarn::save()
 {
-    const ReminderInput input{kind(), m_member->currentText(), m_amount->text(), m_hint->text()};
+    const ReminderInput input{kind(), listedName(m_member), m_amount->text(), m_hint->text()};
     qint64 id = 0;
     if (!validated(this, [&] { id = Reminders(m_ctx.dm).create(input); },
                    {{QStringLiteral("FName"), m_member},

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QToolBar>
 #include <QPrinter>
 #include <exception>
 #include <optional>
@@ -105,8 +107,8 @@ int ReportPainter::paint(ListReport report, QPagedPaintDevice &device)
 
 int ReportPainter::writePdf(ListReport report, const QString &path)
 {
-    if (NewFile::taken(path))
-        throw std::runtime_error("the file exists already");
+    if (const QString refusal = NewFile::refusal(path); !refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
     // Written under a hidden name and moved into place whole: a full disk, a failed row or a kill
     // leaves no cut report under the name asked for.
     const QString staging = NewFile::stagingBeside(path, QStringLiteral(".pdf.part"));
@@ -162,6 +164,12 @@ void ReportPainter::preview(const std::function<ListReport()> &makeReport, QPrin
             QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
         }
     });
+    // Wide enough for its whole toolbar, so the print button is not folded away behind "»".
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        const int wanted = bar->sizeHint().width() + 24;
+        const int room = dialog.screen() ? dialog.screen()->availableGeometry().width() : wanted;
+        dialog.resize(qMax(dialog.sizeHint().width(), qMin(wanted, room)), qMax(dialog.sizeHint().height(), 600));
+    }
     dialog.exec();
     if (failure)
         std::rethrow_exception(failure);

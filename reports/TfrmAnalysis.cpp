@@ -28,6 +28,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <cmath>
+#include <numeric>
 
 namespace orvalo {
 
@@ -38,13 +39,18 @@ double yuan(WideMoney m)
     return m.toDouble();
 }
 
-// A colour for each of n slices, no two alike: hues a golden angle apart, so neighbours differ
-// most, with lightness alternating when there are many.
-QColor sliceColour(int i)
+// A colour for each of n slices, no two alike: the n hues spread evenly round the wheel, and
+// neighbouring slices far apart on it (a step of about three eighths of the wheel), with three
+// lightnesses in turn so that close hues still differ.
+QColor sliceColour(int i, int n)
 {
-    const double hue = std::fmod(0.58 + i * 0.381966, 1.0);
-    const double value = (i / 2) % 2 == 0 ? 0.92 : 0.72;
-    return QColor::fromHsvF(float(hue), 0.62f, float(value));
+    int step = qMax(1, (3 * n + 4) / 8);
+    while (std::gcd(step, n) != 1)
+        ++step;
+    const double hue = std::fmod(0.58 + double((i * step) % qMax(1, n)) / qMax(1, n), 1.0);
+    const float values[] = {0.95f, 0.70f, 0.82f};
+    const float saturations[] = {0.55f, 0.80f, 0.68f};
+    return QColor::fromHsvF(float(hue), saturations[i % 3], values[i % 3]);
 }
 
 // A chart that gives its tab to the plot: no legend of its own, thin margins.
@@ -61,8 +67,9 @@ void addAxes(QChart *chart, QAbstractSeries *series, const QStringList &groups)
 {
     auto *x = new QBarCategoryAxis(chart);
     x->append(groups);
+    // Many groups stand upright, each in its own column, so none overlaps or falls off the edge.
     if (groups.size() > 6)
-        x->setLabelsAngle(-45); // many days or months stay readable
+        x->setLabelsAngle(-90);
     x->setTruncateLabels(false);
     auto *y = new QValueAxis(chart);
     y->setLabelFormat(QStringLiteral("%.2f"));
@@ -199,7 +206,7 @@ void TfrmAnalysis::drawCharts(const QList<GroupRow> &groups)
     for (int i = 0; i < groups.size(); ++i) {
         const QString share = shareText(groups[i].amount, whole);
         QPieSlice *slice = pie->append(groups[i].group + QStringLiteral("  ") + share, yuan(groups[i].amount));
-        slice->setColor(sliceColour(i));
+        slice->setColor(sliceColour(i, int(groups.size())));
         slice->setBorderColor(Qt::white);
         QPixmap swatch(14, 14);
         swatch.fill(slice->color());

@@ -1,6 +1,7 @@
 #include "reports/TfrmPage3.h"
 
 #include "core/TfrmDM.h"
+#include "core/ui/LookupBox.h"
 #include "core/ui/DatePicker.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/Messages.h"
@@ -67,8 +68,15 @@ TfrmPage3::TfrmPage3(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
     for (const auto &[key, text, kind, row, column] : lookups) {
         QCheckBox *tick = addTick(QLatin1String(key), QString::fromUtf8(text), row, column);
         auto *box = new QComboBox(group);
-        box->addItems(ctx.dm.names(kind));
-        box->setCurrentIndex(-1);
+        if (kind == LookupKind::MovementKinds) {
+            box->addItems(ctx.dm.names(kind));
+            box->setCurrentIndex(-1);
+        } else {
+            const bool accounts = kind == LookupKind::Accounts;
+            makeLookupBox(box, ctx.dm, ctx.dm.names(kind), accounts ? QStringLiteral("AName") : QStringLiteral("FName"),
+                          accounts ? QStringLiteral("SAccount") : QStringLiteral("SFamily"));
+            connect(box->lineEdit(), &QLineEdit::textEdited, tick, [tick] { tick->setChecked(true); });
+        }
         connect(box, &QComboBox::activated, tick, [tick] { tick->setChecked(true); });
         m_boxes.insert(QLatin1String(key), box);
         grid->addWidget(box, row, column + 1);
@@ -105,9 +113,14 @@ TfrmPage3::TfrmPage3(WindowContext &ctx, QWidget *parent) : QWidget(parent), m_c
     empty.where += QStringLiteral(" AND 0");
     auto *model = new PagedTableModel(ctx.dm.db(), empty, this);
     m_frame = new ListFrame(model, nullptr, {}, this);
-    const int widths[] = {0, 100, 260, 100, 100, 100, 100, 100, 40};
+    const int widths[] = {0, 100, 260, 100, 100, 100, 100, 100, 50};
     for (int c = 1; c < 9; ++c)
         m_frame->view()->setColumnWidth(c, widths[c]);
+    // The summary gives and takes the width, so 事件 stays in sight on a small screen.
+    QHeaderView *header = m_frame->view()->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(empty.columnIndex(QStringLiteral("Remark")), QHeaderView::Stretch);
+    header->setMinimumSectionSize(40);
 
     auto *status = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {

@@ -6,6 +6,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt
           libxlsxwriter-dev libzip-dev libfreexl-dev
           libqpdf-dev unicode-data # PDFs' text layers are mended with Unicode's radical-to-ideograph table
           libqt6opengl6-dev # Qt Charts' CMake files ask for the OpenGL module's
+          strace # the restore's kill-point proof injects its kills
           poppler-utils fonts-noto-cjk) # the PDF test reads printed Chinese text back with pdftotext
 if [ "${1:-}" = "--run" ]; then
   # The desktop platform plugin, needed only to run the program.

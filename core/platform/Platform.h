@@ -40,6 +40,9 @@ QByteArray windowlessQtPlatform();
 // True when anything is at path: a file, a folder, or a link, even one that points nowhere.
 bool anythingAt(const QString &path);
 
+// True when the system refuses path's last part as longer than a name may be.
+bool nameTooLong(const QString &path);
+
 // Moves from to to, which must be free; false when anything is there (nothing is replaced).
 bool moveWithoutReplacing(const QString &from, const QString &to);
 

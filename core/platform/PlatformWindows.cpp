@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <fcntl.h>
 #include <climits>
@@ -146,6 +147,12 @@ bool anythingAt(const QString &path)
         return true;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool nameTooLong(const QString &path)
+{
+    // NTFS and FAT take at most 255 UTF-16 units in one name.
+    return QFileInfo(path).fileName().size() > 255;
 }
 
 bool moveWithoutReplacing(const QString &from, const QString &to)

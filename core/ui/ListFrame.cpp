@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,6 +35,13 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
     m_popup = new QMenu(this);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_view->viewport()->mapToGlobal(pos)); });
+    // Shift+F10 as the Menu key: the popup opens at the current row.
+    auto *menuKeys = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_view, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(menuKeys, &QShortcut::activated, this, [this] {
+        const QModelIndex current = m_view->currentIndex();
+        const QRect cell = current.isValid() ? m_view->visualRect(current) : QRect();
+        m_popup->popup(m_view->viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0)));
+    });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (m_titleSorting) {
             m_model->toggleSort(column);
@@ -41,6 +49,7 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
                 m_view->setCurrentIndex(m_model->index(0, 0));
         }
     });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ListFrame::follow);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { Q_EMIT currentRowChanged(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { Q_EMIT currentRowChanged(); });
@@ -67,6 +76,32 @@ ListFrame::ListFrame(PagedTableModel *model, QWidget *panel, const Captions &cap
     layout->addLayout(m_bar);
     setMode(Mode::Browse);
     showFirstRow();
+}
+
+void ListFrame::follow(const QModelIndex &current)
+{
+    if (!current.isValid())
+        return;
+    // A hidden cell (the ID) cannot be scrolled to: the row's first shown cell is current instead.
+    if (m_view->isColumnHidden(current.column())) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (!m_view->isColumnHidden(c)) {
+                m_view->setCurrentIndex(m_model->index(current.row(), c));
+                return;
+            }
+    }
+    m_view->scrollTo(current);
+}
+
+void ListFrame::makeSaveDefault()
+{
+    QPushButton *save = m_buttons[SaveNew];
+    save->setDefault(true);
+    auto *altS = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), this);
+    connect(altS, &QShortcut::activated, save, [save] {
+        if (save->isVisible() && save->isEnabled())
+            save->click();
+    });
 }
 
 void ListFrame::showFirstRow()

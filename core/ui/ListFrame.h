@@ -43,6 +43,9 @@ public:
     // A popup item; with needsRow it does nothing while the list is empty.
     void addPopupItem(const QString &caption, std::function<void()> handler, bool needsRow = true);
     void setTitleSorting(bool on) { m_titleSorting = on; }
+    // On a dialog page whose captions carry no mnemonics: the save button is the default (Enter
+    // presses it) and Alt+S presses it too, so the letter is never typed into a field.
+    void makeSaveDefault();
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
@@ -66,6 +69,8 @@ Q_SIGNALS:
     void currentRowChanged();
 
 private:
+    // Keeps the current row in sight and marked, whatever made it current.
+    void follow(const QModelIndex &current);
     void showFirstRow();
 
     PagedTableModel *m_model;

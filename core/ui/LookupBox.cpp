@@ -137,6 +137,29 @@ public:
         withdraw();
     }
 
+    bool confirmTyped()
+    {
+        const QString typed = m_box->currentText().trimmed();
+        QStringList names;
+        if (!guarded(m_box, [&] { names = namesCodedAs(m_dm, typed, m_nameColumn, m_table); }))
+            return false;
+        if (names.isEmpty())
+            return true;
+        const QString text = QStringLiteral("“%1”还不是已有的名称，而是下列名称的拼音码。\n"
+                                            "请选择要录入的名称；选最后一项则新增“%1”。")
+                                 .arg(typed);
+        const int chosen = Messages::choose(m_box, text, Messages::defaultCaption(),
+                                            names + QStringList{QStringLiteral("新增“%1”").arg(typed)});
+        if (chosen < 0) {
+            m_box->setFocus();
+            m_box->lineEdit()->selectAll();
+            return false;
+        }
+        if (chosen < names.size())
+            m_box->setEditText(names[chosen]);
+        return true;
+    }
+
 private:
     void choose(const QString &name)
     {
@@ -163,24 +186,70 @@ private:
 
 } // namespace
 
-void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const QString &nameColumn,
-                   const QString &table)
+namespace {
+
+void makeEditable(QComboBox *box, TfrmDM &dm, const QString &nameColumn, const QString &table)
 {
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->lineEdit()->setMaxLength(20);
-    box->addItems(names);
     box->setCurrentIndex(-1);
     // Qt's own completer on the box would complete by prefix only; ours offers quick-code matches.
     box->setCompleter(nullptr);
     new Completion(box, dm, nameColumn, table);
 }
 
-void takeOffer(QComboBox *box)
+} // namespace
+
+void makeLookupBox(QComboBox *box, TfrmDM &dm, const QStringList &names, const QString &nameColumn,
+                   const QString &table)
+{
+    box->addItems(names);
+    makeEditable(box, dm, nameColumn, table);
+}
+
+void makeLookupBox(QComboBox *box, TfrmDM &dm, QStringListModel *names, const QString &nameColumn,
+                   const QString &table)
+{
+    box->setModel(names);
+    makeEditable(box, dm, nameColumn, table);
+}
+
+namespace {
+
+Completion *completionOf(QComboBox *box)
 {
     for (QObject *child : box->children())
         if (auto *completion = dynamic_cast<Completion *>(child))
+            return completion;
+    return nullptr;
+}
+
+} // namespace
+
+QString listedName(const QComboBox *box)
+{
+    const int index = box->findText(box->currentText().trimmed(), Qt::MatchFixedString);
+    return index < 0 ? QString() : box->itemText(index);
+}
+
+void takeOffer(QComboBox *box)
+{
+    if (Completion *completion = completionOf(box))
+        completion->take();
+}
+
+bool confirmNewNames(QWidget *scope)
+{
+    for (QComboBox *box : scope->findChildren<QComboBox *>()) {
+        Completion *completion = completionOf(box);
+        if (completion && box->isVisibleTo(scope) && box->isEnabled()) {
             completion->take();
+            if (!completion->confirmTyped())
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace orvalo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -33,6 +34,11 @@ public:
     static bool ask(QWidget *parent, const QString &text, const QString &caption);
     // Yes, No, Yes to all, No to all, with "No" preselected.
     static Answer askForAll(QWidget *parent, const QString &text, const QString &caption);
+
+    // One of several choices, the first preselected; its index, or -1 when the user withdrew.
+    static int choose(QWidget *parent, const QString &text, const QString &caption, const QStringList &choices);
+    using ChoiceResponder = std::function<int(const Shown &, const QStringList &choices)>;
+    static void setChoiceResponder(ChoiceResponder responder);
 
     // Tests install a responder; with none, real boxes are shown.
     static void setResponder(Responder responder);

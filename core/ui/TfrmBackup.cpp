@@ -100,9 +100,27 @@ TfrmRecover::TfrmRecover(WindowContext &ctx, QWidget *parent) : QDialog(parent),
                                             QStringLiteral("MDB文件 (*.hbq)"));
     };
     connect(restoreButton, &QPushButton::clicked, this, &TfrmRecover::BitBtn1Click);
+    repairButton = new QPushButton(QStringLiteral("恢复并修复"), this);
+    repairButton->hide();
+    // Beside 恢复, before 退出.
+    auto *buttons = static_cast<QBoxLayout *>(layout()->itemAt(layout()->count() - 1)->layout());
+    buttons->insertWidget(buttons->indexOf(quitButton), repairButton);
+    connect(repairButton, &QPushButton::clicked, this, &TfrmRecover::repairClick);
+    // Another file chosen has not been refused yet.
+    connect(picker->path, &QLineEdit::textChanged, repairButton, &QWidget::hide);
 }
 
 void TfrmRecover::BitBtn1Click()
+{
+    restoreChosen(false);
+}
+
+void TfrmRecover::repairClick()
+{
+    restoreChosen(true);
+}
+
+void TfrmRecover::restoreChosen(bool repair)
 {
     const QString source = picker->path->text();
     if (source.isEmpty()) {
@@ -113,9 +131,15 @@ void TfrmRecover::BitBtn1Click()
         return;
     try {
         // Not cancellable: a restore stops only when it fails.
-        BackupRestore::restore(m_ctx.dm.db(), m_ctx.folder, source,
-                               rowProgress(this, QStringLiteral("正在恢复数据……"), false));
-        Messages::info(this, QStringLiteral("数据恢复成功！"));
+        const BackupRestore::Restored restored = BackupRestore::restore(
+            m_ctx.dm.db(), m_ctx.folder, source, repair ? BackupRestore::RestoreMode::Repair : BackupRestore::RestoreMode::AsIs,
+            rowProgress(this, QStringLiteral("正在恢复数据……"), false));
+        repairButton->hide();
+        Messages::info(this, (QStringList{QStringLiteral("数据恢复成功！")} + restored.repairs).join(QLatin1Char('\n')));
+    } catch (const BackupRestore::ContradictoryBackup &e) {
+        Messages::info(this, failure(QStringLiteral("数据恢复失败！"), e)
+                                 + QStringLiteral("\n可单击 恢复并修复 按钮，按记录重算余额与合计后恢复。"));
+        repairButton->setVisible(!repair);
     } catch (const DbError &e) {
         // A book held by another program is said in the system's words: nothing failed, it may be tried again.
         const bool busy = qstrcmp(e.what(), BusyMessage) == 0;

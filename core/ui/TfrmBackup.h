@@ -26,7 +26,8 @@ private:
     WindowContext &m_ctx;
 };
 
-// Restores the database from a backup file.
+// Restores the database from a backup file. A backup refused because it contradicts itself can then
+// be restored with what follows from its rows rebuilt ("恢复并修复", shown only after such a refusal).
 class TfrmRecover : public QDialog
 {
     Q_OBJECT
@@ -35,10 +36,13 @@ public:
 
     PathPicker *picker = nullptr;
     QPushButton *restoreButton = nullptr;
+    QPushButton *repairButton = nullptr;
     QPushButton *quitButton = nullptr;
     void BitBtn1Click();
+    void repairClick();
 
 private:
+    void restoreChosen(bool repair);
     WindowContext &m_ctx;
 };
 

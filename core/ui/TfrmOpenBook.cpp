@@ -74,7 +74,7 @@ TfrmOpenBook::TfrmOpenBook(WindowContext &ctx, QWidget *parent) : QDialog(parent
     buttons->addWidget(quitButton);
     layout->addLayout(buttons);
 
-    const QList<QWidget *> order{bookBox, password, openButton, quitButton, rememberBook, rememberPassword};
+    const QList<QWidget *> order{bookBox, password, rememberBook, rememberPassword, openButton, quitButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -134,6 +134,8 @@ void TfrmOpenBook::BitBtn1Click()
         [&] { Books(m_ctx.dm).open(book, password->text(), rememberBook->isChecked(), rememberPassword->isChecked()); },
         {{QStringLiteral("book"), bookBox}, {QStringLiteral("password"), password}});
     if (!opened) {
+        // The next try types over the refused password instead of after it.
+        password->selectAll();
         // A failed check leaves no book open: nothing may be written to a book nobody opened.
         if (!m_ctx.values.hasBook()) {
             m_ctx.myShow(false);

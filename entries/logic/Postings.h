@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ReturnEntry.h"
 #include "entries/logic/EntryFilter.h"
 #include "entries/logic/EntryTable.h"
 #include "entries/logic/PostingInput.h"
@@ -10,14 +11,6 @@
 namespace orvalo {
 
 class TfrmDM;
-
-// The remarks of the income and expense rows an investment's returns write. Such a row moves no
-// balance of its own (the return moved the money), so it changes only with the return records.
-namespace ReturnEntry {
-inline const QString Profit = QStringLiteral("投资收益");
-inline const QString Loss = QStringLiteral("投资亏损");
-inline const QString Deleted = QStringLiteral("删除投资记录");
-} // namespace ReturnEntry
 
 // Income and expense postings of the open book. Every operation is one transaction: names typed
 // new, use counts, the balance move, the row and its fund-flow log rows commit together or not at all.

@@ -9,6 +9,7 @@
 #include "import/logic/CategoryHistory.h"
 #include "import/logic/ImportBooking.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -278,14 +279,48 @@ void BillImport::match(QList<BillLine> &lines)
     }
 }
 
+namespace {
+
+// Trades of one bill that it would book under one number: a bill's numbers are its trades' own, so
+// these were destroyed (a spreadsheet's round trip through floating point makes one number of many),
+// and no import could book each of them exactly once. Refused naming their lines.
+void refuseSharedNumbers(const QString &source, const QList<BillTrade> &trades)
+{
+    QHash<QString, QList<int>> lines;
+    QStringList order;
+    for (const BillTrade &t : trades) {
+        if (BillMovement::classify(source, t, false).kind == M::Skip || t.amount.isZero() || BillImport::tradeKey(t).isEmpty())
+            continue;
+        QList<int> &at = lines[BillImport::tradeKey(t)];
+        if (at.size() == 1)
+            order << BillImport::tradeKey(t);
+        at << t.line;
+    }
+    if (order.isEmpty())
+        return;
+    QStringList named;
+    for (const QString &number : std::as_const(order)) {
+        QStringList at;
+        for (const int line : lines.value(number))
+            at << QString::number(line);
+        named << QStringLiteral("第 %1 行 交易号都是 “%2”").arg(at.join(QStringLiteral("、")), number);
+    }
+    throw ValidationError(QStringLiteral("file"),
+                          QStringLiteral("%1！\n账单中的交易号已损坏（例如被表格软件改成了数字），无法保证每笔交易只导入一次。\n没有导入任何数据。")
+                              .arg(named.join(QStringLiteral("；"))));
+}
+
+} // namespace
+
 BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
 {
     TextLimits::requireName(member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
                             QStringLiteral("家庭成员"));
+    const QString source = bill.format ? bill.format->source : QString();
+    refuseSharedNumbers(source, bill.trades);
     Preview preview{bill.format, {}, BillReader::countWarning(bill)};
     preview.lines.reserve(bill.trades.size());
     QSet<QString> seen;
-    const QString source = bill.format ? bill.format->source : QString();
     auto take = [&](BillLine line) {
         if (line.status == BillLine::Book && line.key.isEmpty()) {
             line.status = BillLine::Skip;

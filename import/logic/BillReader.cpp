@@ -190,7 +190,9 @@ private:
         for (F f : {F::Amount, F::Refunded, F::Fee}) {
             if (!format.has(f))
                 continue;
-            const auto money = amountOf(cell(f));
+            // A trade without its amount is a damaged row, never a trade of nothing; a refund column
+            // left empty refunded nothing.
+            const auto money = f == F::Amount && cell(f).isEmpty() ? std::nullopt : amountOf(cell(f));
             if (!money || *money < Money())
                 refuse(rowText(line, format.headings[f], cell(f), QStringLiteral("不是正确的金额！")));
             (f == F::Amount ? t.amount : f == F::Refunded ? t.refunded : t.fee) = *money;

@@ -30,18 +30,30 @@ QString date(double serial, bool from1904)
 
 bool isDateFormat(int formatId, const QString &code)
 {
+    // A workbook may give the code of any id, built-in ones too (82 "dd-mmm-yyyy"): the code decides.
     // Built-in date formats, the Chinese ones among them; times of day (18-21, 32-35, 45-47, 55, 56) are not dates.
-    switch (formatId) {
-    case 14: case 15: case 16: case 17: case 22:
-    case 27: case 28: case 29: case 30: case 31: case 36:
-    case 50: case 51: case 52: case 53: case 54: case 57: case 58:
-        return true;
-    default:
-        break;
+    if (code.isEmpty()) {
+        switch (formatId) {
+        case 14: case 15: case 16: case 17: case 22:
+        case 27: case 28: case 29: case 30: case 31: case 36:
+        case 50: case 51: case 52: case 53: case 54: case 57: case 58:
+            return true;
+        default:
+            return false;
+        }
     }
-    if (formatId < 164 || code.isEmpty())
-        return false;
     // A format code shows a date when it has a day or a year outside quoted text, escapes and brackets.
+    bool date = false;
+    forEachShown(code, [&](QChar c) {
+        const QChar l = c.toLower();
+        date = l == QLatin1Char('d') || l == QLatin1Char('y');
+        return !date;
+    });
+    return date;
+}
+
+void forEachShown(const QString &code, const std::function<bool(QChar)> &shown)
+{
     bool quoted = false;
     int bracket = 0;
     for (qsizetype i = 0; i < code.size(); ++i) {
@@ -56,13 +68,10 @@ bool isDateFormat(int formatId, const QString &code)
             ++bracket;
         } else if (c == QLatin1Char(']')) {
             bracket = std::max(0, bracket - 1);
-        } else if (bracket == 0) {
-            const QChar l = c.toLower();
-            if (l == QLatin1Char('d') || l == QLatin1Char('y'))
-                return true;
+        } else if (bracket == 0 && !shown(c)) {
+            return;
         }
     }
-    return false;
 }
 
 } // namespace orvalo::CellText

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace orvalo::CellText {
 
@@ -12,7 +13,12 @@ QString number(double value);
 // is no day a spreadsheet can show.
 QString date(double serial, bool from1904);
 
-// Whether a number format shows a date (built-in format id, or its format code).
+// Whether a number format shows a date: its format code when the workbook gives one, else the
+// built-in format of the id.
 bool isDateFormat(int formatId, const QString &code);
+
+// Calls shown with each character of a format code that is no quoted text, escape or bracketed
+// part, until it returns false.
+void forEachShown(const QString &code, const std::function<bool(QChar)> &shown);
 
 } // namespace orvalo::CellText

@@ -72,6 +72,15 @@ void SheetCollector::markUncomputed(int row, int column)
     rowAt(row, column).uncomputed << column;
 }
 
+bool SheetCollector::holds(int row, int column) const
+{
+    const auto found = m_rows.find(row);
+    if (found == m_rows.end())
+        return false;
+    const Row &r = found->second;
+    return (column < r.cells.size() && !r.cells[column].isEmpty()) || r.uncomputed.contains(column);
+}
+
 WorkbookSheet SheetCollector::sheet() const
 {
     WorkbookSheet sheet;

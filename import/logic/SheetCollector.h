@@ -15,6 +15,8 @@ public:
     void put(int row, int column, const QString &text);
     // A formula cell without a stored result.
     void markUncomputed(int row, int column);
+    // Whether a cell was given a text or marked.
+    bool holds(int row, int column) const;
     // The first row with any text is the heading row.
     WorkbookSheet sheet() const;
 

@@ -1,6 +1,9 @@
 #include "import/logic/WorkbookReader.h"
 
+#include "import/logic/LegacyWorkbook.h"
+
 #include <QFile>
+#include <QtEndian>
 #include <new>
 
 namespace orvalo {
@@ -56,6 +59,13 @@ WorkbookSheet readSheet1Unguarded(const QString &path)
         return readXlsxSheet(path, sheet);
     if (head == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return readXlsSheet(path, sheet);
+    // Excel 2.x to 4.0 wrote a bare record stream: a BOF record (0x0009, 0x0209, 0x0409) first.
+    if (head.size() >= 4) {
+        const quint16 type = qFromLittleEndian<quint16>(head.constData());
+        const quint16 length = qFromLittleEndian<quint16>(head.constData() + 2);
+        if ((type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16)
+            throw WorkbookError(LegacyWorkbook::oldFormatMessage());
+    }
     throw WorkbookError(QStringLiteral("所选文件不是EXCEL文件！"));
 }
 

@@ -1,10 +1,15 @@
 #include "import/logic/CellText.h"
+#include "import/logic/NumberFormat.h"
+#include "import/logic/ZipDirectory.h"
 #include "core/platform/Platform.h"
 #include "import/logic/SheetCollector.h"
 #include "import/logic/WorkbookReader.h"
 
 #include <QDir>
+#include <QDate>
 #include <QHash>
+#include <QTime>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <memory>
 #include <optional>
@@ -31,7 +36,12 @@ class PartStream
 public:
     PartStream(zip_t *archive, const QString &name, qint64 limit) : m_limit(limit)
     {
-        m_file = zip_fopen(archive, name.toUtf8().constData(), 0);
+        const QByteArray utf8 = name.toUtf8();
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(archive, utf8.constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            m_declared = qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(INT64_MAX)));
+        m_file = zip_fopen(archive, utf8.constData(), 0);
     }
     ~PartStream()
     {
@@ -50,8 +60,13 @@ public:
             const auto token = m_xml.readNext();
             if (token == QXmlStreamReader::DTD)
                 damaged();
-            if (token == QXmlStreamReader::EndDocument)
+            if (token == QXmlStreamReader::EndDocument) {
+                // What follows the document is read too, so that a part is checked against the
+                // size its entry declares.
+                while (feed())
+                    m_sinceToken = 0;
                 return false;
+            }
             if (token != QXmlStreamReader::Invalid) {
                 m_sinceToken = 0;
                 return true;
@@ -82,8 +97,12 @@ private:
         const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
         if (n < 0)
             damaged();
-        if (n == 0)
+        // A part whose data ends before or after the size its entry declares is no part.
+        if (n == 0) {
+            if (m_declared >= 0 && m_read != m_declared)
+                damaged();
             return false;
+        }
         m_read += n;
         m_sinceToken += n;
         // The stream reader holds a token whole until it ends: one text or tag of megabytes (no
@@ -98,6 +117,7 @@ private:
     QXmlStreamReader m_xml;
     static constexpr qint64 MaxTokenBytes = 4LL << 20;
     qint64 m_limit;
+    qint64 m_declared = -1;
     qint64 m_read = 0;
     qint64 m_sinceToken = 0;
 };
@@ -152,6 +172,25 @@ QString targetOfType(const QHash<QString, Relationship> &rels, QLatin1StringView
     return {};
 }
 
+// A text as the format escapes it: "_x000D_" is a carriage return, "_x005F_" an underscore that
+// stands before what would read as an escape.
+QString unescaped(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(text).sliced(from, m.capturedStart() - from);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).sliced(from);
+    return out;
+}
+
 // The text of <t> elements inside the current element, phonetic runs left out.
 QString itemText(PartStream &s, QLatin1StringView end)
 {
@@ -161,7 +200,7 @@ QString itemText(PartStream &s, QLatin1StringView end)
     while (s.next()) {
         QXmlStreamReader &x = s.xml();
         if (s.isEnd(end))
-            return text;
+            return unescaped(text);
         if (s.isStart(QLatin1StringView("rPh")))
             ++phonetic;
         else if (s.isEnd(QLatin1StringView("rPh")))
@@ -201,12 +240,12 @@ QStringList sharedStrings(zip_t *archive, const QString &part)
     return strings;
 }
 
-// For each cell style: whether its number format shows a date.
-QList<bool> dateStyles(zip_t *archive, const QString &part)
+// For each cell style: what its number format shows.
+QList<NumberFormat> cellFormats(zip_t *archive, const QString &part)
 {
-    QList<bool> dates;
+    QList<NumberFormat> formats;
     if (part.isEmpty())
-        return dates;
+        return formats;
     PartStream s(archive, part, WorkbookLimits::PartBytes);
     QHash<int, QString> codes;
     bool inCellXfs = false;
@@ -220,10 +259,10 @@ QList<bool> dateStyles(zip_t *archive, const QString &part)
             inCellXfs = false;
         } else if (inCellXfs && s.isStart(QLatin1StringView("xf"))) {
             const int id = s.attribute(QLatin1StringView("numFmtId")).toInt();
-            dates << CellText::isDateFormat(id, codes.value(id));
+            formats << NumberFormat::of(id, codes.value(id));
         }
     }
-    return dates;
+    return formats;
 }
 
 struct CellRef
@@ -273,8 +312,17 @@ WorkbookPart findSheet(zip_t *archive, const QString &sheetName)
     if (!s.exists())
         damaged();
     QString sheetId;
+    // Later versions repeat workbookPr in their own namespace inside extLst (x15:workbookPr): only
+    // the workbook's own, the first outside extensions, says which date system the sheet counts in.
+    int inExtensions = 0;
+    bool propertiesRead = false;
     while (s.next()) {
-        if (s.isStart(QLatin1StringView("workbookPr"))) {
+        if (s.isStart(QLatin1StringView("extLst"))) {
+            ++inExtensions;
+        } else if (s.isEnd(QLatin1StringView("extLst"))) {
+            --inExtensions;
+        } else if (s.isStart(QLatin1StringView("workbookPr")) && inExtensions == 0 && !propertiesRead) {
+            propertiesRead = true;
             const QString v = s.attribute(QLatin1StringView("date1904"));
             found.from1904 = v == QLatin1String("1") || v == QLatin1String("true");
         } else if (s.isStart(QLatin1StringView("sheet")) && sheetId.isEmpty()
@@ -296,12 +344,47 @@ struct Cell
     int style = 0;
     bool hasInline = false;
     bool hasFormula = false, hasValue = false;
+
+    // A formula is read by the result the sheet stored with it: none, or an empty one where the
+    // result is no text (openpyxl writes "<v></v>"), is no value.
+    bool uncomputed() const
+    {
+        if (!hasFormula || hasInline)
+            return false;
+        return !hasValue || (value.isEmpty() && type != QLatin1String("str"));
+    }
 };
 
-QString cellText(const Cell &c, const QStringList &strings, const QList<bool> &dates, bool from1904)
+// A date cell ("t=d") holds the ISO 8601 text of its moment: a day, a day and time, or a time of
+// day. It shows as the day (the time of day dropped, as for every date cell), a time of day as
+// its fraction of a day; any other text is kept whole, so the import names it.
+QString isoDate(const QString &value)
+{
+    static const QRegularExpression moment(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:T(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:\\d{2})?)?$"));
+    static const QRegularExpression timeOfDay(QStringLiteral("^T?(\\d{2}):(\\d{2})(?::(\\d{2})(\\.\\d+)?)?$"));
+    const QString v = value.trimmed();
+    if (const auto m = moment.match(v); m.hasMatch()) {
+        const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const bool timeOk = !m.hasCaptured(4)
+                            || QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()).isValid();
+        return day.isValid() && timeOk ? day.toString(QStringLiteral("yyyy-MM-dd")) : value;
+    }
+    if (const auto m = timeOfDay.match(v); m.hasMatch()) {
+        const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (t.isValid())
+            return CellText::number((t.msecsSinceStartOfDay() + m.captured(4).toDouble() * 1000) / 86400000.0);
+    }
+    return value;
+}
+
+QString cellText(const Cell &c, const QStringList &strings, const QList<NumberFormat> &formats, bool from1904)
 {
     const QString &t = c.type;
     if (t == QLatin1String("s")) {
+        // Tencent Docs writes an empty cell as <c t="s"/>.
+        if (c.value.trimmed().isEmpty())
+            return {};
         bool ok = false;
         const int index = c.value.trimmed().toInt(&ok);
         if (!ok || index < 0 || index >= strings.size())
@@ -309,19 +392,19 @@ QString cellText(const Cell &c, const QStringList &strings, const QList<bool> &d
         return strings[index];
     }
     if (t == QLatin1String("inlineStr") || t == QLatin1String("str") || t == QLatin1String("e"))
-        return c.value;
+        return unescaped(c.value);
     if (t == QLatin1String("b"))
         return c.value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (t == QLatin1String("d"))
-        return c.value.trimmed().left(10);
+        return isoDate(c.value);
     if (c.value.trimmed().isEmpty())
         return {};
     bool ok = false;
     const double v = c.value.trimmed().toDouble(&ok);
     if (!ok)
         damaged();
-    if (c.style >= 0 && c.style < dates.size() && dates[c.style])
-        return CellText::date(v, from1904);
+    if (c.style >= 0 && c.style < formats.size())
+        return formats[c.style].show(v, from1904);
     return CellText::number(v);
 }
 
@@ -329,14 +412,18 @@ QString cellText(const Cell &c, const QStringList &strings, const QList<bool> &d
 
 WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
 {
+    // Our own check of the archive's directory in place of libzip's consistency check, which
+    // refuses archives every spreadsheet program opens (local headers differing in their time or
+    // version from the directory, bytes after the end record).
     int error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(platform::zipPath(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open(platform::zipPath(path).constData(), ZIP_RDONLY, &error));
     if (!archive)
         damaged();
+    ZipDirectory::check(path, archive.get());
     const WorkbookPart book = findSheet(archive.get(), sheetName);
     const QStringList strings = sharedStrings(archive.get(), book.strings);
-    const QList<bool> dates = dateStyles(archive.get(), book.styles);
+    const QList<NumberFormat> formats = cellFormats(archive.get(), book.styles);
 
     PartStream s(archive.get(), book.sheetPart, WorkbookLimits::SheetBytes);
     if (!s.exists())
@@ -344,6 +431,7 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
     SheetCollector collector;
     int row = 0;
     Cell cell;
+    CellRef previous{0, -1}; // the cell before, in the order the sheet gives them
     bool inCell = false, inValue = false;
     while (s.next()) {
         QXmlStreamReader &x = s.xml();
@@ -358,15 +446,23 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
                 cell.at = {row, -1};
             } else if (name == QLatin1String("c")) {
                 const QString r = s.attribute(QLatin1StringView("r"));
-                const int previous = cell.at.column;
+                const int before = cell.at.column;
                 if (r.isEmpty()) {
-                    cell.at = {row, previous + 1};
+                    cell.at = {row, before + 1};
                 } else {
                     const auto ref = parseRef(r);
                     if (!ref)
                         damaged();
                     cell.at = *ref;
                 }
+                // A cell given twice has no one value: writers give cells in order, so only a
+                // cell not after the one before can be a repeat.
+                const bool after = cell.at.row > previous.row
+                                   || (cell.at.row == previous.row && cell.at.column > previous.column);
+                if (!after && (cell.at.row == previous.row && cell.at.column == previous.column
+                               || collector.holds(cell.at.row, cell.at.column)))
+                    damaged();
+                previous = cell.at;
                 cell.type = s.attribute(QLatin1StringView("t"));
                 cell.style = s.attribute(QLatin1StringView("s")).toInt();
                 cell.value.clear();
@@ -389,14 +485,13 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
                 inValue = false;
             } else if (name == QLatin1String("c") && inCell) {
                 inCell = false;
-                // A formula is read by the result the sheet stored with it; without one it is no value.
-                if (cell.hasFormula && !cell.hasValue && !cell.hasInline) {
+                if (cell.uncomputed()) {
                     collector.markUncomputed(cell.at.row, cell.at.column);
                     continue;
                 }
                 const QString text = cell.hasInline && cell.type == QLatin1String("inlineStr")
                                          ? cell.value
-                                         : cellText(cell, strings, dates, book.from1904);
+                                         : cellText(cell, strings, formats, book.from1904);
                 collector.put(cell.at.row, cell.at.column, text);
             }
         } else if (x.isCharacters() && inValue && !cell.hasInline) {

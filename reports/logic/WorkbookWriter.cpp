@@ -202,8 +202,8 @@ void setUpPage(lxw_worksheet *sheet, const ListExport::PageSetup &page, const QS
 // nothing behind, and nothing already at path (a file, a folder, a link) is replaced or followed.
 void writeStaged(const QString &path, bool constantMemory, const std::function<void(lxw_workbook *)> &fill)
 {
-    if (NewFile::taken(path))
-        throw ExportError(failureMessage(), QStringLiteral("the file exists already: ") + path);
+    if (const QString refusal = NewFile::refusal(path); !refusal.isEmpty())
+        throw ExportError(failureMessage(), refusal + QStringLiteral(": ") + path);
     const QString staging = NewFile::stagingBeside(path, QStringLiteral(".xlsx.part"));
     try {
         Workbook book(staging, constantMemory);

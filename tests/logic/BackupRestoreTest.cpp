@@ -470,6 +470,7 @@ TEST(Restore, TheRestoredBookHasOurSchemaWhateverTheBackupsWas)
     const QString file = handMade(other, "loose.hbq", [](Database &db) {
         withoutChecks(db, "InTable");
         db.run("INSERT INTO InTable (BName, IDate, IMoney) VALUES ('家', '2024-02-10', 70000)");
+        db.run("INSERT INTO UList (BName, theDate, theIn, theT, theID) VALUES ('家', '2024-02-10', 70000, 'InTable', 1)");
     });
     const auto schemaOf = [](Database &db) {
         return db.scalarText("SELECT group_concat(type || name || coalesce(sql, ''), '|') FROM "

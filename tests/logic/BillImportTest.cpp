@@ -494,6 +494,35 @@ TEST_F(BillImportTest, TradeNumbersAWorkbookKeptAsNumbersAreRefusedNotGuessed)
     EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 0);
 }
 
+// Trades a bill would book under one number had their numbers destroyed (a spreadsheet made one of
+// many): the bill is refused naming their lines, nothing booked. A trade it skips may share its
+// purchase's number. A trade without its amount is a bad row, not one of nothing.
+TEST_F(BillImportTest, TradesSharingOneNumberAndATradeWithoutItsAmountAreRefusedNamingTheLines)
+{
+    QList<QStringList> shared{WeChatRows[0], WeChatRows[1], WeChatRows[4], WeChatRows[6], WeChatRows[7]};
+    for (QStringList &row : shared)
+        row[8] = QStringLiteral("20240000000000000000");
+    const QString bill = write(BillFile::WeChatCsv, shared);
+    try {
+        preview(bill);
+        ADD_FAILURE() << "not refused";
+    } catch (const ValidationError &e) {
+        EXPECT_EQ(e.message.toStdString(), "第 18、19、20、21 行 交易号都是 “20240000000000000000”！\n"
+                                           "账单中的交易号已损坏（例如被表格软件改成了数字），无法保证每笔交易只导入一次。\n没有导入任何数据。");
+    }
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UBill"), 0);
+
+    QList<QStringList> refund{WeChatRows[0], WeChatRows[7]};
+    refund[1][8] = refund[0][8];
+    EXPECT_EQ(described(preview(write(BillFile::WeChatCsv, refund, QStringLiteral("refund")))),
+              QStringList({"booked 32.00 其他支出 微信钱包 爸爸", "skipped 交易失败 5.00"}));
+
+    QList<QStringList> empty = WeChatRows.mid(0, 2);
+    empty[1][5] = QString();
+    EXPECT_EQ(readError(write(BillFile::WeChatCsv, empty, QStringLiteral("empty"))),
+              QStringLiteral("第 19 行 金额(元) “” 不是正确的金额！"));
+}
+
 // A bill cut short (an interrupted download) or broken is refused whole, naming the line; the
 // complete bill then books each trade once, at its true amount.
 TEST_F(BillImportTest, CutAndBrokenBillsAreRefusedWholeNamingTheLine)

@@ -164,8 +164,9 @@ TEST_F(DataServices, NameCompletionByNameOrQuickCodeIgnoringCase)
               QStringLiteral("妈妈"));
 }
 
-TEST_F(DataServices, MatchingNamesComeInPinyinOrderUpToALimit)
+TEST_F(DataServices, MatchingNamesComeBestMatchFirstEachGroupInListOrderUpToALimit)
 {
+    folder.values().ListOrder = "2"; // by name
     for (const char *name : {"购买数码产品", "购买家具", "电费", "购买家电"})
         addCategory(QStringLiteral("家"), QString::fromUtf8(name), quickCode(QString::fromUtf8(name)), 0);
     addCategory(QStringLiteral("家"), QStringLiteral("购买股票"), QStringLiteral("GMGP"), 0, QStringLiteral("停用"));
@@ -185,6 +186,61 @@ TEST_F(DataServices, MatchingNamesComeInPinyinOrderUpToALimit)
     for (const auto &c : cases)
         EXPECT_EQ(matchingNames(dm, QString::fromUtf8(c.typed), QStringLiteral("IName"), QStringLiteral("InD"), c.limit),
                   c.names)
+            << c.typed;
+}
+
+TEST_F(DataServices, TheWholeQuickCodeOrNameComesFirstThenThoseItBeginsInTheBooksListOrder)
+{
+    // Added in this order; used counts make 赡养费 the most used.
+    const struct
+    {
+        const char *name;
+        int count;
+    } rows[] = {{"抚养费", 3}, {"汽油费", 1}, {"赡养费", 9}, {"衣服", 2}, {"购日常品", 0}, {"日常用品", 5}, {"日常", 4}};
+    for (const auto &r : rows)
+        addCategory(QStringLiteral("家"), QString::fromUtf8(r.name), quickCode(QString::fromUtf8(r.name)), r.count);
+    const struct
+    {
+        const char *order, *typed;
+        QStringList names;
+    } cases[] = {
+        {"5", "yf", {"衣服", "抚养费", "汽油费", "赡养费"}},  // equal, then the rest as added
+        {"3", "yf", {"衣服", "赡养费", "抚养费", "汽油费"}},  // the rest by use, most first
+        {"2", "YF", {"衣服", "抚养费", "汽油费", "赡养费"}},  // fu, qi, shan
+        {"5", "rc", {"日常", "日常用品", "购日常品"}},      // equal, begins, holds
+        {"1", "rc", {"日常", "日常用品", "购日常品"}},      // groups first, whatever the use
+        {"5", "日常", {"日常", "日常用品", "购日常品"}},    // by name alike
+    };
+    for (const auto &c : cases) {
+        folder.values().ListOrder = QString::fromUtf8(c.order);
+        EXPECT_EQ(matchingNames(dm, QString::fromUtf8(c.typed), QStringLiteral("IName"), QStringLiteral("InD"), 10),
+                  c.names)
+            << c.order << " " << c.typed;
+    }
+}
+
+TEST_F(DataServices, ANewNameThatIsTheQuickCodeOfNamesNamesThem)
+{
+    for (const char *name : {"奖金", "中奖奖金", "加班奖金", "利息"})
+        addCategory(QStringLiteral("家"), QString::fromUtf8(name), quickCode(QString::fromUtf8(name)), 0);
+    addCategory(QStringLiteral("家"), QStringLiteral("旧奖金"), QStringLiteral("JJJ"), 0, QStringLiteral("停用"));
+    addCategory(QStringLiteral("家"), QStringLiteral("jb"), QStringLiteral("JB"), 0);
+    addCategory(QStringLiteral("别家"), QStringLiteral("家教"), QStringLiteral("JJ"), 0);
+    const struct
+    {
+        const char *typed;
+        QStringList names;
+    } cases[] = {
+        {"jj", {"奖金", "中奖奖金", "加班奖金"}}, // the code itself first, then those holding it; enabled, this book's
+        {"ZJ", {"中奖奖金"}},                     // the beginning of a code
+        {"JJJ", {}},                              // inside codes only (the one it begins is disabled)
+        {"JB", {}},                            // a name already, in another letter case: nothing is created
+        {"奖", {}},                            // not a code: the name is meant
+        {"jjx", {}},                           // no name is coded so
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(namesCodedAs(dm, QString::fromUtf8(c.typed), QStringLiteral("IName"), QStringLiteral("InD")), c.names)
             << c.typed;
 }
 

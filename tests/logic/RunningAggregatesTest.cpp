@@ -448,6 +448,11 @@ TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
                "('家', '2024-01-31', '工资', 10000, '卡', '爸'), ('家', '2024-01-05', '工资', 5000, '卡', '妈'), "
                "('家', '2024-02-01', '奖金', 7, '钱包', '爸'), ('别家', '2024-01-31', '工资', 1, '卡', '爸')");
         v4.run("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName) VALUES ('家', '2023-12-31', '餐饮', 300, '卡', '妈')");
+        // Their log rows, as every posting has.
+        v4.run("INSERT INTO UList (BName, theDate, theType, theIn, AName, theT, theID) "
+               "SELECT BName, IDate, IName, IMoney, AName, 'InTable', ID FROM InTable");
+        v4.run("INSERT INTO UList (BName, theDate, theType, theOut, AName, theT, theID) "
+               "SELECT BName, ODate, OName, OMoney, AName, 'OutTable', ID FROM OutTable");
     }
     Database &db = folder.db(); // opening upgrades
     EXPECT_EQ(db.userVersion(), Schema::Version);
@@ -489,6 +494,8 @@ TEST(RunningAggregates, RestoringAVersion4BackupRebuildsThem)
         makeVersion4(v4);
         v4.run("INSERT INTO SBook (BName) VALUES ('家')");
         v4.run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES ('家', '2020-05-06', '工资', 40000, '卡', '爸')");
+        v4.run("INSERT INTO UList (BName, theDate, theType, theIn, AName, theT, theID) "
+               "VALUES ('家', '2020-05-06', '工资', 40000, '卡', 'InTable', 1)");
     }
     Postings(folder.dm(), PostingKind::income()).save({"2024-01-01", "奖金", "9", "卡", "妈", ""}); // replaced by the restore
     BackupRestore::restore(folder.db(), folder.folder(), backup);

@@ -174,6 +174,23 @@ TEST(Updater, ADescriptorThatCannotBeHadEndsTheCheckAsFailedWithoutHanging)
     }
 }
 
+// A server that sends the updater back to the same address: each of many checks ends as a failure
+// (never as "nothing new"), and none crashes on the reply's last words after its end.
+TEST(Updater, AServerThatRedirectsToItselfFailsTheCheckEveryTime)
+{
+    test::TestFolder folder(false);
+    test::ReleaseServer server;
+    server.http.misbehave("/qvx/update/update.html", test::LocalHttpServer::Behaviour::RedirectToItself);
+    Updater updater(folder.folder(), server.settings(2000));
+    for (int run = 0; run < 200; ++run) {
+        QSignalSpy spy(&updater, &Updater::checked);
+        updater.check();
+        ASSERT_TRUE(spy.wait(5000)) << run;
+        ASSERT_EQ(spy.first().first().value<Updater::CheckOutcome>(), Updater::CheckOutcome::Failed) << run;
+    }
+    EXPECT_GE(server.http.requested.count("/qvx/update/update.html"), 200 * 2);
+}
+
 TEST(Updater, ATransferThatTricklesOrOutlastsItsDeadlineIsCutOff)
 {
     const QByteArray package = test::makeZip({{test::exe("Account"), "new account"}});

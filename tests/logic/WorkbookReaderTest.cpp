@@ -32,17 +32,6 @@ QStringList texts(const SheetRow &row, int width)
     return result;
 }
 
-// What a reader refuses with, or "read" when it reads the file.
-QString outcome(const QString &path)
-{
-    try {
-        WorkbookReader::readSheet1(path);
-        return QStringLiteral("read");
-    } catch (const WorkbookError &e) {
-        return e.message;
-    }
-}
-
 class WorkbookReaderTest : public ::testing::Test
 {
 protected:
@@ -107,15 +96,15 @@ TEST_F(WorkbookReaderTest, TheKindComesFromTheContentNotTheName)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("日期,金额\n2024-1-1,5\n");
     text.close();
-    EXPECT_EQ(outcome(text.fileName()), QStringLiteral("所选文件不是EXCEL文件！"));
-    EXPECT_TRUE(outcome(path(QStringLiteral("missing.xlsx"))).startsWith(QStringLiteral("无法打开文件")));
+    EXPECT_EQ(readOutcome(text.fileName()), QStringLiteral("所选文件不是EXCEL文件！"));
+    EXPECT_TRUE(readOutcome(path(QStringLiteral("missing.xlsx"))).startsWith(QStringLiteral("无法打开文件")));
 }
 
 TEST_F(WorkbookReaderTest, AWorkbookWithoutSheet1IsRefused)
 {
     const QString file = path(QStringLiteral("other.xlsx"));
     writeXlsx(file, {{QStringLiteral("日期")}}, {.sheetName = QStringLiteral("收入")});
-    EXPECT_EQ(outcome(file), QStringLiteral("EXCEL文件中没有工作表 Sheet1！"));
+    EXPECT_EQ(readOutcome(file), QStringLiteral("EXCEL文件中没有工作表 Sheet1！"));
 }
 
 TEST_F(WorkbookReaderTest, HostileWorkbooksAreRefusedClearly)
@@ -155,7 +144,7 @@ TEST_F(WorkbookReaderTest, HostileWorkbooksAreRefusedClearly)
         SCOPED_TRACE(c.name);
         const QString file = path(QStringLiteral("hostile.xlsx"));
         writeZip(file, c.parts);
-        EXPECT_EQ(outcome(file), c.expected);
+        EXPECT_EQ(readOutcome(file), c.expected);
     }
 }
 
@@ -174,7 +163,7 @@ TEST_F(WorkbookReaderTest, AZipEntryLyingAboutItsSizeIsRefused)
     f.seek(0);
     f.write(bytes);
     f.close();
-    EXPECT_EQ(outcome(file), WorkbookReader::damagedMessage());
+    EXPECT_EQ(readOutcome(file), WorkbookReader::damagedMessage());
 }
 
 // Mutated and truncated copies of real workbooks of both kinds: each is read or refused with a
@@ -209,7 +198,7 @@ TEST_F(WorkbookReaderTest, MutatedAndTruncatedWorkbooksNeverCrash)
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write(data);
             out.close();
-            const QString result = outcome(file);
+            const QString result = readOutcome(file);
             EXPECT_FALSE(result.isEmpty());
             ++inputs;
         }

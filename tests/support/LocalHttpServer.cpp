@@ -70,6 +70,11 @@ void LocalHttpServer::answer(QTcpSocket *socket)
         timer->start(route.trickleMilliseconds);
         break;
     }
+    case Behaviour::RedirectToItself:
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + url(path).toUtf8()
+                      + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        break;
     case Behaviour::Garbage:
         socket->write(QByteArray("\x01\xfe\x00garbage, not a status line\r\n\r\n\xff\xff", 36));
         socket->disconnectFromHost();

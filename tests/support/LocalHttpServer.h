@@ -13,12 +13,13 @@ namespace orvalo::test {
 
 // A small HTTP server on 127.0.0.1 for the updater's tests: serves fixed bodies, or misbehaves on
 // purpose (never answers, stops halfway, answers with something that is not HTTP, or sends its body a
-// few bytes at a time with pauses between, never long enough to fall silent).
+// few bytes at a time with pauses between, never long enough to fall silent, or sends the client back
+// to the same address for ever).
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Behaviour { Serve, Stall, StallHalfway, Garbage, Trickle };
+    enum class Behaviour { Serve, Stall, StallHalfway, Garbage, Trickle, RedirectToItself };
 
     LocalHttpServer();
 

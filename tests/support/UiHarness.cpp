@@ -26,6 +26,15 @@ UiHarness::UiHarness()
         m_fullAnswers.pop_front();
         return answer;
     });
+    Messages::setChoiceResponder([this](const Messages::Shown &message, const QStringList &choices) {
+        shown << message;
+        choicesOffered << choices;
+        if (m_choices.empty())
+            return -1;
+        const int chosen = m_choices.front();
+        m_choices.pop_front();
+        return chosen;
+    });
     for (const char *scheme : {"http", "https", "file"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
     connect(&m_poll, &QTimer::timeout, this, &UiHarness::pollModal);
@@ -60,6 +69,7 @@ UiHarness::~UiHarness()
 {
     Messages::setResponder({});
     Messages::setAnswerResponder({});
+    Messages::setChoiceResponder({});
     for (const char *scheme : {"http", "https", "file"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }

@@ -28,10 +28,13 @@ public:
     void answer(std::initializer_list<bool> answers) { m_answers.insert(m_answers.end(), answers); }
     // Answers for the next Yes/No/to-all questions; beyond them "No".
     void answer(std::initializer_list<Messages::Answer> answers) { m_fullAnswers.insert(m_fullAnswers.end(), answers); }
+    // Answers for the next choice questions (the index chosen, -1 withdraws); beyond them -1.
+    void choose(std::initializer_list<int> answers) { m_choices.insert(m_choices.end(), answers); }
     // Handlers for the next modal dialogs, in order; a dialog with no handler left is rejected.
     void onModal(std::function<void(QWidget *)> handler) { m_modalHandlers.push_back(std::move(handler)); }
 
     QList<Messages::Shown> shown;
+    QList<QStringList> choicesOffered; // the choices of every choice question, in order
     QList<QUrl> openedUrls;
     QStringList modalTitles; // every modal dialog seen, in order
 
@@ -46,6 +49,7 @@ private:
 
     std::deque<bool> m_answers;
     std::deque<Messages::Answer> m_fullAnswers;
+    std::deque<int> m_choices;
     std::deque<std::function<void(QWidget *)>> m_modalHandlers;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_poll;

@@ -1,5 +1,6 @@
 #include "tests/support/XlsFiles.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
 #include <cstring>
@@ -45,19 +46,19 @@ void putWide(QByteArray &b, const QString &text)
         put16(b, c.unicode());
 }
 
-QByteArray cellHead(int row, int column)
+QByteArray cellHead(int row, int column, quint16 xf = 0)
 {
     QByteArray d;
     put16(d, quint16(row));
     put16(d, quint16(column));
-    put16(d, 0); // style
+    put16(d, xf);
     return d;
 }
 
-QByteArray bof(quint16 kind)
+QByteArray bof(quint16 kind, quint16 version = 0x0600)
 {
     QByteArray d;
-    put16(d, 0x0600);
+    put16(d, version);
     put16(d, kind);
     put16(d, 0);
     put16(d, 1997);
@@ -67,7 +68,7 @@ QByteArray bof(quint16 kind)
 }
 
 // A compound document holding one stream, "Workbook", in 512-byte sectors.
-QByteArray compound(QByteArray stream)
+QByteArray compound(QByteArray stream, const QString &streamName = QStringLiteral("Workbook"))
 {
     // FreeXL reads a stream of 4096 bytes or less from the mini stream: the stream is made longer,
     // with zero bytes, which end a record stream.
@@ -116,7 +117,7 @@ QByteArray compound(QByteArray stream)
         qToLittleEndian<quint32>(size, e + 120);
     };
     entry(0, QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0);
-    entry(1, QStringLiteral("Workbook"), 2, 0xFFFFFFFF, quint32(first), quint32(stream.size()));
+    entry(1, streamName, 2, 0xFFFFFFFF, quint32(first), quint32(stream.size()));
     stream.append(QByteArray(dataSectors * S - stream.size(), '\0'));
     return header + fat + directory + stream;
 }
@@ -139,16 +140,16 @@ QByteArray label(int row, int column, const QString &text)
     return record(0x0204, d);
 }
 
-QByteArray number(int row, int column, double value)
+QByteArray number(int row, int column, double value, quint16 xf)
 {
-    QByteArray d = cellHead(row, column);
+    QByteArray d = cellHead(row, column, xf);
     putDouble(d, value);
     return record(0x0203, d);
 }
 
-QByteArray formula(int row, int column, std::optional<double> value, std::optional<QString> text)
+QByteArray formula(int row, int column, std::optional<double> value, std::optional<QString> text, quint16 xf)
 {
-    QByteArray d = cellHead(row, column);
+    QByteArray d = cellHead(row, column, xf);
     if (value) {
         putDouble(d, *value);
     } else {
@@ -193,22 +194,177 @@ QByteArray sst(quint32 unique, const QStringList &strings)
     return record(0x00FC, d);
 }
 
-void write(const QString &path, const QByteArray &sheetRecords, const QByteArray &globals)
+QByteArray format(quint16 id, const QString &code)
+{
+    QByteArray d;
+    put16(d, id);
+    put16(d, quint16(code.size()));
+    putWide(d, code);
+    return record(0x041E, d);
+}
+
+QByteArray cellStyles(const QList<quint16> &formatIds)
+{
+    QByteArray styles;
+    for (int i = 0; i < 16; ++i)
+        styles += record(0x00E0, QByteArray(20, '\0'));
+    for (quint16 id : formatIds) {
+        QByteArray d;
+        put16(d, 0); // font
+        put16(d, id);
+        put16(d, 0x0001); // a cell style, locked
+        d.append(QByteArray(14, '\0'));
+        styles += record(0x00E0, d);
+    }
+    return styles;
+}
+
+QByteArray label5(int row, int column, const QByteArray &bytes)
+{
+    QByteArray d = cellHead(row, column);
+    put16(d, quint16(bytes.size()));
+    return record(0x0204, d + bytes);
+}
+
+QByteArray richText5(int row, int column, const QByteArray &bytes)
+{
+    QByteArray d = cellHead(row, column);
+    put16(d, quint16(bytes.size()));
+    d += bytes;
+    d.append(char(1)); // one run: from the first character, font 5
+    d.append(char(0)).append(char(5));
+    return record(0x00D6, d);
+}
+
+QByteArray codePage(quint16 page)
+{
+    QByteArray d;
+    put16(d, page);
+    return record(0x0042, d);
+}
+
+QByteArray chart()
+{
+    QByteArray begin;
+    put16(begin, 0x0600);
+    put16(begin, 0x0020); // a chart
+    begin.append(QByteArray(12, '\0'));
+    return record(0x0809, begin) + number(0, 0, 999) + number(50, 3, 999) + record(0x000A, {});
+}
+
+namespace {
+
+// RC4 and the standard key of Excel 97's encryption, as the format describes them.
+struct Rc4
+{
+    explicit Rc4(const QByteArray &key)
+    {
+        for (int i = 0; i < 256; ++i)
+            s[i] = quint8(i);
+        for (int i = 0, j = 0; i < 256; ++i) {
+            j = (j + s[i] + quint8(key[i % key.size()])) & 0xFF;
+            std::swap(s[i], s[j]);
+        }
+    }
+    quint8 next()
+    {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        return s[(s[i] + s[j]) & 0xFF];
+    }
+    quint8 s[256];
+    int i = 0, j = 0;
+};
+
+QByteArray md5(const QByteArray &b)
+{
+    return QCryptographicHash::hash(b, QCryptographicHash::Md5);
+}
+
+QByteArray blockKey(const QByteArray &base, quint32 block)
+{
+    QByteArray b = base;
+    put32(b, block);
+    return md5(b);
+}
+
+QByteArray filePass(const QByteArray &base, const QByteArray &salt)
+{
+    QByteArray d;
+    put16(d, 1);
+    put16(d, 1);
+    put16(d, 1);
+    d += salt;
+    const QByteArray verifier = "a verifier 16 b.";
+    Rc4 rc4(blockKey(base, 0));
+    for (char c : verifier + md5(verifier))
+        d.append(char(quint8(c) ^ rc4.next()));
+    return record(0x002F, d);
+}
+
+// Encrypts every record after FILEPASS but BOF, the key stream running by stream position.
+void encrypt(QByteArray &stream, qsizetype from, const QByteArray &base)
+{
+    for (qsizetype at = from; at + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        if (type == 0 && size == 0)
+            break;
+        if (type != 0x0809) {
+            for (qsizetype p = at + 4 + (type == 0x0085 ? 4 : 0); p < at + 4 + size; ++p) {
+                Rc4 rc4(blockKey(base, quint32(p / 1024)));
+                quint8 k = 0;
+                for (qsizetype n = 0; n <= p % 1024; ++n)
+                    k = rc4.next();
+                stream[p] = char(quint8(stream[p]) ^ k);
+            }
+        }
+        at += 4 + size;
+    }
+}
+
+} // namespace
+
+void write(const QString &path, const QByteArray &sheetRecords, const QByteArray &globals, const Options &options)
 {
     QByteArray sheetData;
     sheetData.append(char(0)).append(char(0)); // visible worksheet
-    sheetData.append(char(6)).append(char(0));
+    sheetData.append(char(6));
+    if (!options.excel95)
+        sheetData.append(char(0));
     sheetData.append("Sheet1");
-    QByteArray head = bof(0x0005) + globals;
+    const quint16 version = options.excel95 ? 0x0500 : 0x0600;
+    QByteArray base;
+    const QByteArray salt = "0123456789abcdef";
+    if (options.defaultPassword) {
+        const QByteArray password(reinterpret_cast<const char *>(options.password.utf16()), options.password.size() * 2);
+        base = md5((md5(password).left(5) + salt).repeated(16)).left(5);
+    }
+    QByteArray head = bof(0x0005, version);
+    const qsizetype encryptFrom = head.size();
+    if (options.defaultPassword)
+        head += filePass(base, salt);
+    head += globals;
     const qsizetype boundSheetSize = 4 + 4 + sheetData.size();
     const qsizetype sheetAt = head.size() + boundSheetSize + 4;
     QByteArray boundSheet;
     put32(boundSheet, quint32(sheetAt));
     boundSheet += sheetData;
-    const QByteArray stream = head + record(0x0085, boundSheet) + record(0x000A, {}) + bof(0x0010) + sheetRecords
-                              + record(0x000A, {});
+    QByteArray stream = head + record(0x0085, boundSheet) + record(0x000A, {}) + bof(0x0010, version) + sheetRecords
+                        + record(0x000A, {});
+    if (options.defaultPassword)
+        encrypt(stream, encryptFrom + 4 + 54, base);
+    const QString name = !options.streamName.isEmpty() ? options.streamName
+                         : options.excel95                ? QStringLiteral("Book")
+                                                          : QStringLiteral("Workbook");
+    QByteArray bytes = compound(stream, name);
+    if (options.cutLastSector) {
+        // The stream's own length, the zeros after it in its last sector left out.
+        const qsizetype padded = (stream.size() <= 4096 ? 4097 : stream.size());
+        bytes.chop((512 - padded % 512) % 512);
+    }
     QFile file(path);
-    const QByteArray bytes = compound(stream);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
 }

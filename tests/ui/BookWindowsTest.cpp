@@ -156,7 +156,7 @@ TEST_F(BookWindows, OpenBookKeysGoFromTheBookToThePasswordToOpenAndEnterOpens)
     EXPECT_TRUE(focused(dialog.password));
     QTest::keyClicks(dialog.password, "pw");
 
-    // Tab goes book, password, open, and never reaches the intro or its link.
+    // Tab goes book, password, the two boxes, open, and never reaches the intro or its link.
     QWidget *at = dialog.focusWidget();
     QList<QWidget *> chain;
     for (int i = 0; (i < 10 && at != dialog.password) || chain.isEmpty(); ++i) {
@@ -166,7 +166,7 @@ TEST_F(BookWindows, OpenBookKeysGoFromTheBookToThePasswordToOpenAndEnterOpens)
     }
     EXPECT_FALSE(chain.contains(static_cast<QWidget *>(dialog.startPage)));
     ASSERT_TRUE(focused(dialog.password)) << "the chain comes round";
-    EXPECT_EQ(chain.first(), dialog.openButton);
+    EXPECT_EQ(chain.first(), dialog.rememberBook);
     EXPECT_EQ(chain.mid(chain.size() - 2), (QList<QWidget *>{dialog.bookBox, dialog.password}));
     QTest::keyClick(dialog.password, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(focused(dialog.bookBox));
@@ -399,4 +399,37 @@ TEST_F(BookWindows, RestoreRefusesABadFileAndRestoresAGoodOne)
     EXPECT_EQ(scalar("SELECT count(*) FROM SBook"), 1);
     EXPECT_EQ(folder.values().CurrentBook, QStringLiteral("家")); // run-time values kept
     EXPECT_EQ(QDir(folder.folder().backupFolder()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(BookWindows, OpenBookTabsThroughTheBoxesBeforeTheButtonsAndARefusedPasswordIsTypedOver)
+{
+    book("家", "pw");
+    TfrmOpenBook dialog(ctx);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.bookBox->setFocus();
+    const QList<QWidget *> order{dialog.password, dialog.rememberBook, dialog.rememberPassword, dialog.openButton,
+                                 dialog.quitButton, dialog.bookBox};
+    for (QWidget *next : order) {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(dialog.focusWidget(), next) << next->metaObject()->className();
+    }
+    // Tab, Tab, Space from the password ticks 记住密码 and leaves the dialog open.
+    dialog.password->setFocus();
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(dialog.rememberPassword->isChecked());
+    EXPECT_TRUE(dialog.isVisible());
+
+    choose(dialog.bookBox, "家");
+    QTest::keyClicks(dialog.password, "wrong");
+    QTest::keyClick(dialog.password, Qt::Key_Return);
+    EXPECT_EQ(ui.lastText(), QStringLiteral("密码错误，请重新录入！"));
+    EXPECT_TRUE(focused(dialog.password));
+    QTest::keyClicks(dialog.password, "pw");
+    EXPECT_EQ(dialog.password->text(), "pw");
+    QTest::keyClick(dialog.password, Qt::Key_Return);
+    EXPECT_EQ(folder.values().CurrentBook, QStringLiteral("家"));
 }

@@ -15,6 +15,7 @@
 #include "reports/TfrmA_Q.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/UiHarness.h"
+#include "tests/ui/DailyUseFixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -38,88 +39,7 @@
 
 using namespace orvalo;
 
-namespace {
-
-class DailyUse : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder.addBook("家");
-        app = std::make_unique<AccountApp>(folder.path());
-        app->values().TodayText = "2024-02-10";
-        ASSERT_TRUE(app->start()); // the open-book dialog is dismissed by the harness
-        main = app->mainWindow();
-        app->values().CurrentBook = "家";
-        TfrmDM &dm = app->dm();
-        dm.NewFamily("爸爸");
-        dm.NewAccount("现金", "爸爸");
-        dm.NewAccount("招行信用卡", "爸爸");
-        dm.mySaveNew("InD", "IName", "工资");
-        dm.mySaveNew("InD", "IName", "利息收入");
-        app->values().DefaultItems.FName = "爸爸";
-        dm.myShow(true);
-        main->showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-        QApplication::setActiveWindow(main);
-        caption = main->windowTitle();
-        ui.modalTitles.clear();
-    }
-
-    template <typename Window>
-    Window *open(const char *command)
-    {
-        main->command(QString::fromUtf8(command))->trigger();
-        QTest::qWait(20);
-        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
-        return open.size() == 1 ? qobject_cast<Window *>(open.first()->widget()) : nullptr;
-    }
-
-    static void click(QWidget *widget)
-    {
-        ASSERT_TRUE(widget->isVisible() && widget->isEnabled());
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
-
-    // The working window that is open now.
-    static QWidget *child(TfrmMain *main)
-    {
-        const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
-        return open.size() == 1 ? open.first()->widget() : nullptr;
-    }
-
-    // Where a key pressed now goes: an open popup has the keyboard, else the focused widget.
-    static QWidget *keyboard()
-    {
-        QWidget *popup = QApplication::activePopupWidget();
-        return popup ? popup : QApplication::focusWidget();
-    }
-    static void typeKeys(const QString &text)
-    {
-        for (const QChar ch : text)
-            QTest::keyClick(keyboard(), ch.toLatin1());
-    }
-    // The list of names offered under a box, when one is open.
-    static QAbstractItemView *offers() { return qobject_cast<QAbstractItemView *>(QApplication::activePopupWidget()); }
-    static QStringList offered()
-    {
-        QStringList names;
-        if (QAbstractItemView *list = offers())
-            for (int r = 0; r < list->model()->rowCount(); ++r)
-                names << list->model()->index(r, 0).data().toString();
-        return names;
-    }
-
-    Database &db() { return app->dm().db(); }
-
-    test::TestFolder folder;
-    test::UiHarness ui;
-    std::unique_ptr<AccountApp> app;
-    TfrmMain *main = nullptr;
-    QString caption;
-};
-
-} // namespace
+using orvalo::test::DailyUse;
 
 TEST_F(DailyUse, QuickCodesTypedKeyByKeyKeepGrowingAndTheOfferIsTakenWithTabOrByLeavingTheBox)
 {
@@ -342,6 +262,7 @@ TEST_F(DailyUse, AnAltKeyOverAnOfferTakesTheNameAndPressesTheWindowsButton)
 
 TEST_F(DailyUse, SeveralMatchesOfferAListInPinyinOrderThatTypingNarrowsAndKeysOrAClickChooseFrom)
 {
+    app->values().ListOrder = "2"; // by name
     for (const char *name : {"购买数码产品", "购买家具", "电费", "购买家电"})
         app->dm().mySaveNew("OutD", "OName", name);
     auto *w = open<TfrmOutTable>("支出 &O");

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QTableView>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
@@ -249,4 +250,18 @@ TEST_F(FundFlowLogWindow, ADatabaseErrorWhilePrintingShowsTheErrorBoxAndTheWindo
     EXPECT_TRUE(ui.shown[0].text.contains("UList")) << ui.lastText().toStdString();
     EXPECT_TRUE(ui.modalTitles.isEmpty());
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(FundFlowLogWindow, EveryColumnFitsA1024PixelScreen)
+{
+    TfrmPage3 w(ctx);
+    w.resize(1000, 600); // a maximised working window at 1024×768
+    w.show();
+    w.query();
+    QTableView *view = w.frame()->view();
+    const int event = view->model()->columnCount() - 2; // 事件; the ID after it is hidden
+    ASSERT_EQ(view->model()->headerData(event, Qt::Horizontal).toString(), "事件");
+    EXPECT_LE(view->columnViewportPosition(event) + view->columnWidth(event), view->viewport()->width());
+    EXPECT_GE(view->columnWidth(event), view->fontMetrics().horizontalAdvance("事件"));
+    EXPECT_GE(view->columnWidth(2), 100) << "the summary keeps room";
 }

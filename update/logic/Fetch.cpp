@@ -44,16 +44,23 @@ void Fetch::start()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
     m_reply = m_network.get(request);
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
-        const bool downgrade = m_reply->url().scheme().toLower() == QLatin1String("https")
+    // The handlers read the reply they were connected to: m_reply is gone once the transfer ended,
+    // and a reply may still speak after that.
+    QNetworkReply *reply = m_reply;
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &to) {
+        if (m_failed || reply != m_reply)
+            return;
+        const bool downgrade = reply->url().scheme().toLower() == QLatin1String("https")
             && to.scheme().toLower() != QLatin1String("https");
         if (isWebAddress(to) && !downgrade)
-            Q_EMIT m_reply->redirectAllowed();
+            Q_EMIT reply->redirectAllowed();
         else
             fail();
     });
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (m_failed || reply != m_reply)
+            return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_limits.maxBytes)
             fail();
     });
@@ -136,7 +143,11 @@ void Fetch::end()
     if (m_failed)
         return;
     stopTimers();
-    const bool ok = m_reply->error() == QNetworkReply::NoError;
+    // A transfer ends well only with the content: a redirect never followed to its end, or any
+    // status but success, is a failure, not an empty answer.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool ok = m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    m_reply->disconnect(this);
     m_reply->deleteLater();
     m_reply = nullptr;
     if (!ok) {

@@ -179,6 +179,29 @@ bool stage(zip_t *zip, const Entry &entry, const QString &staging)
     return written == entry.size && syncAndClose(out) && out.setPermissions(entry.permissions);
 }
 
+// Where the system would put a path: the real path (links resolved) of its deepest part that exists
+// (what is still to be made under it can hold no link).
+QString realPlace(const QString &path)
+{
+    QString existing = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo(existing).exists() && !QFileInfo(existing).isSymLink()) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    return QFileInfo(existing).canonicalFilePath();
+}
+
+// True when the entry's target, or the folder it would be made in, lies inside the destination
+// whatever links stand in the destination already (a link that points nowhere is not followed).
+bool landsInside(const QDir &dest, const Entry &entry)
+{
+    const QString root = realPlace(dest.absolutePath()); // a folder not made yet has no links in it
+    const QString place = realPlace(dest.filePath(entry.path));
+    return !root.isEmpty() && !place.isEmpty() && (place == root || place.startsWith(root + QLatin1Char('/')));
+}
+
 } // namespace
 
 UnpackResult unpackPackage(const QString &zipPath, const QString &destination, const QString &replacedWithoutAsking,
@@ -198,6 +221,11 @@ UnpackResult unpackPackage(const QString &zipPath, const QString &destination, c
         return result;
 
     const QDir dest(destination);
+    for (const Entry &entry : entries)
+        if (!landsInside(dest, entry)) {
+            result.problem = QStringLiteral("的文件 %1 会经链接写到程序文件夹之外").arg(entry.path);
+            return result;
+        }
     // Decide about existing files before anything is written.
     QList<const Entry *> chosen;
     std::optional<bool> forAll;
