@@ -420,3 +420,20 @@ TEST(MoneyInTables, AVersion5BookGainsThemKeepingEveryRowAndA5BackupStillRestore
         EXPECT_THROW(db.run("INSERT INTO UStatement (BName, AName, theKey) VALUES ('家', '卡', 'k')"), std::exception);
     }
 }
+
+// Cancelled from its progress, or refused at a line, a statement books nothing and says which line.
+TEST_F(StatementImportTest, ACancelledOrRefusedStatementBooksNothing)
+{
+    StatementImport::Preview p = preview(write(Cmb));
+    const QString before = tableSnapshot(folder.db(), Schema::bookTables());
+    EXPECT_TRUE(StatementImport(folder.dm()).run(p, [](qint64 done, qint64) { return done < 1; }).cancelled);
+    EXPECT_EQ(tableSnapshot(folder.db(), Schema::bookTables()), before);
+    p.lines[1].member.clear();
+    try {
+        StatementImport(folder.dm()).run(p);
+        ADD_FAILURE() << "not refused";
+    } catch (const ValidationError &e) {
+        EXPECT_EQ(e.message.toStdString(), "第 6 行：请选择 家庭成员！\n没有导入任何数据。");
+    }
+    EXPECT_EQ(tableSnapshot(folder.db(), Schema::bookTables()), before);
+}
