@@ -123,100 +123,117 @@ private:
     QList<QLabel *> m_panels;
 };
 
-// One row of the menu table: top-level menu, optional submenu, caption, Ctrl shortcut, toolbar button.
+// One row of the menu table: the command, its top-level menu, optional submenu, caption, Ctrl
+// shortcut and toolbar button.
 struct MenuRow
 {
+    MenuCommand id = MenuCommand::Count; // none for a separator
     const char *menu;
     const char *submenu;
     const char *caption; // "-" for a separator
-    char ctrl;
-    const char *toolbar;
+    char ctrl = 0;
+    const char *toolbar = "";
 };
 
 constexpr const char *BookMenu = "账簿【&Z】";
 
-const MenuRow MenuTable[] = {
-    {BookMenu, "", "新建账簿 &N", 0, ""},
-    {BookMenu, "", "打开账簿 &O", 0, ""},
-    {BookMenu, "", "关闭账簿 &C", 0, ""},
-    {BookMenu, "", "账簿管理 &B", 0, ""},
-    {BookMenu, "", "修改密码 &S", 0, ""},
-    {BookMenu, "", "-", 0, ""},
-    {BookMenu, "", "打印设置 &P", 0, ""},
-    {BookMenu, "", "-", 0, ""},
-    {BookMenu, "", "备份数据 &D", 0, ""},
-    {BookMenu, "", "数据恢复 &R", 0, ""},
-    {BookMenu, "", "-", 0, ""},
-    {BookMenu, "", "退出 &X", 0, ""},
-    {"基础设置【&B】", "", "家庭成员 &F", 0, "家庭成员"},
-    {"基础设置【&B】", "", "往来人员 &P", 0, ""},
-    {"基础设置【&B】", "", "账户管理 &A", 0, "账户管理"},
-    {"基础设置【&B】", "", "-", 0, ""},
-    {"基础设置【&B】", "", "收入类别 &I", 0, ""},
-    {"基础设置【&B】", "", "支出类别 &O", 0, ""},
-    {"基础设置【&B】", "", "投资分类 &T", 0, ""},
-    {"基础设置【&B】", "", "-", 0, ""},
-    {"基础设置【&B】", "", "提醒设置 &W", 0, ""},
-    {"基础设置【&B】", "", "排序设置 &X", 0, ""},
-    {"基础设置【&B】", "", "默认项设置 &M", 0, ""},
-    {"记账【&W】", "", "收入 &I", 'I', "收入"},
-    {"记账【&W】", "", "支出 &O", 'O', "支出"},
-    {"记账【&W】", "", "账户转账 &A", 'A', "转账"},
-    {"记账【&W】", "", "-", 0, ""},
-    {"记账【&W】", "", "债务 &B", 'B', "债务"},
-    {"记账【&W】", "", "债权 &D", 'D', "债权"},
-    {"记账【&W】", "", "投资 &T", 'T', "投资"},
-    {"计划【&P】", "", "新建计划 &N", 0, "新建计划"},
-    {"计划【&P】", "", "查看计划 &V", 0, "查看计划"},
-    {"计划【&P】", "", "执行计划 &M", 0, ""},
-    {"计划【&P】", "", "今日计划 &D", 0, "今日计划"},
-    {"导入【&D】", "", "收入导入 &I", 0, ""},
-    {"导入【&D】", "", "支出导入 &O", 0, ""},
-    {"导入【&D】", "", "账户转账导入 &A", 0, ""},
-    {"导入【&D】", "", "债务导入 &B", 0, ""},
-    {"导入【&D】", "", "债权导入 &D", 0, ""},
-    {"导入【&D】", "", "投资导入 &T", 0, ""},
-    {"导入【&D】", "", "账单导入 &Z", 0, ""},
-    {"导入【&D】", "", "银行流水导入 &Y", 0, ""},
-    {"报表中心【&R】", "", "账户查询 &X", 0, ""},
-    {"报表中心【&R】", "收支报表 &F", "月报表 &M", 0, ""},
-    {"报表中心【&R】", "收支报表 &F", "年报表 &Y", 0, ""},
-    {"报表中心【&R】", "", "收支统计表 &R", 0, "收支统计"},
-    {"报表中心【&R】", "收支分析 &E", "收入分析 &I", 0, ""},
-    {"报表中心【&R】", "收支分析 &E", "支出分析 &Q", 0, ""},
-    {"报表中心【&R】", "", "债务债权统计表 &Z", 0, ""},
-    {"报表中心【&R】", "", "-", 0, ""},
-    {"报表中心【&R】", "", "收入查询 &I", 0, ""},
-    {"报表中心【&R】", "", "支出查询 &O", 0, ""},
-    {"报表中心【&R】", "", "转账查询 &A", 0, ""},
-    {"报表中心【&R】", "", "债务查询 &B", 0, ""},
-    {"报表中心【&R】", "", "还债记录查询 &H", 0, ""},
-    {"报表中心【&R】", "", "债权查询 &D", 0, ""},
-    {"报表中心【&R】", "", "收债记录查询 &S", 0, ""},
-    {"报表中心【&R】", "", "投资查询 &T", 0, ""},
-    {"报表中心【&R】", "", "收益记录查询 &Y", 0, ""},
-    {"报表中心【&R】", "", "-", 0, ""},
-    {"报表中心【&R】", "收入月报表 &C", "按收入类别 &T", 0, ""},
-    {"报表中心【&R】", "收入月报表 &C", "按账户名称 &A", 0, ""},
-    {"报表中心【&R】", "收入月报表 &C", "按家庭成员 &F", 0, ""},
-    {"报表中心【&R】", "支出月报表 &G", "按支出类别 &T", 0, ""},
-    {"报表中心【&R】", "支出月报表 &G", "按账户名称 &A", 0, ""},
-    {"报表中心【&R】", "支出月报表 &G", "按家庭成员 &F", 0, ""},
-    {"报表中心【&R】", "", "-", 0, ""},
-    {"报表中心【&R】", "", "资金流动日志 &L", 0, ""},
-    {"工具【&T】", "", "计算器 &P", 0, ""},
-    {"工具【&T】", "", "提醒声音设置 &S", 0, ""},
-    {"帮助【&H】", "", "帮助 &H", 0, "帮助"},
-    {"帮助【&H】", "", "Orvalo网站 &W", 0, ""},
-    {"帮助【&H】", "", "软件升级 &U", 0, ""},
-    {"帮助【&H】", "", "-", 0, ""},
-    {"帮助【&H】", "", "关于... &A", 0, ""},
+constexpr MenuRow MenuTable[] = {
+    {.id = MenuCommand::NewBook, .menu = BookMenu, .submenu = "", .caption = "新建账簿 &N"},
+    {.id = MenuCommand::OpenBook, .menu = BookMenu, .submenu = "", .caption = "打开账簿 &O"},
+    {.id = MenuCommand::CloseBook, .menu = BookMenu, .submenu = "", .caption = "关闭账簿 &C"},
+    {.id = MenuCommand::ManageBooks, .menu = BookMenu, .submenu = "", .caption = "账簿管理 &B"},
+    {.id = MenuCommand::ChangePassword, .menu = BookMenu, .submenu = "", .caption = "修改密码 &S"},
+    {.menu = BookMenu, .submenu = "", .caption = "-"},
+    {.id = MenuCommand::PrintSetup, .menu = BookMenu, .submenu = "", .caption = "打印设置 &P"},
+    {.menu = BookMenu, .submenu = "", .caption = "-"},
+    {.id = MenuCommand::Backup, .menu = BookMenu, .submenu = "", .caption = "备份数据 &D"},
+    {.id = MenuCommand::Restore, .menu = BookMenu, .submenu = "", .caption = "数据恢复 &R"},
+    {.menu = BookMenu, .submenu = "", .caption = "-"},
+    {.id = MenuCommand::Quit, .menu = BookMenu, .submenu = "", .caption = "退出 &X"},
+    {.id = MenuCommand::Members, .menu = "基础设置【&B】", .submenu = "", .caption = "家庭成员 &F", .toolbar = "家庭成员"},
+    {.id = MenuCommand::Counterparties, .menu = "基础设置【&B】", .submenu = "", .caption = "往来人员 &P"},
+    {.id = MenuCommand::Accounts, .menu = "基础设置【&B】", .submenu = "", .caption = "账户管理 &A", .toolbar = "账户管理"},
+    {.menu = "基础设置【&B】", .submenu = "", .caption = "-"},
+    {.id = MenuCommand::IncomeCategories, .menu = "基础设置【&B】", .submenu = "", .caption = "收入类别 &I"},
+    {.id = MenuCommand::ExpenseCategories, .menu = "基础设置【&B】", .submenu = "", .caption = "支出类别 &O"},
+    {.id = MenuCommand::InvestmentCategories, .menu = "基础设置【&B】", .submenu = "", .caption = "投资分类 &T"},
+    {.menu = "基础设置【&B】", .submenu = "", .caption = "-"},
+    {.id = MenuCommand::Reminders, .menu = "基础设置【&B】", .submenu = "", .caption = "提醒设置 &W"},
+    {.id = MenuCommand::SortSettings, .menu = "基础设置【&B】", .submenu = "", .caption = "排序设置 &X"},
+    {.id = MenuCommand::DefaultItems, .menu = "基础设置【&B】", .submenu = "", .caption = "默认项设置 &M"},
+    {.id = MenuCommand::Income, .menu = "记账【&W】", .submenu = "", .caption = "收入 &I", .ctrl = 'I', .toolbar = "收入"},
+    {.id = MenuCommand::Expense, .menu = "记账【&W】", .submenu = "", .caption = "支出 &O", .ctrl = 'O', .toolbar = "支出"},
+    {.id = MenuCommand::Transfer, .menu = "记账【&W】", .submenu = "", .caption = "账户转账 &A", .ctrl = 'A', .toolbar = "转账"},
+    {.menu = "记账【&W】", .submenu = "", .caption = "-"},
+    {.id = MenuCommand::Debt, .menu = "记账【&W】", .submenu = "", .caption = "债务 &B", .ctrl = 'B', .toolbar = "债务"},
+    {.id = MenuCommand::Credit, .menu = "记账【&W】", .submenu = "", .caption = "债权 &D", .ctrl = 'D', .toolbar = "债权"},
+    {.id = MenuCommand::Investment, .menu = "记账【&W】", .submenu = "", .caption = "投资 &T", .ctrl = 'T', .toolbar = "投资"},
+    {.id = MenuCommand::NewPlan, .menu = "计划【&P】", .submenu = "", .caption = "新建计划 &N", .toolbar = "新建计划"},
+    {.id = MenuCommand::ViewPlans, .menu = "计划【&P】", .submenu = "", .caption = "查看计划 &V", .toolbar = "查看计划"},
+    {.id = MenuCommand::ExecutePlans, .menu = "计划【&P】", .submenu = "", .caption = "执行计划 &M"},
+    {.id = MenuCommand::TodaysPlans, .menu = "计划【&P】", .submenu = "", .caption = "今日计划 &D", .toolbar = "今日计划"},
+    {.id = MenuCommand::ImportIncome, .menu = "导入【&D】", .submenu = "", .caption = "收入导入 &I"},
+    {.id = MenuCommand::ImportExpense, .menu = "导入【&D】", .submenu = "", .caption = "支出导入 &O"},
+    {.id = MenuCommand::ImportTransfers, .menu = "导入【&D】", .submenu = "", .caption = "账户转账导入 &A"},
+    {.id = MenuCommand::ImportDebts, .menu = "导入【&D】", .submenu = "", .caption = "债务导入 &B"},
+    {.id = MenuCommand::ImportCredits, .menu = "导入【&D】", .submenu = "", .caption = "债权导入 &D"},
+    {.id = MenuCommand::ImportInvestments, .menu = "导入【&D】", .submenu = "", .caption = "投资导入 &T"},
+    {.id = MenuCommand::ImportBill, .menu = "导入【&D】", .submenu = "", .caption = "账单导入 &Z"},
+    {.id = MenuCommand::ImportStatement, .menu = "导入【&D】", .submenu = "", .caption = "银行流水导入 &Y"},
+    {.id = MenuCommand::AccountQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "账户查询 &X"},
+    {.id = MenuCommand::MonthlyReport, .menu = "报表中心【&R】", .submenu = "收支报表 &F", .caption = "月报表 &M"},
+    {.id = MenuCommand::YearlyReport, .menu = "报表中心【&R】", .submenu = "收支报表 &F", .caption = "年报表 &Y"},
+    {.id = MenuCommand::Statistics, .menu = "报表中心【&R】", .submenu = "", .caption = "收支统计表 &R", .toolbar = "收支统计"},
+    {.id = MenuCommand::IncomeAnalysis, .menu = "报表中心【&R】", .submenu = "收支分析 &E", .caption = "收入分析 &I"},
+    {.id = MenuCommand::ExpenseAnalysis, .menu = "报表中心【&R】", .submenu = "收支分析 &E", .caption = "支出分析 &Q"},
+    {.id = MenuCommand::OpenAmountStatistics, .menu = "报表中心【&R】", .submenu = "", .caption = "债务债权统计表 &Z"},
+    {.menu = "报表中心【&R】", .submenu = "", .caption = "-"},
+    {.id = MenuCommand::IncomeQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "收入查询 &I"},
+    {.id = MenuCommand::ExpenseQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "支出查询 &O"},
+    {.id = MenuCommand::TransferQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "转账查询 &A"},
+    {.id = MenuCommand::DebtQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "债务查询 &B"},
+    {.id = MenuCommand::RepaymentQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "还债记录查询 &H"},
+    {.id = MenuCommand::CreditQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "债权查询 &D"},
+    {.id = MenuCommand::CollectionQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "收债记录查询 &S"},
+    {.id = MenuCommand::InvestmentQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "投资查询 &T"},
+    {.id = MenuCommand::ReturnQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "收益记录查询 &Y"},
+    {.menu = "报表中心【&R】", .submenu = "", .caption = "-"},
+    {.id = MenuCommand::IncomeByCategory, .menu = "报表中心【&R】", .submenu = "收入月报表 &C", .caption = "按收入类别 &T"},
+    {.id = MenuCommand::IncomeByAccount, .menu = "报表中心【&R】", .submenu = "收入月报表 &C", .caption = "按账户名称 &A"},
+    {.id = MenuCommand::IncomeByMember, .menu = "报表中心【&R】", .submenu = "收入月报表 &C", .caption = "按家庭成员 &F"},
+    {.id = MenuCommand::ExpenseByCategory, .menu = "报表中心【&R】", .submenu = "支出月报表 &G", .caption = "按支出类别 &T"},
+    {.id = MenuCommand::ExpenseByAccount, .menu = "报表中心【&R】", .submenu = "支出月报表 &G", .caption = "按账户名称 &A"},
+    {.id = MenuCommand::ExpenseByMember, .menu = "报表中心【&R】", .submenu = "支出月报表 &G", .caption = "按家庭成员 &F"},
+    {.menu = "报表中心【&R】", .submenu = "", .caption = "-"},
+    {.id = MenuCommand::FundFlowLog, .menu = "报表中心【&R】", .submenu = "", .caption = "资金流动日志 &L"},
+    {.id = MenuCommand::Calculator, .menu = "工具【&T】", .submenu = "", .caption = "计算器 &P"},
+    {.id = MenuCommand::ReminderSound, .menu = "工具【&T】", .submenu = "", .caption = "提醒声音设置 &S"},
+    {.id = MenuCommand::Help, .menu = "帮助【&H】", .submenu = "", .caption = "帮助 &H", .toolbar = "帮助"},
+    {.id = MenuCommand::WebSite, .menu = "帮助【&H】", .submenu = "", .caption = "Orvalo网站 &W"},
+    {.id = MenuCommand::Update, .menu = "帮助【&H】", .submenu = "", .caption = "软件升级 &U"},
+    {.menu = "帮助【&H】", .submenu = "", .caption = "-"},
+    {.id = MenuCommand::About, .menu = "帮助【&H】", .submenu = "", .caption = "关于... &A"},
 };
+
+// Every command but 主界面 (a toolbar button alone) has exactly one row.
+constexpr bool everyCommandOnce()
+{
+    for (int id = 0; id < int(MenuCommand::Count); ++id) {
+        int rows = MenuCommand(id) == MenuCommand::Home ? 1 : 0;
+        for (const MenuRow &row : MenuTable)
+            rows += row.id == MenuCommand(id) ? 1 : 0;
+        if (rows != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(everyCommandOnce(), "each menu command needs exactly one row of the menu table");
 
 // Menus hidden while no book is open.
 const char *const BookMenus[] = {"基础设置【&B】", "记账【&W】", "计划【&P】", "导入【&D】", "报表中心【&R】", "工具【&T】"};
 // Items of "账簿" from "关闭账簿" to "数据恢复".
-const char *const BookItems[] = {"关闭账簿 &C", "账簿管理 &B", "修改密码 &S", "打印设置 &P", "备份数据 &D", "数据恢复 &R"};
+const MenuCommand BookItems[] = {MenuCommand::CloseBook,  MenuCommand::ManageBooks, MenuCommand::ChangePassword,
+                                 MenuCommand::PrintSetup, MenuCommand::Backup,      MenuCommand::Restore};
 
 // Toolbar buttons in their order; "" is a separator. "主界面" has no menu item.
 const char *const ToolbarOrder[] = {"家庭成员", "账户管理", "", "收入", "支出", "转账", "债务", "债权", "投资", "",
@@ -300,13 +317,15 @@ void TfrmMain::buildMenus()
         }
         action->setEnabled(false); // until its window exists
         m_commands.insert(menuKey(row.submenu, row.caption), action);
+        m_byId.insert(row.id, action);
     }
-    for (const char *item : BookItems)
-        m_bookItems << m_commands.value(QString::fromUtf8(item));
+    for (const MenuCommand item : BookItems)
+        m_bookItems << m_byId.value(item);
 
     auto *home = new QAction(Icons::icon(QStringLiteral("主"), toolColour(5)), QStringLiteral("主界面"), this);
     home->setEnabled(false);
     m_commands.insert(QStringLiteral("主界面"), home);
+    m_byId.insert(MenuCommand::Home, home);
     toolActions.insert(QStringLiteral("主界面"), home);
 
     m_toolBar = addToolBar(QStringLiteral("工具栏"));
@@ -320,21 +339,21 @@ void TfrmMain::buildMenus()
         m_toolBar->addAction(toolActions.value(QString::fromUtf8(button)));
     }
 
-    bind(QStringLiteral("关闭账簿 &C"), [this] { closeBook(); }, false);
-    bind(QStringLiteral("打印设置 &P"), [this] { N_PrintSetup(); });
-    bind(QStringLiteral("退出 &X"), [this] { close(); }, false);
-    bind(QStringLiteral("计算器 &P"), [this] {
+    bind(MenuCommand::CloseBook, [this] { closeBook(); }, false);
+    bind(MenuCommand::PrintSetup, [this] { N_PrintSetup(); });
+    bind(MenuCommand::Quit, [this] { close(); }, false);
+    bind(MenuCommand::Calculator, [this] {
         if (!Desktop::startCalculator())
             Messages::info(this, QStringLiteral("没有找到计算器程序！"));
     });
-    bind(QStringLiteral("帮助 &H"), [] { Desktop::openWebPage(QStringLiteral("help/qvxyhsc.htm")); }, false);
-    bind(QStringLiteral("Orvalo网站 &W"), [] { Desktop::openWebPage(QStringLiteral("qvx/")); }, false);
-    bind(QStringLiteral("软件升级 &U"), [this] { startUpdater(); }, false);
-    bind(QStringLiteral("关于... &A"), [this] {
+    bind(MenuCommand::Help, [] { Desktop::openWebPage(QStringLiteral("help/qvxyhsc.htm")); }, false);
+    bind(MenuCommand::WebSite, [] { Desktop::openWebPage(QStringLiteral("qvx/")); }, false);
+    bind(MenuCommand::Update, [this] { startUpdater(); }, false);
+    bind(MenuCommand::About, [this] {
         TfrmAbout about(this);
         about.exec();
     });
-    bind(QStringLiteral("主界面"), [] {});
+    bind(MenuCommand::Home, [] {});
     bindWindowCommands(*this);
     bindDashboardPictures(*this);
     for (QAction *top : menuBar()->actions())
@@ -357,10 +376,10 @@ bool TfrmMain::disableIfEmpty(QMenu *menu)
     return any;
 }
 
-void TfrmMain::bind(const QString &caption, std::function<void()> handler, bool closesChildren)
+void TfrmMain::bind(MenuCommand id, std::function<void()> handler, bool closesChildren)
 {
-    QAction *action = m_commands.value(caption);
-    Q_ASSERT(action);
+    // Every id has its action (the menu table is checked at build time).
+    QAction *action = m_byId.value(id);
     action->setEnabled(true);
     connect(action, &QAction::triggered, this, [this, handler = std::move(handler), closesChildren] {
         if (closesChildren)

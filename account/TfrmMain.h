@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/MenuCommand.h"
 #include "core/ProgramFolder.h"
 #include "core/RunTimeValues.h"
 #include "core/ui/WindowContext.h"
@@ -39,7 +40,8 @@ public:
     bool myCheckF();
     bool myCheckA();
 
-    // Commands by their menu caption (toolbar-only commands by the button's caption).
+    QAction *command(MenuCommand id) const { return m_byId.value(id); }
+    // Commands by their menu caption (toolbar-only commands by the button's caption), as a person finds them.
     QAction *command(const QString &caption) const { return m_commands.value(caption); }
     QMenu *menu(const QString &caption) const { return m_menus.value(caption); }
     QToolBar *toolBar() const { return m_toolBar; }
@@ -52,7 +54,7 @@ public:
     // Opens a working window as a maximised child, after closing the others.
     void showChild(QWidget *window);
     // Enables a command and runs the handler when it is chosen (after closing working windows).
-    void bind(const QString &caption, std::function<void()> handler, bool closesChildren = true);
+    void bind(MenuCommand id, std::function<void()> handler, bool closesChildren = true);
     WindowContext &context() { return m_context; }
 
 protected:
@@ -78,6 +80,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QList<QLabel *> m_statusPanels;
     QHash<QString, QAction *> m_commands;
+    QHash<MenuCommand, QAction *> m_byId;
     QHash<QString, QMenu *> m_menus;
     QList<QAction *> m_bookItems; // items of "账簿" hidden while no book is open
     SoundPlayer *m_sound = nullptr;

@@ -90,80 +90,95 @@ void bindWindowCommands(TfrmMain &main)
 {
     WindowContext &ctx = main.context();
     // Books and passwords, backup and restore.
-    main.bind(QStringLiteral("新建账簿 &N"), [&main] { firstBookOr<TfrmNewBook1>(main); });
-    main.bind(QStringLiteral("打开账簿 &O"), [&main, &ctx] { runModal<TfrmOpenBook>(main, ctx); });
-    main.bind(QStringLiteral("账簿管理 &B"), [&ctx] { ctx.showChild(new TfrmB_Manage(ctx)); });
-    main.bind(QStringLiteral("修改密码 &S"), [&main, &ctx] { runModal<TfrmChangePass>(main, ctx); });
-    main.bind(QStringLiteral("备份数据 &D"), [&main, &ctx] { runModal<TfrmBackup>(main, ctx); });
-    main.bind(QStringLiteral("数据恢复 &R"), [&main, &ctx] { runModal<TfrmRecover>(main, ctx); });
+    main.bind(MenuCommand::NewBook, [&main] { firstBookOr<TfrmNewBook1>(main); });
+    main.bind(MenuCommand::OpenBook, [&main, &ctx] { runModal<TfrmOpenBook>(main, ctx); });
+    main.bind(MenuCommand::ManageBooks, [&ctx] { ctx.showChild(new TfrmB_Manage(ctx)); });
+    main.bind(MenuCommand::ChangePassword, [&main, &ctx] { runModal<TfrmChangePass>(main, ctx); });
+    main.bind(MenuCommand::Backup, [&main, &ctx] { runModal<TfrmBackup>(main, ctx); });
+    main.bind(MenuCommand::Restore, [&main, &ctx] { runModal<TfrmRecover>(main, ctx); });
 
     // Master data and settings.
-    main.bind(QStringLiteral("家庭成员 &F"), [&ctx] { ctx.showChild(new TfrmFamily(ctx)); });
-    main.bind(QStringLiteral("账户管理 &A"), [&ctx] { ctx.showChild(new TfrmA_Manage(ctx)); });
-    main.bind(QStringLiteral("往来人员 &P"), [&ctx] { ctx.showChild(new TfrmP_Manage(ctx)); });
-    main.bind(QStringLiteral("收入类别 &I"), [&ctx] { ctx.showChild(new TfrmIn_Manage(ctx)); });
-    main.bind(QStringLiteral("支出类别 &O"), [&ctx] { ctx.showChild(new TfrmOut_Manage(ctx)); });
-    main.bind(QStringLiteral("投资分类 &T"), [&ctx] { ctx.showChild(new TfrmT_Manage(ctx)); });
-    main.bind(QStringLiteral("排序设置 &X"), [&main, &ctx] { TfrmSZ_PX(ctx, &main).exec(); });
-    main.bind(QStringLiteral("默认项设置 &M"), [&main, &ctx] { TfrmMRX(ctx, &main).exec(); });
+    main.bind(MenuCommand::Members, [&ctx] { ctx.showChild(new TfrmFamily(ctx)); });
+    main.bind(MenuCommand::Accounts, [&ctx] { ctx.showChild(new TfrmA_Manage(ctx)); });
+    main.bind(MenuCommand::Counterparties, [&ctx] { ctx.showChild(new TfrmP_Manage(ctx)); });
+    main.bind(MenuCommand::IncomeCategories, [&ctx] { ctx.showChild(new TfrmIn_Manage(ctx)); });
+    main.bind(MenuCommand::ExpenseCategories, [&ctx] { ctx.showChild(new TfrmOut_Manage(ctx)); });
+    main.bind(MenuCommand::InvestmentCategories, [&ctx] { ctx.showChild(new TfrmT_Manage(ctx)); });
+    main.bind(MenuCommand::SortSettings, [&main, &ctx] { TfrmSZ_PX(ctx, &main).exec(); });
+    main.bind(MenuCommand::DefaultItems, [&main, &ctx] { TfrmMRX(ctx, &main).exec(); });
 
     // Everyday entries.
-    auto entries = [&main, &ctx](const QString &caption, std::function<QWidget *()> create) {
-        main.bind(caption, [&main, &ctx, create] {
+    auto entries = [&main, &ctx](MenuCommand id, std::function<QWidget *()> create) {
+        main.bind(id, [&main, &ctx, create] {
             if (main.myCheckF() || main.myCheckA())
                 return;
             ctx.showChild(create());
         });
     };
-    entries(QStringLiteral("收入 &I"), [&ctx] { return new TfrmInTable(ctx); });
-    entries(QStringLiteral("支出 &O"), [&ctx] { return new TfrmOutTable(ctx); });
-    entries(QStringLiteral("账户转账 &A"), [&ctx] { return new TfrmChangeT(ctx); });
-    entries(QStringLiteral("债务 &B"), [&ctx] { return new TfrmBorrow(ctx); });
-    entries(QStringLiteral("债权 &D"), [&ctx] { return new TfrmDebt(ctx); });
-    entries(QStringLiteral("投资 &T"), [&ctx] { return new TfrmTZ(ctx); });
+    entries(MenuCommand::Income, [&ctx] { return new TfrmInTable(ctx); });
+    entries(MenuCommand::Expense, [&ctx] { return new TfrmOutTable(ctx); });
+    entries(MenuCommand::Transfer, [&ctx] { return new TfrmChangeT(ctx); });
+    entries(MenuCommand::Debt, [&ctx] { return new TfrmBorrow(ctx); });
+    entries(MenuCommand::Credit, [&ctx] { return new TfrmDebt(ctx); });
+    entries(MenuCommand::Investment, [&ctx] { return new TfrmTZ(ctx); });
 
     // Imports.
-    main.bind(QStringLiteral("收入导入 &I"), [&main, &ctx] { runModal<TfrmD_In>(main, ctx); });
-    main.bind(QStringLiteral("支出导入 &O"), [&main, &ctx] { runModal<TfrmD_Out>(main, ctx); });
-    main.bind(QStringLiteral("账户转账导入 &A"), [&main, &ctx] { runModal<TfrmD_A>(main, ctx); });
-    main.bind(QStringLiteral("债务导入 &B"), [&main, &ctx] { runModal<TfrmD_B>(main, ctx); });
-    main.bind(QStringLiteral("债权导入 &D"), [&main, &ctx] { runModal<TfrmD_D>(main, ctx); });
-    main.bind(QStringLiteral("投资导入 &T"), [&main, &ctx] { runModal<TfrmD_T>(main, ctx); });
-    main.bind(QStringLiteral("账单导入 &Z"), [&main, &ctx] { runModal<TfrmBillImport>(main, ctx); });
-    main.bind(QStringLiteral("银行流水导入 &Y"), [&main, &ctx] { runModal<TfrmStatementImport>(main, ctx); });
+    main.bind(MenuCommand::ImportIncome, [&main, &ctx] { runModal<TfrmD_In>(main, ctx); });
+    main.bind(MenuCommand::ImportExpense, [&main, &ctx] { runModal<TfrmD_Out>(main, ctx); });
+    main.bind(MenuCommand::ImportTransfers, [&main, &ctx] { runModal<TfrmD_A>(main, ctx); });
+    main.bind(MenuCommand::ImportDebts, [&main, &ctx] { runModal<TfrmD_B>(main, ctx); });
+    main.bind(MenuCommand::ImportCredits, [&main, &ctx] { runModal<TfrmD_D>(main, ctx); });
+    main.bind(MenuCommand::ImportInvestments, [&main, &ctx] { runModal<TfrmD_T>(main, ctx); });
+    main.bind(MenuCommand::ImportBill, [&main, &ctx] { runModal<TfrmBillImport>(main, ctx); });
+    main.bind(MenuCommand::ImportStatement, [&main, &ctx] { runModal<TfrmStatementImport>(main, ctx); });
 
     // Reports.
-    main.bind(QStringLiteral("资金流动日志 &L"), [&ctx] { ctx.showChild(new TfrmPage3(ctx)); });
-    main.bind(QStringLiteral("收入查询 &I"), [&ctx] { ctx.showChild(new TfrmP_In(ctx)); });
-    main.bind(QStringLiteral("支出查询 &O"), [&ctx] { ctx.showChild(new TfrmP_Out(ctx)); });
-    main.bind(QStringLiteral("转账查询 &A"), [&ctx] { ctx.showChild(new TfrmP_A(ctx)); });
-    main.bind(QStringLiteral("债务查询 &B"), [&ctx] { ctx.showChild(new TfrmP_B(ctx)); });
-    main.bind(QStringLiteral("债权查询 &D"), [&ctx] { ctx.showChild(new TfrmP_D(ctx)); });
-    main.bind(QStringLiteral("投资查询 &T"), [&ctx] { ctx.showChild(new TfrmTZ_Qu(ctx)); });
-    main.bind(QStringLiteral("还债记录查询 &H"), [&ctx] { ctx.showChild(new TfrmBR_Q(ctx)); });
-    main.bind(QStringLiteral("收债记录查询 &S"), [&ctx] { ctx.showChild(new TfrmDR_Q(ctx)); });
-    main.bind(QStringLiteral("收益记录查询 &Y"), [&ctx] { ctx.showChild(new TfrmTR_Q(ctx)); });
-    main.bind(QStringLiteral("账户查询 &X"), [&ctx] { ctx.showChild(new TfrmA_Q(ctx)); });
-    main.bind(QStringLiteral("收支报表 &F ▸ 月报表 &M"), [&ctx] { ctx.showChild(new TfrmSZ_M(ctx)); });
-    main.bind(QStringLiteral("收支报表 &F ▸ 年报表 &Y"), [&ctx] { ctx.showChild(new TfrmSZ_Y(ctx)); });
-    for (const CrossTabKind &kind : CrossTabKind::all())
-        main.bind(kind.menu + QStringLiteral(" ▸ ") + kind.command, [&main, &ctx, &kind] { mySumReport(ctx, &main, kind); });
-    main.bind(QStringLiteral("收支统计表 &R"), [&ctx] { ctx.showChild(new TfrmPage1(ctx)); });
-    main.bind(QStringLiteral("债务债权统计表 &Z"), [&ctx] { ctx.showChild(new TfrmPage2(ctx)); });
-    main.bind(QStringLiteral("收支分析 &E ▸ 收入分析 &I"), [&ctx] { ctx.showChild(new TfrmE_I(ctx)); });
-    main.bind(QStringLiteral("收支分析 &E ▸ 支出分析 &Q"), [&ctx] { ctx.showChild(new TfrmE_O(ctx)); });
+    main.bind(MenuCommand::FundFlowLog, [&ctx] { ctx.showChild(new TfrmPage3(ctx)); });
+    main.bind(MenuCommand::IncomeQuery, [&ctx] { ctx.showChild(new TfrmP_In(ctx)); });
+    main.bind(MenuCommand::ExpenseQuery, [&ctx] { ctx.showChild(new TfrmP_Out(ctx)); });
+    main.bind(MenuCommand::TransferQuery, [&ctx] { ctx.showChild(new TfrmP_A(ctx)); });
+    main.bind(MenuCommand::DebtQuery, [&ctx] { ctx.showChild(new TfrmP_B(ctx)); });
+    main.bind(MenuCommand::CreditQuery, [&ctx] { ctx.showChild(new TfrmP_D(ctx)); });
+    main.bind(MenuCommand::InvestmentQuery, [&ctx] { ctx.showChild(new TfrmTZ_Qu(ctx)); });
+    main.bind(MenuCommand::RepaymentQuery, [&ctx] { ctx.showChild(new TfrmBR_Q(ctx)); });
+    main.bind(MenuCommand::CollectionQuery, [&ctx] { ctx.showChild(new TfrmDR_Q(ctx)); });
+    main.bind(MenuCommand::ReturnQuery, [&ctx] { ctx.showChild(new TfrmTR_Q(ctx)); });
+    main.bind(MenuCommand::AccountQuery, [&ctx] { ctx.showChild(new TfrmA_Q(ctx)); });
+    main.bind(MenuCommand::MonthlyReport, [&ctx] { ctx.showChild(new TfrmSZ_M(ctx)); });
+    main.bind(MenuCommand::YearlyReport, [&ctx] { ctx.showChild(new TfrmSZ_Y(ctx)); });
+    static const struct
+    {
+        MenuCommand id;
+        EntrySide side;
+        const char *by;
+    } crossTabs[] = {
+        {.id = MenuCommand::IncomeByCategory, .side = EntrySide::Income, .by = "category"},
+        {.id = MenuCommand::IncomeByAccount, .side = EntrySide::Income, .by = "account"},
+        {.id = MenuCommand::IncomeByMember, .side = EntrySide::Income, .by = "member"},
+        {.id = MenuCommand::ExpenseByCategory, .side = EntrySide::Expense, .by = "category"},
+        {.id = MenuCommand::ExpenseByAccount, .side = EntrySide::Expense, .by = "account"},
+        {.id = MenuCommand::ExpenseByMember, .side = EntrySide::Expense, .by = "member"},
+    };
+    for (const auto &c : crossTabs) {
+        const CrossTabKind &kind = CrossTabKind::of(c.side, QLatin1String(c.by));
+        main.bind(c.id, [&main, &ctx, &kind] { mySumReport(ctx, &main, kind); });
+    }
+    main.bind(MenuCommand::Statistics, [&ctx] { ctx.showChild(new TfrmPage1(ctx)); });
+    main.bind(MenuCommand::OpenAmountStatistics, [&ctx] { ctx.showChild(new TfrmPage2(ctx)); });
+    main.bind(MenuCommand::IncomeAnalysis, [&ctx] { ctx.showChild(new TfrmE_I(ctx)); });
+    main.bind(MenuCommand::ExpenseAnalysis, [&ctx] { ctx.showChild(new TfrmE_O(ctx)); });
 
     // Plans and reminders.
-    main.bind(QStringLiteral("新建计划 &N"), [&main, &ctx] {
+    main.bind(MenuCommand::NewPlan, [&main, &ctx] {
         if (main.myCheckF() || main.myCheckA())
             return;
         runModal<TfrmPlan_New>(main, ctx);
     });
-    main.bind(QStringLiteral("查看计划 &V"), [&ctx] { ctx.showChild(new TfrmPlan_V(ctx)); });
-    main.bind(QStringLiteral("执行计划 &M"), [&ctx] { ctx.showChild(new TfrmPlan_EX(ctx)); });
-    main.bind(QStringLiteral("今日计划 &D"), [&main, &ctx] { runModal<TfrmPlan_Now>(main, ctx); });
-    main.bind(QStringLiteral("提醒设置 &W"), [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });
-    main.bind(QStringLiteral("提醒声音设置 &S"), [&main, &ctx] { runModal<TfrmSound>(main, ctx); });
+    main.bind(MenuCommand::ViewPlans, [&ctx] { ctx.showChild(new TfrmPlan_V(ctx)); });
+    main.bind(MenuCommand::ExecutePlans, [&ctx] { ctx.showChild(new TfrmPlan_EX(ctx)); });
+    main.bind(MenuCommand::TodaysPlans, [&main, &ctx] { runModal<TfrmPlan_Now>(main, ctx); });
+    main.bind(MenuCommand::Reminders, [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });
+    main.bind(MenuCommand::ReminderSound, [&main, &ctx] { runModal<TfrmSound>(main, ctx); });
 }
 
 void bindDashboardPictures(TfrmMain &main)

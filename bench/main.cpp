@@ -10,7 +10,7 @@
 #include "core/ui/PagedTableModel.h"
 #include "entries/TfrmInTable.h"
 #include "entries/logic/Postings.h"
-#include "reports/ReportPainter.h"
+#include "reports/paint/ReportPainter.h"
 #include "reports/TfrmP_In.h"
 #include "reports/TfrmPage3.h"
 #include "reports/logic/ListRequest.h"
@@ -599,15 +599,15 @@ int main(int argc, char **argv)
     };
     const QDate first(2006, 1, 1);
     reportLong("export about 100,000 income rows", [&] {
-        const QString path = QDir(dir.path()).filePath("export.xlsx");
+        const QString file = QDir(dir.path()).filePath("export.xlsx");
         const ListExport list = request(first, first.addDays(1459)).workbook(first);
-        WorkbookWriter::write(list, path, QString::fromUtf8(build::WebSite));
-        return QString("%1 rows, %2 MB file").arg(list.rowCount).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
+        WorkbookWriter::write(list, file, QString::fromUtf8(build::WebSite));
+        return QString("%1 rows, %2 MB file").arg(list.rowCount).arg(QFileInfo(file).size() / 1e6, 0, 'f', 1);
     });
     reportLong("print about 10,000 income rows to PDF", [&] {
-        const QString path = QDir(dir.path()).filePath("income.pdf");
-        const int pages = ReportPainter::writePdf(request(first, first.addDays(145)).report(QDateTime::currentDateTime(), "x"), path);
-        return QString("%1 pages, %2 MB file").arg(pages).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
+        const QString file = QDir(dir.path()).filePath("income.pdf");
+        const int pages = ReportPainter::writePdf(request(first, first.addDays(145)).report(QDateTime::currentDateTime(), "x"), file);
+        return QString("%1 pages, %2 MB file").arg(pages).arg(QFileInfo(file).size() / 1e6, 0, 'f', 1);
     });
 
     resetPeak();

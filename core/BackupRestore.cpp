@@ -305,10 +305,12 @@ void copyRows(Database &db, int version, const std::function<void()> &tableDone)
 {
     Transaction tx(db);
     checkNoForeignCode(db);
-    for (const Schema::Table &table : Schema::tables()) {
+    for (const Schema::Table &current : Schema::tables()) {
         tableDone();
-        if (table.since > version || isDerived(table))
+        if (current.since > version || isDerived(current))
             continue; // a later table starts empty, as the upgrade makes it; derived ones are rebuilt
+        // The columns the backup's version has; later ones take their defaults, as the upgrade gives them.
+        const Schema::Table table = current.at(version);
         checkValues(db, table);
         const QString columns = columnNames(table).join(QStringLiteral(", "));
         const QString name = QLatin1String(table.name);
@@ -520,7 +522,7 @@ Restored restore(Database &db, const ProgramFolder &folder, const QString &backu
         if (progress)
             progress(done++, total);
     };
-    if (db.userVersion() != Schema::Version)
+    if (db.userVersion() != Schema::version())
         throw DbError("the open database is not of this program's version");
     const QString dataFolder = QFileInfo(db.path()).absolutePath();
     removeStaleStaging(dataFolder);

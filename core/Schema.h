@@ -21,6 +21,7 @@ struct Column
 {
     const char *name;
     const char *type; // SQL declaration after the name; %1 stands for the name
+    int since = 1;    // the version that brought the column
 };
 
 struct Table
@@ -29,6 +30,31 @@ struct Table
     QList<Column> columns;
     int since = 1;              // the version that brought the table
     const char *key = nullptr;  // a primary key of these columns makes a table without rowids
+
+    // The table as a database of that version has it: the columns it had then.
+    Table at(int version) const;
+};
+
+// The version the program writes: Version, unless a Trial declares a later one.
+int version();
+
+// The tables and columns of a database of the given version, in the schema's order. The upgrade
+// steps, the shape check and the restore all read this, never today's list for an older file.
+QList<Table> shapeAt(int version);
+
+// A later version for as long as it lives, adding columns (table, column) to existing tables: what a
+// test uses to show that books and backups of every earlier version take the new column.
+class Trial
+{
+public:
+    explicit Trial(const QList<std::pair<const char *, Column>> &addedColumns);
+    ~Trial();
+    Trial(const Trial &) = delete;
+    Trial &operator=(const Trial &) = delete;
+
+private:
+    QList<Table> m_tables;
+    int m_version;
 };
 
 // A running aggregate of income and expense: per book, entry table and key, the postings' count
@@ -53,16 +79,17 @@ void renameBookAggregates(Database &db, const QString &oldName, const QString &n
 void deleteBookAggregates(Database &db, const QString &book);
 
 const QList<Table> &tables();
-// Creates every table, index and the shipped account kinds, stamped with Version.
+// Creates every table, index and the shipped account kinds, stamped with version().
 void create(Database &db);
 QString createTableSql(const Table &table, const QString &name);
 
-// Brings a database of an earlier version up to Version, step by step, in one transaction; true when
-// it did. Callers keep a copy of the file first. Throws DbError for a version newer than ours.
-bool upgrade(Database &db);
+// Brings a database of an earlier version up to version `to` (the program's, unless a test makes a
+// book of an older one), step by step, in one transaction; true when it did. Callers keep a copy of
+// the file first. Throws DbError for a version newer than ours.
+bool upgrade(Database &db, int to = version());
 
-// Empty when the database has every table with exactly its columns and a version we know (it may
-// be older); otherwise what is wrong.
+// Empty when the database has every table of its version with exactly the columns of that version,
+// and a version we know (it may be older); otherwise what is wrong.
 QString shapeProblem(Database &db);
 
 // Names that must be spliced into SQL are checked against the schema first.

@@ -54,9 +54,9 @@ void TfrmDM::openDatabase(const QString &path)
     m_db.open(path, QString::fromUtf8(build::DatabasePassword));
     try {
         const int version = m_db.userVersion();
-        if (version > Schema::Version)
+        if (version > Schema::version())
             throw DbError("the book database is of a newer version of the program");
-        if (version >= 1 && version < Schema::Version) {
+        if (version >= 1 && version < Schema::version()) {
             // An older file is kept as it was before its first upgrade, beside the other kept copies.
             BackupRestore::keepCopy(m_db, ProgramFolder::ofDatabase(path).backupFolder());
             Schema::upgrade(m_db);

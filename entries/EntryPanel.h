@@ -34,7 +34,7 @@ public:
         QString column; // the list column shown in browse mode
         Kind kind = Kind::Edit;
         LookupKind names = LookupKind::Accounts;   // Names: the names offered
-        QString nameColumn, table;                 // Names: what typing completes from
+        QString nameColumn = {}, table = {};       // Names: what typing completes from
         QString DefaultItems::*defaultItem = nullptr; // Names: set by 新增
     };
 

@@ -46,9 +46,9 @@ EntryWindow::EntryWindow(WindowContext &ctx, const Setup &setup, QWidget *parent
     for (const ListFrame::Button b : {ListFrame::SaveNew, ListFrame::SaveModify})
         m_frame->button(b)->setAutoDefault(true);
     connect(m_panel, &EntryPanel::lastFieldEntered, this, [this] {
-        QPushButton *save = m_frame->button(m_frame->mode() == ListFrame::Mode::Modify ? ListFrame::SaveModify
-                                                                                         : ListFrame::SaveNew);
-        save->setFocus(Qt::TabFocusReason);
+        QPushButton *saveButton = m_frame->button(m_frame->mode() == ListFrame::Mode::Modify ? ListFrame::SaveModify
+                                                                                               : ListFrame::SaveNew);
+        saveButton->setFocus(Qt::TabFocusReason);
     });
 
     auto *layout = new QVBoxLayout(this);

@@ -5,7 +5,8 @@
 #include "core/ui/Messages.h"
 #include "core/ui/RowProgress.h"
 #include "core/ui/WindowContext.h"
-#include "reports/ReportPainter.h"
+#include "reports/ReportPreview.h"
+#include "reports/paint/ReportPainter.h"
 #include "reports/logic/ReportLayout.h"
 
 #include <QDateTime>
@@ -34,7 +35,7 @@ void printReport(WindowContext &ctx, QWidget *parent, const std::function<ListRe
     QPrinter fallback(QPrinter::HighResolution);
     QPrinter *printer = ctx.printer ? ctx.printer() : &fallback;
     try {
-        ReportPainter::preview(makeReport, *printer, parent);
+        ReportPreview::show(makeReport, *printer, parent);
     } catch (const std::exception &e) {
         Messages::error(parent, QString::fromUtf8(e.what()));
     }

@@ -84,8 +84,8 @@ TfrmNewBook1::TfrmNewBook1(WindowContext &ctx, QWidget *parent) : QDialog(parent
     layout->addWidget(saveButton, 0, Qt::AlignRight);
     connect(saveButton, &QPushButton::clicked, this, &TfrmNewBook1::BitBtn1Click);
     guarded(this, [this] {
-        Books books(m_ctx.dm);
-        fields->refresh(books);
+        Books known(m_ctx.dm);
+        fields->refresh(known);
     });
 }
 

@@ -12,14 +12,14 @@ struct EntryFilter
 {
     enum class Period { All, ThisMonth, History, Between };
     Period period = Period::All;
-    QString from, to;                 // Between: both ends included, "yyyy-mm-dd"
-    std::optional<QString> category;  // equal
-    std::optional<QString> account;   // equal
-    std::optional<QString> member;    // equal
-    std::optional<QString> remark;    // contained, ignoring ASCII case
+    QString from = {}, to = {};       // Between: both ends included, "yyyy-mm-dd"
+    std::optional<QString> category = {}; // equal
+    std::optional<QString> account = {};  // equal
+    std::optional<QString> member = {};   // equal
+    std::optional<QString> remark = {};   // contained, ignoring ASCII case
     // Rows with an open amount: still open (above 0) or settled (exactly 0).
     enum class Remaining { Open, Settled };
-    std::optional<Remaining> remaining;
+    std::optional<Remaining> remaining = {};
 
     static EntryFilter thisMonth() { return {Period::ThisMonth, {}, {}, {}, {}, {}, {}, {}}; }
     static EntryFilter history() { return {Period::History, {}, {}, {}, {}, {}, {}, {}}; }

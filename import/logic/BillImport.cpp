@@ -27,12 +27,6 @@ QString joined(const QString &a, const QString &b)
     return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
 }
 
-// A line booked as an income or expense posting (a refund as one of its original's kind).
-bool posting(const BillLine &l)
-{
-    return l.kind != M::Transfer && l.kind != M::Skip;
-}
-
 // The money the line moves into its account (negative: out of it), for the other source to match.
 Money signedAmount(const BillLine &l)
 {

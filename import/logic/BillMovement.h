@@ -19,12 +19,12 @@ struct BillMovement
     enum End { Method, Counterparty, Balance, Named };
 
     Kind kind = Skip;
-    QStringList directions; // empty: any
-    QStringList words;      // all of them; empty: any
-    QStringList statuses;   // any of them; empty: any
-    QString reason;         // why a skipped trade is not booked
+    QStringList directions = {}; // empty: any
+    QStringList words = {};      // all of them; empty: any
+    QStringList statuses = {};   // any of them; empty: any
+    QString reason = {};         // why a skipped trade is not booked
     End from = Method, to = Method;
-    QString named;          // the method a Named side stands for ("余额宝", "零钱通")
+    QString named = {};          // the method a Named side stands for ("余额宝", "零钱通")
     bool ownOnly = false;   // a move only when the counterparty is mapped to an account of the book
 
     bool fits(const BillTrade &trade) const;

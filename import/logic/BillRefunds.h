@@ -23,15 +23,15 @@ public:
 
     struct Original
     {
-        QString no;          // its trade number; "" when not found
-        QString order;       // its seller's order number, when known
+        QString no = {};     // its trade number; "" when not found
+        QString order = {};  // its seller's order number, when known
         int line = -1;       // its line in this bill, or -1 when it is in the book
         bool skipped = false; // in this bill, and not booked (closed, failed): nothing to refund
-        QString table;       // a booked original's posting
+        QString table = {};  // a booked original's posting
         qint64 id = 0;
         bool income = false;
-        Money amount;
-        QString category, account, member;
+        Money amount = {};
+        QString category = {}, account = {}, member = {};
     };
 
     // The trade a refund row refunds: the one sharing its seller's order number, or whose number

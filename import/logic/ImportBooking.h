@@ -18,12 +18,12 @@ struct ImportPosting
     Kind kind = Expense;
     int line = 0;   // the outside file's line, named when the row is refused
     int index = 0;  // the caller's own line the posting books
-    QString date;
-    Money amount;
-    QString category;    // income and expense
-    QString account;     // a transfer's source
-    QString destination; // a transfer's destination
-    QString member, remark;
+    QString date = {};
+    Money amount = {};
+    QString category = {};    // income and expense
+    QString account = {};     // a transfer's source
+    QString destination = {}; // a transfer's destination
+    QString member = {}, remark = {};
 };
 
 // Where a posting was booked: its table and ID.

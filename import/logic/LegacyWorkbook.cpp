@@ -343,11 +343,14 @@ void readCells(const Globals &g, QByteArrayView stream, qsizetype start, SheetCo
     qint64 declared = 0; // cell positions the sheet declares: its dimensions, or its furthest cell
     bool dimensioned = false;
     int furthestRow = -1, furthestColumn = -1;
+    // A formula whose text result the next STRING record holds (a plain struct: GCC 12 misreads an
+    // optional of it as used uninitialised).
     struct Pending
     {
+        bool waiting = false;
         int row = 0, column = 0;
     };
-    std::optional<Pending> pendingString; // a formula whose text result the next STRING record holds
+    Pending pendingString;
     int depth = 0;
     auto put = [&](int row, int column, const QString &text) { into.put(row + 1, column, text); };
     for (auto r = recordAt(stream, start); r; r = after(stream, *r)) {
@@ -365,9 +368,9 @@ void readCells(const Globals &g, QByteArrayView stream, qsizetype start, SheetCo
             continue;
         const bool between = r->type == Rec::SharedFormula || r->type == Rec::Array || r->type == Rec::Table
                              || r->type == Rec::Continue;
-        if (pendingString && r->type != Rec::String && !between) {
-            into.markUncomputed(pendingString->row + 1, pendingString->column);
-            pendingString.reset();
+        if (pendingString.waiting && r->type != Rec::String && !between) {
+            into.markUncomputed(pendingString.row + 1, pendingString.column);
+            pendingString.waiting = false;
         }
         switch (r->type) {
         case Rec::Dimensions: {
@@ -432,7 +435,7 @@ void readCells(const Globals &g, QByteArrayView stream, qsizetype start, SheetCo
                 } else {
                     switch (u8(d, 6)) {
                     case 0: // a text, in the STRING record that follows
-                        pendingString = Pending{row, column};
+                        pendingString = Pending{true, row, column};
                         break;
                     case 1:
                         put(row, column, u8(d, 8) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
@@ -451,7 +454,7 @@ void readCells(const Globals &g, QByteArrayView stream, qsizetype start, SheetCo
             break;
         }
         case Rec::String:
-            if (pendingString) {
+            if (pendingString.waiting) {
                 const qsizetype count = u16(d, 0);
                 if (count > WorkbookLimits::TextLength)
                     tooLarge();
@@ -463,16 +466,16 @@ void readCells(const Globals &g, QByteArrayView stream, qsizetype start, SheetCo
                 } else {
                     text = g.text(d, 2, count);
                 }
-                put(pendingString->row, pendingString->column, text);
-                pendingString.reset();
+                put(pendingString.row, pendingString.column, text);
+                pendingString.waiting = false;
             }
             break;
         default:
             break;
         }
     }
-    if (pendingString)
-        into.markUncomputed(pendingString->row + 1, pendingString->column);
+    if (pendingString.waiting)
+        into.markUncomputed(pendingString.row + 1, pendingString.column);
 }
 
 bool isOldFormat(const QByteArray &stream)

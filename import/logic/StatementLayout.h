@@ -13,13 +13,13 @@ namespace orvalo {
 struct StatementLayout
 {
     QString name;
-    QString encoding;     // "" tells by the bytes; "GBK", "UTF-8", "UTF-16"
+    QString encoding = {}; // "" tells by the bytes; "GBK", "UTF-8", "UTF-16"
     int skip = 0;         // lines before the heading row; 0 finds it by the headings
-    QString date;
-    QString dateFormat;   // "" reads any of the usual forms; "MM/dd" has no year (the title gives it)
-    QString amount;       // a signed amount, or
-    QString in, out;      // money in and money out in two columns
-    QString party, remark, balance;
+    QString date = {};
+    QString dateFormat = {}; // "" reads any of the usual forms; "MM/dd" has no year (the title gives it)
+    QString amount = {};  // a signed amount, or
+    QString in = {}, out = {}; // money in and money out in two columns
+    QString party = {}, remark = {}, balance = {};
     bool spendingPositive = false; // a credit card's: a positive amount is spending
     bool builtIn = false;
 

@@ -12,7 +12,7 @@ struct SheetRow
 {
     int number = 0;
     QStringList cells; // may be shorter than the headings; missing cells are empty
-    QList<int> uncomputed; // columns holding a formula without a stored result
+    QList<int> uncomputed = {}; // columns holding a formula without a stored result
     QString cell(int column) const { return column >= 0 && column < cells.size() ? cells[column] : QString(); }
     bool isBlank() const;
 };

@@ -459,7 +459,7 @@ WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName)
                 // cell not after the one before can be a repeat.
                 const bool after = cell.at.row > previous.row
                                    || (cell.at.row == previous.row && cell.at.column > previous.column);
-                if (!after && (cell.at.row == previous.row && cell.at.column == previous.column
+                if (!after && ((cell.at.row == previous.row && cell.at.column == previous.column)
                                || collector.holds(cell.at.row, cell.at.column)))
                     damaged();
                 previous = cell.at;

@@ -33,26 +33,64 @@ const QList<NameList> &NameList::all()
     // The default item of the book (SMRX) follows a rename too, or the next posting would
     // bring the old name back as a new row.
     static const QList<NameList> lists = {
-        {Income, "TfrmIn_Manage", "收入类别", "InD", "IName", "收入类别信息", "收入类别不能为空！请重新录入！",
-         "收入类别添加重复！", false, false, false,
-         {{"InTable", "IName"}, {"UPlan", "PName", "收入"}, {"SMRX", "IName"}, {"SBillRule", "theName", "收入", "theType"}}},
-        {Expense, "TfrmOut_Manage", "支出类别", "OutD", "OName", "支出类别信息", "支出类别不能为空！请重新录入！",
-         "支出类别添加重复！", false, false, false,
-         {{"OutTable", "OName"}, {"UPlan", "PName", "支出"}, {"SMRX", "OName"}, {"SBillRule", "theName", "支出", "theType"}}},
-        {Investment, "TfrmT_Manage", "投资类别", "TD", "TName", "投资类别信息", "投资类别不能为空！请重新录入！",
-         "投资类别添加重复！", false, true, false,
-         {{"TTable", "TName"}, {"UPlan", "PName", "投资"}, {"SMRX", "TName"}}},
-        {Contacts, "TfrmP_Manage", "往来人员", "PD", "PName", "往来人员信息", "往来人员不能为空！请重新录入！",
-         "往来人员添加重复！", true, false, true,
-         {{"Debt", "DPro"}, {"Borrow", "BPro"}, {"UPlan", "PName", "债务"}, {"UPlan", "PName", "债权"},
-          {"SMRX", "PName"}}},
+        {.id = Income,
+         .windowClass = "TfrmIn_Manage",
+         .caption = "收入类别",
+         .table = "InD",
+         .nameColumn = "IName",
+         .groupCaption = "收入类别信息",
+         .emptyMessage = "收入类别不能为空！请重新录入！",
+         .duplicateMessage = "收入类别添加重复！",
+         .writesZeroCount = false,
+         .refreshAfterModify = false,
+         .sortsByTitle = false,
+         .renameTargets = {{.table = "InTable", .column = "IName"}, {.table = "UPlan", .column = "PName", .kind = "收入"}, {.table = "SMRX", .column = "IName"}, {.table = "SBillRule", .column = "theName", .kind = "收入", .kindColumn = "theType"}}},
+        {.id = Expense,
+         .windowClass = "TfrmOut_Manage",
+         .caption = "支出类别",
+         .table = "OutD",
+         .nameColumn = "OName",
+         .groupCaption = "支出类别信息",
+         .emptyMessage = "支出类别不能为空！请重新录入！",
+         .duplicateMessage = "支出类别添加重复！",
+         .writesZeroCount = false,
+         .refreshAfterModify = false,
+         .sortsByTitle = false,
+         .renameTargets = {{.table = "OutTable", .column = "OName"}, {.table = "UPlan", .column = "PName", .kind = "支出"}, {.table = "SMRX", .column = "OName"}, {.table = "SBillRule", .column = "theName", .kind = "支出", .kindColumn = "theType"}}},
+        {.id = Investment,
+         .windowClass = "TfrmT_Manage",
+         .caption = "投资类别",
+         .table = "TD",
+         .nameColumn = "TName",
+         .groupCaption = "投资类别信息",
+         .emptyMessage = "投资类别不能为空！请重新录入！",
+         .duplicateMessage = "投资类别添加重复！",
+         .writesZeroCount = false,
+         .refreshAfterModify = true,
+         .sortsByTitle = false,
+         .renameTargets = {{.table = "TTable", .column = "TName"}, {.table = "UPlan", .column = "PName", .kind = "投资"}, {.table = "SMRX", .column = "TName"}}},
+        {.id = Contacts,
+         .windowClass = "TfrmP_Manage",
+         .caption = "往来人员",
+         .table = "PD",
+         .nameColumn = "PName",
+         .groupCaption = "往来人员信息",
+         .emptyMessage = "往来人员不能为空！请重新录入！",
+         .duplicateMessage = "往来人员添加重复！",
+         .writesZeroCount = true,
+         .refreshAfterModify = false,
+         .sortsByTitle = true,
+         .renameTargets = {{.table = "Debt", .column = "DPro"}, {.table = "Borrow", .column = "BPro"}, {.table = "UPlan", .column = "PName", .kind = "债务"}, {.table = "UPlan", .column = "PName", .kind = "债权"}, {.table = "SMRX", .column = "PName"}}},
     };
     return lists;
 }
 
 const NameList &NameList::get(Id id)
 {
-    return all()[id];
+    for (const NameList &list : all())
+        if (list.id == id)
+            return list;
+    Q_UNREACHABLE();
 }
 
 const QList<RenameTarget> &accountRenameTargets()

@@ -54,8 +54,8 @@ struct ListReport
 
     struct Column
     {
-        QString caption;
-        QString field; // the table's column the value comes from
+        QString caption = {};
+        QString field = {}; // the table's column the value comes from
         double left = 0, right = 0;
         Align align = Align::Left;
         Format format = Format::Text;

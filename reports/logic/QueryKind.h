@@ -53,8 +53,8 @@ struct QueryKind
     QList<Total> totals;
     std::optional<Detail> detail;
     bool printable = true;
-    std::optional<ListQuery::Join> join; // a record table's parent
-    QString fixedWhere;                  // always applied: " AND theState = '启用'"
+    std::optional<ListQuery::Join> join = {}; // a record table's parent
+    QString fixedWhere = {};             // always applied: " AND theState = '启用'"
     QString countLabel = QStringLiteral("笔数：");
 
     // A column of the kind's own table, named with its table where a join names two.

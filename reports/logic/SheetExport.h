@@ -31,7 +31,7 @@ struct SheetExport
     // A look laid over a range adds to the looks laid before it: flags add up, a font name or size replaces.
     struct Look
     {
-        QString font;
+        QString font = {};
         double size = 0; // points; 0 keeps the default
         bool bold = false;
         bool centred = false;  // horizontally and vertically

@@ -87,33 +87,104 @@ GroupTotals groupTotals(Database &db, const QString &table, const QString &amoun
     return groupTotals(db, QStringLiteral("SELECT count(*), %1 FROM %2").arg(splitSum(amount), table) + where.sql, where.values);
 }
 
-// The group expression of the item at index i of a six-item list: name, account, member, day, month, year.
-QString groupExpression(int i, const SideColumns &c)
+// The group expression over an entry table's columns.
+QString groupExpression(Grouping g, const SideColumns &c)
 {
     const QString date = QLatin1String(c.date);
-    switch (i) {
-    case 0: return QLatin1String(c.name);
-    case 1: return QStringLiteral("AName");
-    case 2: return QStringLiteral("FName");
-    case 3: return date;
-    case 4: return QStringLiteral("substr(%1, 1, 7)").arg(date);
-    default: return QStringLiteral("substr(%1, 1, 4)").arg(date);
+    switch (g) {
+    case Grouping::Name: return QLatin1String(c.name);
+    case Grouping::Account: return QStringLiteral("AName");
+    case Grouping::Member: return QStringLiteral("FName");
+    case Grouping::Day: return date;
+    case Grouping::Month: return QStringLiteral("substr(%1, 1, 7)").arg(date);
+    case Grouping::Year: return QStringLiteral("substr(%1, 1, 4)").arg(date);
     }
+    Q_UNREACHABLE();
 }
 
-// The group column as ordered: names (the first three items) by pinyin, dates as written.
-QString groupOrder(int i)
+// The groupings by a name, each with the aggregates' key of that name; the filter's conditions on
+// category, account and member are on the same keys.
+struct NamedGrouping
 {
-    return i >= 0 && i < 3 ? QStringLiteral("g COLLATE PINYIN") : QStringLiteral("g");
+    Grouping grouping;
+    const char *key;
+};
+const NamedGrouping NamedGroupings[] = {
+    {.grouping = Grouping::Name, .key = "theName"},
+    {.grouping = Grouping::Account, .key = "AName"},
+    {.grouping = Grouping::Member, .key = "FName"},
+};
+
+bool byName(std::optional<Grouping> g)
+{
+    return g == Grouping::Name || g == Grouping::Account || g == Grouping::Member;
 }
 
-int itemIndex(const QStringList &items, const QString &item)
+// The group column as ordered: names by pinyin, dates as written.
+QString groupOrder(Grouping g)
 {
-    const int i = items.indexOf(item);
-    if (i < 0)
+    return byName(g) ? QStringLiteral("g COLLATE PINYIN") : QStringLiteral("g");
+}
+
+Grouping requireItem(std::optional<Grouping> g, const QStringList &items)
+{
+    if (!g)
         throw ValidationError(QStringLiteral("group"),
                               QStringLiteral("统计的项只能是：") + items.join(QStringLiteral("、")));
-    return i;
+    return *g;
+}
+
+// The windows' texts of the sorts, with the order each gives. Ties of a sum or a count keep the
+// names' order, so the rows come the same way every time; amounts are ordered after reading
+// (sortByAmount), names by the group's own order.
+struct SortItem
+{
+    GroupSort sort;
+    const char *text;
+    const char *order;
+};
+const SortItem SortItems[] = {
+    {.sort = GroupSort::AmountDescending, .text = "金额降序", .order = "%1"},
+    {.sort = GroupSort::AmountAscending, .text = "金额升序", .order = "%1"},
+    {.sort = GroupSort::CountDescending, .text = "笔数降序", .order = "sum(c) DESC, %1"},
+    {.sort = GroupSort::CountAscending, .text = "笔数升序", .order = "sum(c), %1"},
+    {.sort = GroupSort::NameDescending, .text = "名称降序", .order = "%1 DESC"},
+    {.sort = GroupSort::NameAscending, .text = "名称升序", .order = "%1"},
+};
+
+const SortItem &sortItem(GroupSort sort)
+{
+    for (const SortItem &item : SortItems)
+        if (item.sort == sort)
+            return item;
+    Q_UNREACHABLE();
+}
+
+// The statistics window's texts of the groupings.
+struct GroupItem
+{
+    Grouping grouping;
+    const char *text;
+};
+const GroupItem GroupItems[] = {
+    {.grouping = Grouping::Name, .text = "收支类别"}, {.grouping = Grouping::Account, .text = "账户名称"},
+    {.grouping = Grouping::Member, .text = "家庭成员"}, {.grouping = Grouping::Day, .text = "日期"},
+    {.grouping = Grouping::Month, .text = "月份"},     {.grouping = Grouping::Year, .text = "年份"},
+};
+
+// The analysis window's text of a grouping, which names the side.
+QString analysisText(EntrySide side, Grouping g)
+{
+    const QString kind = side == EntrySide::Income ? QStringLiteral("收入") : QStringLiteral("支出");
+    switch (g) {
+    case Grouping::Name: return kind + QStringLiteral("类别");
+    case Grouping::Account: return QStringLiteral("账户名称");
+    case Grouping::Member: return QStringLiteral("家庭成员");
+    case Grouping::Day: return QStringLiteral("日") + kind;
+    case Grouping::Month: return QStringLiteral("月") + kind;
+    case Grouping::Year: return QStringLiteral("年") + kind;
+    }
+    Q_UNREACHABLE();
 }
 
 QString dayAfter(const QString &date)
@@ -133,24 +204,20 @@ struct Source
     QStringList values;
 };
 
-constexpr int NoGroup = -1;
-
-const char *const FilterKeys[] = {"theName", "AName", "FName"}; // in the order of the first three items
-
 QString firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1).toString(Qt::ISODate); }
 
 // Rows straight from the entry table, grouped, under the conditions and the extra one given.
-QString entryPart(const SideColumns &c, int group, const Where &where, bool byDate, QStringList &values)
+QString entryPart(const SideColumns &c, std::optional<Grouping> group, const Where &where, bool byDate, QStringList &values)
 {
     values += where.values;
-    const QString expr = group == NoGroup ? QStringLiteral("''") : groupExpression(group, c);
+    const QString expr = group ? groupExpression(*group, c) : QStringLiteral("''");
     const QString indexed = byDate ? QStringLiteral(" INDEXED BY %1_Date").arg(QLatin1String(c.table)) : QString();
     return QStringLiteral("SELECT %1 AS g, count(*) AS c, sum(%2 >> 32) AS h, sum(%2 & 4294967295) AS l FROM %3%4")
                .arg(expr, QLatin1String(c.amount), QLatin1String(c.table), indexed)
         + where.sql + QStringLiteral(" GROUP BY 1");
 }
 
-Source source(const QString &book, EntrySide side, int group, const ReportFilter &f)
+Source source(const QString &book, EntrySide side, std::optional<Grouping> group, const ReportFilter &f)
 {
     const SideColumns c = columns(side);
     const QString date = QLatin1String(c.date), name = QLatin1String(c.name);
@@ -160,9 +227,9 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
     const std::optional<QString> conditions[] = {f.category.isEmpty() ? std::nullopt : std::optional(f.category),
                                                  f.account, f.member};
     for (int i = 0; i < 3; ++i)
-        if (conditions[i] || group == i)
-            needed << QLatin1String(FilterKeys[i]);
-    if (group == 3)
+        if (conditions[i] || group == NamedGroupings[i].grouping)
+            needed << QLatin1String(NamedGroupings[i].key);
+    if (group == Grouping::Day)
         needed << QStringLiteral("theDay");
 
     const bool dated = !f.from.isEmpty() || !f.to.isEmpty();
@@ -201,21 +268,23 @@ Source source(const QString &book, EntrySide side, int group, const ReportFilter
     }
 
     const QString period = daily ? QStringLiteral("theDay") : QStringLiteral("theMonth");
-    QString expr;
-    switch (group) {
-    case NoGroup: expr = QStringLiteral("''"); break;
-    case 0: case 1: case 2: expr = QLatin1String(FilterKeys[group]); break;
-    case 3: expr = period; break;
-    case 4: expr = daily ? QStringLiteral("substr(theDay, 1, 7)") : period; break;
-    default: expr = QStringLiteral("substr(%1, 1, 4)").arg(period);
-    }
+    QString expr = QStringLiteral("''");
+    for (const NamedGrouping &n : NamedGroupings)
+        if (group == n.grouping)
+            expr = QLatin1String(n.key);
+    if (group == Grouping::Day)
+        expr = period;
+    else if (group == Grouping::Month)
+        expr = daily ? QStringLiteral("substr(theDay, 1, 7)") : period;
+    else if (group == Grouping::Year)
+        expr = QStringLiteral("substr(%1, 1, 4)").arg(period);
     src.sql = QStringLiteral("SELECT %1 AS g, theCount AS c, theSum >> 32 AS h, theSum & 4294967295 AS l FROM %2 "
                              "WHERE theBook = ? AND theTable = ?")
                   .arg(expr, QLatin1String(level->table));
     src.values = {book, QLatin1String(c.table)};
     for (int i = 0; i < 3; ++i)
         if (conditions[i]) {
-            src.sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(FilterKeys[i]));
+            src.sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(NamedGroupings[i].key));
             src.values << *conditions[i];
         }
     if (dated && daily) {
@@ -262,52 +331,95 @@ void sortByAmount(QList<GroupRow> &rows, bool descending)
 
 const QStringList &Statistics::groupItems()
 {
-    static const QStringList items{QStringLiteral("收支类别"), QStringLiteral("账户名称"), QStringLiteral("家庭成员"),
-                                   QStringLiteral("日期"),     QStringLiteral("月份"),     QStringLiteral("年份")};
+    static const QStringList items = [] {
+        QStringList texts;
+        for (const GroupItem &item : GroupItems)
+            texts << QString::fromUtf8(item.text);
+        return texts;
+    }();
     return items;
 }
 
 const QStringList &Statistics::sortItems()
 {
-    static const QStringList items{QStringLiteral("金额降序"), QStringLiteral("金额升序"), QStringLiteral("笔数降序"),
-                                   QStringLiteral("笔数升序"), QStringLiteral("名称降序"), QStringLiteral("名称升序")};
+    static const QStringList items = [] {
+        QStringList texts;
+        for (const SortItem &item : SortItems)
+            texts << QString::fromUtf8(item.text);
+        return texts;
+    }();
     return items;
 }
 
 QStringList Statistics::analysisItems(EntrySide side)
 {
-    const QString kind = side == EntrySide::Income ? QStringLiteral("收入") : QStringLiteral("支出");
-    return {kind + QStringLiteral("类别"), QStringLiteral("账户名称"), QStringLiteral("家庭成员"),
-            QStringLiteral("日") + kind,  QStringLiteral("月") + kind,  QStringLiteral("年") + kind};
+    QStringList texts;
+    for (const GroupItem &item : GroupItems)
+        texts << analysisText(side, item.grouping);
+    return texts;
+}
+
+std::optional<Grouping> Statistics::groupingOf(const QString &groupItem)
+{
+    for (const GroupItem &item : GroupItems)
+        if (groupItem == QString::fromUtf8(item.text))
+            return item.grouping;
+    return std::nullopt;
+}
+
+std::optional<GroupSort> Statistics::sortOf(const QString &text)
+{
+    for (const SortItem &item : SortItems)
+        if (text == QString::fromUtf8(item.text))
+            return item.sort;
+    return std::nullopt;
+}
+
+std::optional<Grouping> Statistics::analysisGroupingOf(EntrySide side, const QString &text)
+{
+    for (const GroupItem &item : GroupItems)
+        if (text == analysisText(side, item.grouping))
+            return item.grouping;
+    return std::nullopt;
+}
+
+QString Statistics::groupTitle(EntrySide side, Grouping grouping)
+{
+    if (grouping == Grouping::Name)
+        return side == EntrySide::Income ? QStringLiteral("收入名称") : QStringLiteral("支出名称");
+    for (const GroupItem &item : GroupItems)
+        if (item.grouping == grouping)
+            return QString::fromUtf8(item.text);
+    Q_UNREACHABLE();
 }
 
 QString Statistics::groupTitle(EntrySide side, const QString &groupItem)
 {
-    if (groupItem == groupItems().first())
-        return side == EntrySide::Income ? QStringLiteral("收入名称") : QStringLiteral("支出名称");
-    return groupItem;
+    const std::optional<Grouping> grouping = groupingOf(groupItem);
+    return grouping ? groupTitle(side, *grouping) : groupItem;
+}
+
+QList<GroupRow> Statistics::groups(EntrySide side, Grouping grouping, std::optional<GroupSort> sort,
+                                   const ReportFilter &filter) const
+{
+    const Source src = source(m_dm.book(), side, grouping, filter);
+    const QString order =
+        sort ? QStringLiteral(" ORDER BY ") + QLatin1String(sortItem(*sort).order).arg(groupOrder(grouping)) : QString();
+    QList<GroupRow> rows = groupRows(m_dm.db(), summed(src) + order, src.values);
+    if (sort == GroupSort::AmountDescending || sort == GroupSort::AmountAscending)
+        sortByAmount(rows, sort == GroupSort::AmountDescending);
+    return rows;
 }
 
 QList<GroupRow> Statistics::groups(EntrySide side, const QString &groupItem, const QString &sortItem,
                                    const ReportFilter &filter) const
 {
-    const int group = itemIndex(groupItems(), groupItem);
-    const Source src = source(m_dm.book(), side, group, filter);
-    // Ties of a sum or a count keep the names' order, so the rows come the same way every time.
-    // Amounts are ordered after reading (sortByAmount), names by the group's own order.
-    static const char *const orders[] = {"%1", "%1", "sum(c) DESC, %1", "sum(c), %1", "%1 DESC", "%1"};
-    const int sort = sortItems().indexOf(sortItem);
-    const QString order =
-        sort < 0 ? QString() : QStringLiteral(" ORDER BY ") + QLatin1String(orders[sort]).arg(groupOrder(group));
-    QList<GroupRow> rows = groupRows(m_dm.db(), summed(src) + order, src.values);
-    if (sort == 0 || sort == 1)
-        sortByAmount(rows, sort == 0);
-    return rows;
+    return groups(side, requireItem(groupingOf(groupItem), groupItems()), sortOf(sortItem), filter);
 }
 
 GroupTotals Statistics::totals(EntrySide side, const ReportFilter &filter) const
 {
-    const Source src = source(m_dm.book(), side, NoGroup, filter);
+    const Source src = source(m_dm.book(), side, std::nullopt, filter);
     return groupTotals(m_dm.db(), QStringLiteral("SELECT coalesce(sum(c), 0), sum(h), sum(l) FROM (") + src.sql + QLatin1Char(')'),
                        src.values);
 }
@@ -363,7 +475,7 @@ QList<PeriodRow> Statistics::periods(bool yearly, const QDate &from, const QDate
     f.from = first.toString(Qt::ISODate);
     f.to = end.addDays(-1).toString(Qt::ISODate);
     for (const EntrySide side : {EntrySide::Income, EntrySide::Expense}) {
-        const Source src = source(m_dm.book(), side, yearly ? 5 : 4, f);
+        const Source src = source(m_dm.book(), side, yearly ? Grouping::Year : Grouping::Month, f);
         for (const GroupRow &g : groupRows(m_dm.db(), summed(src), src.values))
             for (PeriodRow &r : rows)
                 if (r.period == g.group) {
@@ -386,7 +498,7 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
     if (i < 0)
         throw ValidationError(QStringLiteral("by"), QStringLiteral("--by must be category, account or member"));
     // The month aggregate of the one key (the first that has it) holds the whole table.
-    const QLatin1String key(FilterKeys[i]);
+    const QLatin1String key(NamedGroupings[i].key);
     const Schema::Aggregate *level = nullptr;
     for (const Schema::Aggregate &a : Schema::aggregates())
         if (!level && a.keys.size() == 2 && key == QLatin1String(a.keys.at(1)))
@@ -423,11 +535,15 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
     return t;
 }
 
+QList<GroupRow> Statistics::analysis(EntrySide side, Grouping grouping, const ReportFilter &filter) const
+{
+    const Source src = source(m_dm.book(), side, grouping, filter);
+    return groupRows(m_dm.db(), summed(src) + QStringLiteral(" ORDER BY ") + groupOrder(grouping), src.values);
+}
+
 QList<GroupRow> Statistics::analysis(EntrySide side, const QString &item, const ReportFilter &filter) const
 {
-    const int group = itemIndex(analysisItems(side), item);
-    const Source src = source(m_dm.book(), side, group, filter);
-    return groupRows(m_dm.db(), summed(src) + QStringLiteral(" ORDER BY ") + groupOrder(group), src.values);
+    return analysis(side, requireItem(analysisGroupingOf(side, item), analysisItems(side)), filter);
 }
 
 QString shareText(WideMoney part, WideMoney whole)

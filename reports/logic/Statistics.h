@@ -14,13 +14,18 @@ class TfrmDM;
 
 enum class EntrySide { Income, Expense };
 
+// What a statistics or an analysis groups its sums by, in the order the windows offer them.
+enum class Grouping { Name, Account, Member, Day, Month, Year };
+// How the statistics orders its groups, in the order the window offers them.
+enum class GroupSort { AmountDescending, AmountAscending, CountDescending, CountAscending, NameDescending, NameAscending };
+
 // The conditions of a statistics, report or analysis window; an empty category is no condition,
 // an account or member is one whenever its box was ticked, empty or not.
 struct ReportFilter
 {
     QString from, to; // "yyyy-mm-dd", both inclusive; both empty for the whole book
-    std::optional<QString> account, member;
-    QString category;
+    std::optional<QString> account = {}, member = {};
+    QString category = {};
 };
 
 // Sums are computed on reading, wide: sums of amounts that each fit may not fit together.
@@ -40,11 +45,11 @@ struct GroupTotals
 struct PeriodRow
 {
     QString period; // "yyyy-mm" or "yyyy"
-    WideMoney income;
+    WideMoney income = {};
     qint64 incomeCount = 0;
-    WideMoney expense;
+    WideMoney expense = {};
     qint64 expenseCount = 0;
-    WideMoney surplus;
+    WideMoney surplus = {};
     WideMoney::Units ratioHundredths = 0; // expense / income, 0 when either is 0
 };
 
@@ -63,14 +68,22 @@ class Statistics
 public:
     explicit Statistics(TfrmDM &dm) : m_dm(dm) {}
 
+    // The windows' texts of the groupings and sorts, each mapped once here.
     static const QStringList &groupItems();    // 收支类别 … 年份
     static const QStringList &sortItems();     // 金额降序 …
-    static QStringList analysisItems(EntrySide side); // 日收入 … 账户名称
-    // The grid's first column title of a group item on one side.
+    static QStringList analysisItems(EntrySide side); // 收入类别 … 年收入
+    static std::optional<Grouping> groupingOf(const QString &groupItem);
+    static std::optional<GroupSort> sortOf(const QString &sortItem);
+    static std::optional<Grouping> analysisGroupingOf(EntrySide side, const QString &item);
+    // The grid's first column title of a grouping on one side.
+    static QString groupTitle(EntrySide side, Grouping grouping);
     static QString groupTitle(EntrySide side, const QString &groupItem);
 
-    // A group item that is none of the items is refused (ValidationError naming them); a sort item
-    // that is none of them orders by nothing.
+    // Without a sort the groups come in no particular order.
+    QList<GroupRow> groups(EntrySide side, Grouping grouping, std::optional<GroupSort> sort,
+                           const ReportFilter &filter) const;
+    // The same by the window's texts: a group item that is none of the items is refused
+    // (ValidationError naming them); a sort item that is none of them orders by nothing.
     QList<GroupRow> groups(EntrySide side, const QString &groupItem, const QString &sortItem,
                            const ReportFilter &filter) const;
     GroupTotals totals(EntrySide side, const ReportFilter &filter) const;
@@ -89,7 +102,9 @@ public:
     // The whole book's months against categories ("category"), accounts or members.
     CrossTab crossTab(EntrySide side, const QString &by) const;
 
-    // Sums per analysis item, ascending by the group; the item is refused as groups() refuses.
+    // Sums per group, ascending by the group; by the window's text, an unknown item is refused as
+    // groups() refuses.
+    QList<GroupRow> analysis(EntrySide side, Grouping grouping, const ReportFilter &filter) const;
     QList<GroupRow> analysis(EntrySide side, const QString &item, const ReportFilter &filter) const;
 
 private:

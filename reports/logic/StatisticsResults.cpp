@@ -28,7 +28,7 @@ AnalysisResult AnalysisResult::compute(const Statistics &s, EntrySide side, cons
 {
     AnalysisResult r;
     r.side = side;
-    r.daily = item == Statistics::analysisItems(side).at(3);
+    r.daily = Statistics::analysisGroupingOf(side, item) == Grouping::Day;
     r.sums.groups = s.analysis(side, item, filter);
     r.sums.totals = s.totals(side, filter);
     return r;

@@ -107,7 +107,7 @@ SheetExport StatisticsWorkbooks::incomeExpense(const IncomeExpenseResult &r, con
     s.lay({0, 0, 0, 4}, Title);
     s.lay({1, 0, 1, 4}, Look{.size = 12, .centred = true});
 
-    const bool daily = r.groupItem == Statistics::groupItems().at(3);
+    const bool daily = Statistics::groupingOf(r.groupItem) == Grouping::Day;
     int row = incomeExpenseSection(s, 1, QStringLiteral("收入"), Statistics::groupTitle(EntrySide::Income, r.groupItem),
                                    r.income, daily);
     row = incomeExpenseSection(s, row + 2, QStringLiteral("支出"), Statistics::groupTitle(EntrySide::Expense, r.groupItem),

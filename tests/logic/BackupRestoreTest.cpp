@@ -353,8 +353,9 @@ TEST(Restore, AnotherProgramsCommittedRowsAreNeverLost)
             EXPECT_EQ(refusal, QString::fromUtf8(BusyMessage));
             EXPECT_EQ(countIn(home.database(), "UPlan"), before + written);
         }
-        if (wait == 60000)
+        if (wait == 60000) {
             EXPECT_TRUE(racing && refusal.isEmpty()) << "the restore did not meet the writer: " << refusal.toStdString();
+        }
         EXPECT_EQ(QDir(home.dir.filePath("Data")).entryList(QDir::Files), QStringList{"db.hbq"});
     }
 }

@@ -240,10 +240,11 @@ TEST_F(BillImportTest, EveryFormatBooksWhatItShouldAndSkipsTheRestWithTheReason)
             }
             return out.join('|');
         };
-        if (c.postings)
+        if (c.postings) {
             EXPECT_EQ(text("SELECT IDate, IName, IMoney, AName, FName, Remark FROM InTable UNION ALL "
-                           "SELECT ODate, OName, OMoney, AName, FName, Remark FROM OutTable").toStdString(),
-                      c.postings);
+                           "SELECT ODate, OName, OMoney, AName, FName, Remark FROM OutTable"),
+                      QString::fromUtf8(c.postings));
+        }
         // One log row per balance move, each an import; the balances equal their logs.
         EXPECT_EQ(db.scalarInt("SELECT count(*) FROM UList WHERE theE = '导入'"), result.booked);
         EXPECT_EQ(db.scalarInt("SELECT count(*) FROM UList"), result.booked);

@@ -66,7 +66,7 @@ TEST(Dashboard, EmptyOrUnknownBookShowsZerosAndNoRatio)
 {
     TestFolder folder;
     addAccount(folder.db(), "家", "现金", "10");
-    for (const QString book : {QString(), QStringLiteral("没有这本")}) {
+    for (const QString &book : {QString(), QStringLiteral("没有这本")}) {
         const Dashboard d = Dashboard::compute(folder.db(), book);
         for (const auto &field : d.fields())
             EXPECT_EQ(field.value.toDisplay(), QStringLiteral("0.00")) << field.caption.toStdString();

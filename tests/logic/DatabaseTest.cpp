@@ -122,7 +122,7 @@ TEST(Database, TransactionRollsBackWhenLeftWithoutCommitAndIdsNeverComeBack)
 TEST(Database, BookNamesWithQuotesAndPercentAreStoredAndFoundUnchanged)
 {
     TestFolder folder;
-    for (const QString name : {QStringLiteral("O'Brien家"), QStringLiteral("100%账簿"), QStringLiteral("a_b")}) {
+    for (const QString &name : {QStringLiteral("O'Brien家"), QStringLiteral("100%账簿"), QStringLiteral("a_b")}) {
         folder.addBook(name);
         EXPECT_EQ(folder.db().scalarText(QStringLiteral("SELECT BName FROM SBook WHERE BName = ?"), name), name);
     }
@@ -159,7 +159,7 @@ TEST(Database, RunningTotalsFollowEveryWriteIncludingBookRenames)
         db.run(QString("UPDATE %1 SET Remark = 'x'").arg(t)); // other columns leave the totals alone
     }
     for (const auto &c : cases) {
-        for (const QString book : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+        for (const QString &book : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
             const std::pair scanned{
                 db.scalarInt(QString("SELECT count(*) FROM %1 WHERE BName = ?").arg(c.table), book).value_or(0),
                 db.scalarInt(QString("SELECT coalesce(sum(%1), 0) FROM %2 WHERE BName = ?").arg(c.money, c.table), book)

@@ -33,8 +33,9 @@ TEST(Money, ParsesDecimalTextExactlyAndRefusesTheRest)
     for (const auto &c : cases) {
         const auto parsed = Money::parse(QString::fromUtf8(c.text));
         ASSERT_EQ(parsed.has_value(), c.units.has_value()) << c.text;
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(parsed->units(), *c.units) << c.text;
+        }
     }
 }
 
@@ -99,8 +100,9 @@ TEST(Money, TypedAmountsHoldAtMostTenIntegerDigitsAndFourDecimals)
         bool tooLarge = !c.tooLarge;
         const auto parsed = Money::parse(QString::fromUtf8(c.text), &tooLarge);
         ASSERT_EQ(parsed.has_value(), c.units.has_value()) << c.text;
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(parsed->units(), *c.units) << c.text;
+        }
         EXPECT_EQ(tooLarge, c.tooLarge) << c.text;
     }
 }

@@ -205,8 +205,9 @@ TEST_F(WorkbookFidelityTest, ZipArchivesAreCheckedByWhatTheyHold)
         const QString file = path(QStringLiteral("raw.xlsx"));
         writeRawZip(file, minimalWorkbook(sheet), c.layout);
         EXPECT_EQ(readOutcome(file), c.expected);
-        if (c.expected == QLatin1String("read"))
+        if (c.expected == QLatin1String("read")) {
             EXPECT_EQ(firstRow(file, 1), QStringList{"7"});
+        }
     }
 }
 

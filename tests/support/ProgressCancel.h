@@ -32,8 +32,8 @@ inline std::shared_ptr<ProgressSeen> cancelNextProgress(UiHarness &ui)
     auto seen = std::make_shared<ProgressSeen>();
     auto press = std::make_shared<std::function<void()>>();
     *press = [watch = std::weak_ptr<ProgressSeen>(seen), weak = std::weak_ptr<std::function<void()>>(press)] {
-        const auto seen = watch.lock();
-        if (!seen)
+        const auto shown = watch.lock();
+        if (!shown)
             return;
         auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) {
@@ -41,10 +41,10 @@ inline std::shared_ptr<ProgressSeen> cancelNextProgress(UiHarness &ui)
                 QTimer::singleShot(0, [again] { (*again)(); });
             return;
         }
-        *seen = {dialog->labelText(), dialog->maximum(), dialog->value(), true};
+        *shown = {dialog->labelText(), dialog->maximum(), dialog->value(), true};
         for (auto *button : dialog->findChildren<QPushButton *>())
             if (button->text() == QStringLiteral("取消")) {
-                seen->cancellable = true;
+                shown->cancellable = true;
                 QTest::mouseClick(button, Qt::LeftButton);
             }
     };

@@ -68,9 +68,8 @@ void createVersion1Database(const QString &path)
     Database db;
     db.open(path, dbPassword());
     static const QRegularExpression check(QStringLiteral(" CONSTRAINT exact_\\w+ CHECK \\(typeof\\(\\w+\\) = 'integer'\\)"));
-    for (const Schema::Table &table : Schema::tables())
-        if (table.since == 1)
-            db.exec(Schema::createTableSql(table, QLatin1String(table.name)).remove(check));
+    for (const Schema::Table &table : Schema::shapeAt(1))
+        db.exec(Schema::createTableSql(table, QLatin1String(table.name)).remove(check));
     for (const char *kind : {"现金", "银行卡", "电子账户", "信用卡", "其它"})
         db.run(QStringLiteral("INSERT INTO SAType (theName) VALUES (?)"), QString::fromUtf8(kind));
     db.exec(QStringLiteral("PRAGMA user_version = 1"));

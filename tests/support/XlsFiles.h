@@ -37,7 +37,7 @@ QByteArray sst(quint32 unique, const QStringList &strings);
 struct Options
 {
     bool excel95 = false;                          // BIFF5 records and a "Book" stream
-    QString streamName;                            // another name for the stream ("WORKBOOK")
+    QString streamName = {};                       // another name for the stream ("WORKBOOK")
     bool cutLastSector = false;                    // the file ends where the stream's data ends
     bool defaultPassword = false;                  // RC4 with Excel's built-in password
     QString password = QStringLiteral("VelvetSweatshop");

@@ -62,7 +62,7 @@ protected:
             if (window->isVisible())
                 window->reject();
         });
-        main->command(QStringLiteral("账单导入 &Z"))->trigger();
+        main->command(MenuCommand::ImportBill)->trigger();
         EXPECT_TRUE(ran);
     }
 
@@ -84,7 +84,7 @@ TEST_F(BillImportWindow, FollowsTheInvestmentImportInTheImportMenu)
         items << a->text();
     ASSERT_GE(items.size(), 7);
     EXPECT_EQ(items.mid(items.indexOf("投资导入 &T"), 2), (QStringList{"投资导入 &T", "账单导入 &Z"}));
-    EXPECT_TRUE(main->command(QStringLiteral("账单导入 &Z"))->isEnabled());
+    EXPECT_TRUE(main->command(MenuCommand::ImportBill)->isEnabled());
 }
 
 TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)

@@ -360,7 +360,7 @@ TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
         {"toolbar 支出", [&] { clickTool("支出"); }, "支出", true},
         {"Ctrl+A", [&] { QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier); }, "转账", true},
         {"toolbar 家庭成员", [&] { clickTool("家庭成员"); }, "家庭成员管理", false},
-        {"menu 收入查询", [&] { main->command("收入查询 &I")->trigger(); }, "收入查询", false},
+        {"menu 收入查询", [&] { main->command(MenuCommand::IncomeQuery)->trigger(); }, "收入查询", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
@@ -377,8 +377,9 @@ TEST_F(DailyUse, EveryWindowOpenedTakesTheFocusWhateverOpenedIt)
         EXPECT_NE(qobject_cast<QTableView *>(focus), nullptr) << focus->metaObject()->className();
         if (!c.entry)
             continue;
-        if (QString::fromUtf8(c.title) == "收入")
+        if (QString::fromUtf8(c.title) == "收入") {
             EXPECT_EQ(ui.modalTitles.size(), 1) << "the reminder box came and gave the focus back";
+        }
         auto *entry = qobject_cast<EntryWindow *>(w);
         ASSERT_NE(entry, nullptr);
         QTest::keyClick(keyboard(), Qt::Key_N, Qt::AltModifier);

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
+#include <QSet>
 #include <QMenu>
 #include <QComboBox>
 #include <QCheckBox>
@@ -144,12 +145,14 @@ TEST_F(MainWindow, TheStatusBarFitsSmallScreensFiguresFirst)
                 EXPECT_FALSE(panel->geometry().intersects(main->statusPanel(j)->geometry()));
             const bool whole = panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width();
             EXPECT_EQ(panel->toolTip(), whole ? QString() : panel->text());
-            if (c.allWhole)
+            if (c.allWhole) {
                 EXPECT_TRUE(whole);
+            }
         }
-        if (c.figuresWhole)
+        if (c.figuresWhole) {
             EXPECT_LE(main->statusPanel(2)->fontMetrics().horizontalAdvance(figures),
                       main->statusPanel(2)->contentsRect().width());
+        }
     }
     EXPECT_EQ(main->statusPanel(2)->text(), figures);
 }
@@ -202,7 +205,7 @@ TEST_F(MainWindow, AnOpenBookShowsItsMenusAndItsMoneyWithLiabilitiesInRed)
     EXPECT_TRUE(d->valueLabel("现金________________________")->font().bold());
     EXPECT_TRUE(d->valueLabel("现金________________________")->alignment() & Qt::AlignRight);
 
-    main->command("关闭账簿 &C")->trigger();
+    main->command(MenuCommand::CloseBook)->trigger();
     EXPECT_TRUE(app->values().CurrentBook.isEmpty());
     EXPECT_EQ(visibleMenus(main).size(), 2);
     EXPECT_EQ(d->valueLabel("现金________________________")->text(), QStringLiteral("0.00"));
@@ -212,25 +215,51 @@ TEST_F(MainWindow, CommandsAreEnabledAndShortcutsAreSet)
 {
     start();
     openBook(QStringLiteral("家"));
-    EXPECT_TRUE(main->command("收支报表 &F ▸ 月报表 &M")->isEnabled());
-    EXPECT_TRUE(main->command("新建计划 &N")->isEnabled());
-    EXPECT_TRUE(main->command("收入导入 &I")->isEnabled());
-    EXPECT_EQ(main->command("收入 &I")->shortcut(), QKeySequence("Ctrl+I"));
-    EXPECT_EQ(main->command("投资 &T")->shortcut(), QKeySequence("Ctrl+T"));
-    EXPECT_EQ(main->command("账户转账 &A")->iconText(), QStringLiteral("转账"));
+    EXPECT_TRUE(main->command(MenuCommand::MonthlyReport)->isEnabled());
+    EXPECT_TRUE(main->command(MenuCommand::NewPlan)->isEnabled());
+    EXPECT_TRUE(main->command(MenuCommand::ImportIncome)->isEnabled());
+    EXPECT_EQ(main->command(MenuCommand::Income)->shortcut(), QKeySequence("Ctrl+I"));
+    EXPECT_EQ(main->command(MenuCommand::Investment)->shortcut(), QKeySequence("Ctrl+T"));
+    EXPECT_EQ(main->command(MenuCommand::Transfer)->iconText(), QStringLiteral("转账"));
     for (const char *enabled : {"关闭账簿 &C", "打印设置 &P", "退出 &X", "计算器 &P", "帮助 &H", "Orvalo网站 &W",
                                 "软件升级 &U", "关于... &A", "主界面"})
         EXPECT_TRUE(main->command(QString::fromUtf8(enabled))->isEnabled()) << enabled;
-    EXPECT_NE(main->command("收入月报表 &C ▸ 按账户名称 &A"), nullptr);
-    EXPECT_NE(main->command("支出月报表 &G ▸ 按账户名称 &A"), nullptr);
-    EXPECT_NE(main->command("收支分析 &E ▸ 支出分析 &Q"), nullptr);
+    EXPECT_NE(main->command(MenuCommand::IncomeByAccount), nullptr);
+    EXPECT_NE(main->command(MenuCommand::ExpenseByAccount), nullptr);
+    EXPECT_NE(main->command(MenuCommand::ExpenseAnalysis), nullptr);
+}
+
+// Commands are found by their ids; the captions are data of the menu, each id one action of its own.
+TEST_F(MainWindow, EveryCommandIdHasItsOwnActionWithItsCaption)
+{
+    start();
+    QSet<QAction *> actions;
+    for (int id = 0; id < int(MenuCommand::Count); ++id) {
+        QAction *action = main->command(MenuCommand(id));
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_FALSE(actions.contains(action)) << id;
+        actions.insert(action);
+    }
+    const struct
+    {
+        MenuCommand id;
+        const char *caption;
+    } cases[] = {
+        {.id = MenuCommand::Members, .caption = "家庭成员 &F"},
+        {.id = MenuCommand::IncomeByAccount, .caption = "收入月报表 &C ▸ 按账户名称 &A"},
+        {.id = MenuCommand::ExpenseByAccount, .caption = "支出月报表 &G ▸ 按账户名称 &A"},
+        {.id = MenuCommand::Home, .caption = "主界面"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(main->command(c.id), main->command(QString::fromUtf8(c.caption))) << c.caption;
+    EXPECT_EQ(main->command(MenuCommand::IncomeByAccount)->text(), QStringLiteral("按账户名称 &A"));
 }
 
 TEST_F(MainWindow, HelpAndUpdaterOpenTheirPagesWhenTheUpdaterIsMissing)
 {
     start();
-    main->command("帮助 &H")->trigger();
-    main->command("软件升级 &U")->trigger();
+    main->command(MenuCommand::Help)->trigger();
+    main->command(MenuCommand::Update)->trigger();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Update.exe 不存在，请下载后，解压到 Orvalo 文件夹里。")});
     ASSERT_EQ(ui.openedUrls.size(), 2);
     EXPECT_TRUE(ui.openedUrls[0].toString().endsWith(QStringLiteral("/help/qvxyhsc.htm")));
@@ -296,22 +325,22 @@ TEST_F(MainWindow, EntryCommandsAskForAMemberAndAnAccountFirstThenOpenTheirWindo
         return open.size() == 1 ? open.first()->widget() : nullptr;
     };
 
-    main->command("收入 &I")->trigger();
+    main->command(MenuCommand::Income)->trigger();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("您还没有录入 家庭成员，请先录入 家庭成员！")});
     EXPECT_NE(qobject_cast<TfrmFamily *>(child()), nullptr);
     app->dm().NewFamily(QStringLiteral("爸爸"));
     ui.shown.clear();
-    main->command("账户转账 &A")->trigger();
+    main->command(MenuCommand::Transfer)->trigger();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("您还没有录入 账户名称，请先录入 账户名称！")});
     EXPECT_NE(qobject_cast<TfrmA_Manage *>(child()), nullptr);
     app->dm().NewAccount(QStringLiteral("钱"), QStringLiteral("爸爸"));
     ui.shown.clear();
 
-    main->command("账户转账 &A")->trigger();
+    main->command(MenuCommand::Transfer)->trigger();
     EXPECT_NE(qobject_cast<TfrmChangeT *>(child()), nullptr);
-    main->command("支出 &O")->trigger();
+    main->command(MenuCommand::Expense)->trigger();
     EXPECT_NE(qobject_cast<TfrmOutTable *>(child()), nullptr);
-    main->command("收入 &I")->trigger();
+    main->command(MenuCommand::Income)->trigger();
     auto *income = qobject_cast<TfrmInTable *>(child());
     ASSERT_NE(income, nullptr);
     EXPECT_TRUE(child()->isMaximized() || child()->parentWidget()->isMaximized());
@@ -337,7 +366,7 @@ TEST_F(MainWindow, TheAboutBoxNamesTheProductItsVersionAndTheMaker)
             labels << label->text();
         about->findChild<QPushButton *>()->click();
     });
-    main->command("关于... &A")->trigger();
+    main->command(MenuCommand::About)->trigger();
     EXPECT_EQ(ui.modalTitles.last(), QStringLiteral("关于...")); // after the new-book wizard the empty book asked for
     EXPECT_TRUE(labels.contains(QStringLiteral("产品名称：Orvalo记账软件")));
     EXPECT_TRUE(labels.contains(QStringLiteral("产品版本：5.2.0.720")));
@@ -358,17 +387,17 @@ TEST_F(MainWindow, PlanCommandsOpenTheirWindowsAndDuePlansOpenAtStartWhenSwitche
         return open.size() == 1 ? open.first()->widget() : nullptr;
     };
     // A new plan needs a member and an account first.
-    main->command("新建计划 &N")->trigger();
+    main->command(MenuCommand::NewPlan)->trigger();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("您还没有录入 家庭成员，请先录入 家庭成员！")});
     app->dm().NewFamily(QStringLiteral("爸爸"));
     app->dm().NewAccount(QStringLiteral("钱"), QStringLiteral("爸爸"));
     const int before = int(ui.modalTitles.size());
-    main->command("新建计划 &N")->trigger();
-    main->command("今日计划 &D")->trigger();
+    main->command(MenuCommand::NewPlan)->trigger();
+    main->command(MenuCommand::TodaysPlans)->trigger();
     EXPECT_EQ(ui.modalTitles.mid(before), (QStringList{"新建计划", "到今天未执行的计划"}));
-    main->command("查看计划 &V")->trigger();
+    main->command(MenuCommand::ViewPlans)->trigger();
     EXPECT_NE(qobject_cast<TfrmPlan_V *>(child()), nullptr);
-    main->command("执行计划 &M")->trigger();
+    main->command(MenuCommand::ExecutePlans)->trigger();
     EXPECT_NE(qobject_cast<TfrmPlan_EX *>(child()), nullptr);
     QStringList buttons;
     for (QAction *a : main->toolBar()->actions())
@@ -397,13 +426,13 @@ TEST_F(MainWindow, PeriodReportCommandsOpenTheirWindowsAndCrossTabsWriteWorkbook
         const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
         return open.size() == 1 ? open.first()->widget() : nullptr;
     };
-    main->command("收支报表 &F ▸ 月报表 &M")->trigger();
+    main->command(MenuCommand::MonthlyReport)->trigger();
     EXPECT_NE(qobject_cast<TfrmSZ_M *>(child()), nullptr);
-    main->command("收支报表 &F ▸ 年报表 &Y")->trigger();
+    main->command(MenuCommand::YearlyReport)->trigger();
     EXPECT_NE(qobject_cast<TfrmSZ_Y *>(child()), nullptr);
 
     // A cross-tab closes the open windows and opens its workbook.
-    main->command("支出月报表 &G ▸ 按家庭成员 &F")->trigger();
+    main->command(MenuCommand::ExpenseByMember)->trigger();
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
     ASSERT_EQ(ui.openedUrls.size(), 1) << ui.lastText().toStdString();
     const test::XlsxSheet s = test::XlsxSheet::read(ui.openedUrls[0].toLocalFile());
@@ -453,7 +482,7 @@ TEST_F(MainWindow, ABookWhoseSumsLeaveThe64BitRangeOpensAndShowsThemExactly)
         const QList<QMdiSubWindow *> open = main->mdiArea()->subWindowList();
         return open.size() == 1 ? open.first()->widget() : nullptr;
     };
-    main->command("收支报表 &F ▸ 月报表 &M")->trigger();
+    main->command(MenuCommand::MonthlyReport)->trigger();
     auto *monthly = qobject_cast<TfrmSZ_M *>(child());
     ASSERT_NE(monthly, nullptr);
     monthly->compute();
@@ -463,7 +492,7 @@ TEST_F(MainWindow, ABookWhoseSumsLeaveThe64BitRangeOpensAndShowsThemExactly)
     EXPECT_EQ(rows->index(11, 6).data().toString(), QStringLiteral("-1.00"));
     EXPECT_EQ(monthly->totalLabels().last()->text(), QStringLiteral("结余合计：999,999,999,999,990.00"));
 
-    main->command("收支统计表 &R")->trigger();
+    main->command(MenuCommand::Statistics)->trigger();
     auto *stats = qobject_cast<TfrmPage1 *>(child());
     ASSERT_NE(stats, nullptr);
     stats->controls().tick("date")->setChecked(false);

@@ -351,10 +351,10 @@ TEST_F(ReminderWindows, MenuCommandsOpenTheReminderWindowAndTheSoundDialog)
     app.values().CurrentBook = "家";
     app.dm().myShow(true);
     TfrmMain *main = app.mainWindow();
-    main->command("提醒设置 &W")->trigger();
+    main->command(MenuCommand::Reminders)->trigger();
     ASSERT_NE(main->mdiArea()->activeSubWindow(), nullptr);
     EXPECT_NE(qobject_cast<TfrmUWarn *>(main->mdiArea()->activeSubWindow()->widget()), nullptr);
     const qsizetype before = ui.modalTitles.size();
-    main->command("提醒声音设置 &S")->trigger();
+    main->command(MenuCommand::ReminderSound)->trigger();
     EXPECT_EQ(ui.modalTitles.mid(before), QStringList{"计划提醒声音设置"});
 }

@@ -1,4 +1,5 @@
-#include "reports/ReportPainter.h"
+#include "reports/ReportPreview.h"
+#include "reports/paint/ReportPainter.h"
 #include "reports/logic/ReportLayout.h"
 #include "core/DbError.h"
 #include "core/ui/RowProgress.h"
@@ -101,8 +102,8 @@ TEST(ReportPainter, APdfOfSeveralPagesHasTitlesPageNumbersRowsPageSumsAndTheTota
     EXPECT_TRUE(hasLine(last, "本页合计 1 300.37 0.01 http://www.example.com/")) << pages[13].toStdString();
     // The text layer holds the ideographs the pages show, never radicals or strokes that share their glyphs.
     for (int p = 0; p < pages.size(); ++p) {
-        for (const QString &word : {"收入", "支出", "工资", "工行卡", "页数", "资金流动日志"})
-            EXPECT_TRUE(pages[p].contains(word)) << p << " " << word.toStdString();
+        for (const char *word : {"收入", "支出", "工资", "工行卡", "页数", "资金流动日志"})
+            EXPECT_TRUE(pages[p].contains(word)) << p << " " << word;
         for (const QChar c : pages[p])
             EXPECT_FALSE((c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) || (c.unicode() >= 0x31C0 && c.unicode() <= 0x31EF))
                 << p << " U+" << QString::number(c.unicode(), 16).toStdString();
@@ -161,7 +162,7 @@ TEST(ReportPainter, ThePreviewShowsThePagesOnTheChosenPrinterAndRepaintsFromFres
         orientation = printer.pageLayout().orientation();
         dialog->reject();
     });
-    ReportPainter::preview([&] { ++made; return logReport(60); }, printer, nullptr);
+    ReportPreview::show([&] { ++made; return logReport(60); }, printer, nullptr);
     EXPECT_EQ(previewPages, 3); // landscape: 23, 23, then 14 rows and the footer
     EXPECT_EQ(orientation, QPageLayout::Portrait);
     EXPECT_EQ(made, 2); // the first painting and the one after the turn
@@ -174,7 +175,7 @@ TEST(ReportPainter, AnErrorWhileReadingRowsClosesThePreviewAndIsPassedOn)
     QPrinter printer;
     ListReport report = logReport(0);
     report.nextRow = [](QList<ReportValue> &) -> bool { throw std::runtime_error("database gone"); };
-    EXPECT_THROW(ReportPainter::preview([&] { return report; }, printer, nullptr), std::runtime_error);
+    EXPECT_THROW(ReportPreview::show([&] { return report; }, printer, nullptr), std::runtime_error);
     EXPECT_EQ(ui.modalTitles.size(), 0); // closed by the painter, not by the harness
 }
 

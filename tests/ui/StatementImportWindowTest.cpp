@@ -70,7 +70,7 @@ protected:
     }
 
     template <typename Window>
-    void open(const QString &command, std::function<void(Window *)> handler)
+    void open(MenuCommand command, std::function<void(Window *)> handler)
     {
         bool ran = false;
         ui.onModal([&](QWidget *w) {
@@ -111,7 +111,7 @@ TEST_F(StatementImportWindow, ARecognisedStatementIsPreviewedAndBooked)
                        "VALUES ('家', '2023-12-10', '奖金', 10000, '现金', '爸爸', '某公司 年终')");
     const QString file = folder.path("cmb.csv");
     writeGbk(file, Cmb);
-    open<TfrmStatementImport>(QStringLiteral("银行流水导入 &Y"), [&](TfrmStatementImport *w) {
+    open<TfrmStatementImport>(MenuCommand::ImportStatement, [&](TfrmStatementImport *w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("银行流水导入"));
         EXPECT_FALSE(w->importButton()->isEnabled());
         w->accountBox()->setCurrentText(QStringLiteral("招行卡"));
@@ -149,7 +149,7 @@ TEST_F(StatementImportWindow, TheColumnMapEditorSavesAMapThatReadsTheStatement)
 {
     const QString file = folder.path("other.csv");
     writeGbk(file, QStringLiteral("某某农商银行 账户明细\r\n日子,进账,出账,结余,对方,用途\r\n2024.02.01,100.00,,1100.00,张三,还钱\r\n"));
-    open<TfrmStatementImport>(QStringLiteral("银行流水导入 &Y"), [&](TfrmStatementImport *w) {
+    open<TfrmStatementImport>(MenuCommand::ImportStatement, [&](TfrmStatementImport *w) {
         w->accountBox()->setCurrentText(QStringLiteral("招行卡"));
         w->chooseFile = [&] { return file; };
         QTest::mouseClick(w->openButton(), Qt::LeftButton);
@@ -192,14 +192,14 @@ TEST_F(StatementImportWindow, ALineTheBillBookedIsLinkedAndAnAmbiguousOneIsAsked
     BillSettings(app->dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
     const QString bill = folder.path("bill.csv");
     test::writeBill(bill, test::BillFile::AlipayCurrent, Trades);
-    open<TfrmBillImport>(QStringLiteral("账单导入 &Z"), [&](TfrmBillImport *w) {
+    open<TfrmBillImport>(MenuCommand::ImportBill, [&](TfrmBillImport *w) {
         w->chooseFile = [&] { return bill; };
         QTest::mouseClick(w->openButton(), Qt::LeftButton);
         QTest::mouseClick(w->importButton(), Qt::LeftButton);
     });
     const QString file = folder.path("cmb.csv");
     writeGbk(file, Cmb);
-    open<TfrmStatementImport>(QStringLiteral("银行流水导入 &Y"), [&](TfrmStatementImport *w) {
+    open<TfrmStatementImport>(MenuCommand::ImportStatement, [&](TfrmStatementImport *w) {
         w->accountBox()->setCurrentText(QStringLiteral("招行卡"));
         w->chooseFile = [&] { return file; };
         QTest::mouseClick(w->openButton(), Qt::LeftButton);
@@ -229,7 +229,7 @@ TEST_F(StatementImportWindow, AnEditedBillIsWarnedOfAndBookedOnTheUsersWord)
     const QString bill = folder.path("edited.csv");
     test::writeBill(bill, test::BillFile::AlipayCurrent, Trades.mid(0, 1), 2);
     for (bool yes : {false, true}) {
-        open<TfrmBillImport>(QStringLiteral("账单导入 &Z"), [&](TfrmBillImport *w) {
+        open<TfrmBillImport>(MenuCommand::ImportBill, [&](TfrmBillImport *w) {
             w->chooseFile = [&] { return bill; };
             QTest::mouseClick(w->openButton(), Qt::LeftButton);
             EXPECT_FALSE(w->warningLabel()->isHidden());

@@ -282,8 +282,9 @@ TEST_F(StatisticsWindows, AnalysisTwinsGroupChartAndExportOneResult)
         // One group per day, several entries on it.
         w->groupBox()->setCurrentText(k.dayItem);
         QTest::mouseClick(c.computeButton(), Qt::LeftButton);
-        if (k.side == EntrySide::Income)
+        if (k.side == EntrySide::Income) {
             EXPECT_EQ(rows(w->model()), (QStringList{"2010-01-31 100.00", "2010-02-01 150.50"}));
+        }
 
         // No matching entry: nothing in the grid or the charts, no sum.
         c.tick("account")->setChecked(true);
@@ -378,7 +379,7 @@ TEST(StatisticsCommands, TheMenuAndToolbarOpenTheWindows)
         return open.size() == 1 ? open.first()->widget() : nullptr;
     };
     EXPECT_NE(qobject_cast<TfrmPage1 *>(opened("收支统计表 &R")), nullptr);
-    EXPECT_EQ(main->command("收支统计表 &R")->iconText(), "收支统计");
+    EXPECT_EQ(main->command(MenuCommand::Statistics)->iconText(), "收支统计");
     EXPECT_NE(qobject_cast<TfrmPage2 *>(opened("债务债权统计表 &Z")), nullptr);
     EXPECT_NE(qobject_cast<TfrmE_I *>(opened("收支分析 &E ▸ 收入分析 &I")), nullptr);
     EXPECT_NE(qobject_cast<TfrmE_O *>(opened("收支分析 &E ▸ 支出分析 &Q")), nullptr);

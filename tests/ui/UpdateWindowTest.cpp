@@ -270,7 +270,7 @@ TEST(UpdateProgram, AccountStartsTheUpdaterFromItsHelpMenu)
     AccountApp account(folder.path());
     account.values().TodayText = "2024-02-10";
     ASSERT_TRUE(account.start());
-    account.mainWindow()->command("软件升级 &U")->trigger();
+    account.mainWindow()->command(MenuCommand::Update)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.path("updater-started")); }, 5000));
     EXPECT_TRUE(ui.shown.isEmpty());
 }

@@ -230,9 +230,9 @@ void Updater::fetchSignature(int row)
     connect(m_fetch, &Fetch::finished, this, [this, row](bool ok) {
         const QByteArray signature = m_fetch->data();
         m_fetch->deleteLater();
-        const OfferedPackage &p = m_rows[row].package;
-        settle(row, ok && PackageSignature::verifyFile(m_settings.publicKey, p.name, p.date,
-                                                       partOf(downloadPath(p.name)), signature));
+        const OfferedPackage &offered = m_rows[row].package;
+        settle(row, ok && PackageSignature::verifyFile(m_settings.publicKey, offered.name, offered.date,
+                                                       partOf(downloadPath(offered.name)), signature));
     });
     m_fetch->start();
 }

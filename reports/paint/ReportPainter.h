@@ -2,16 +2,13 @@
 
 #include "reports/logic/ListReport.h"
 
-#include <functional>
-
 class QPagedPaintDevice;
-class QPrinter;
-class QWidget;
 
 namespace orvalo {
 
 // The one painter of the list report frame: paints a report page by page onto a printer, a PDF or
-// the print preview. Each page is laid out, painted and dropped before the next row is pulled.
+// the print preview (ReportPreview, with the windows). Each page is laid out, painted and dropped
+// before the next row is pulled. Needs QtGui only, so the command-line tool prints without Widgets.
 class ReportPainter
 {
 public:
@@ -23,10 +20,6 @@ public:
     // Writes the report as a new PDF file at path, which must be free (nothing there is replaced or
     // followed); throws std::runtime_error when it cannot be written, leaving nothing at path.
     static int writePdf(ListReport report, const QString &path);
-
-    // Shows the report in a print preview on this printer (print, page set-up and zoom come from the
-    // dialog). The report is made anew for every repaint, since its rows can be read only once.
-    static void preview(const std::function<ListReport()> &makeReport, QPrinter &printer, QWidget *parent);
 
     // Sets a device's page size, orientation and margins to the report's.
     static void applyPage(const ListReport::Page &page, QPagedPaintDevice &device);
