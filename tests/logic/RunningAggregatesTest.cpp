@@ -412,6 +412,9 @@ void makeVersion4(Database &db)
                 db.exec(QStringLiteral("DROP TRIGGER %1_%2%3").arg(QLatin1String(a.table), entries, QLatin1String(suffix)));
         db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(a.table)));
     }
+    for (const Schema::Table &t : Schema::tables())
+        if (t.since > 5)
+            db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.name)));
     db.exec(QStringLiteral("PRAGMA user_version = 4"));
 }
 
