@@ -40,6 +40,7 @@ enum class MenuCommand {
     ImportCredits,
     ImportInvestments,
     ImportBill,
+    ImportStatement,
     AccountQuery,
     MonthlyReport,
     YearlyReport,

@@ -179,6 +179,7 @@ constexpr MenuRow MenuTable[] = {
     {.id = MenuCommand::ImportCredits, .menu = "导入【&D】", .submenu = "", .caption = "债权导入 &D"},
     {.id = MenuCommand::ImportInvestments, .menu = "导入【&D】", .submenu = "", .caption = "投资导入 &T"},
     {.id = MenuCommand::ImportBill, .menu = "导入【&D】", .submenu = "", .caption = "账单导入 &Z"},
+    {.id = MenuCommand::ImportStatement, .menu = "导入【&D】", .submenu = "", .caption = "银行流水导入 &Y"},
     {.id = MenuCommand::AccountQuery, .menu = "报表中心【&R】", .submenu = "", .caption = "账户查询 &X"},
     {.id = MenuCommand::MonthlyReport, .menu = "报表中心【&R】", .submenu = "收支报表 &F", .caption = "月报表 &M"},
     {.id = MenuCommand::YearlyReport, .menu = "报表中心【&R】", .submenu = "收支报表 &F", .caption = "年报表 &Y"},

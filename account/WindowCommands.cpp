@@ -23,6 +23,7 @@
 #include "import/TfrmD_Out.h"
 #include "import/TfrmD_T.h"
 #include "import/TfrmBillImport.h"
+#include "import/TfrmStatementImport.h"
 #include "masterdata/TfrmA_Manage.h"
 #include "masterdata/TfrmFamily.h"
 #include "masterdata/TfrmIn_Manage.h"
@@ -129,6 +130,7 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(MenuCommand::ImportCredits, [&main, &ctx] { runModal<TfrmD_D>(main, ctx); });
     main.bind(MenuCommand::ImportInvestments, [&main, &ctx] { runModal<TfrmD_T>(main, ctx); });
     main.bind(MenuCommand::ImportBill, [&main, &ctx] { runModal<TfrmBillImport>(main, ctx); });
+    main.bind(MenuCommand::ImportStatement, [&main, &ctx] { runModal<TfrmStatementImport>(main, ctx); });
 
     // Reports.
     main.bind(MenuCommand::FundFlowLog, [&ctx] { ctx.showChild(new TfrmPage3(ctx)); });

@@ -20,6 +20,8 @@
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/SheetImport.h"
+#include "import/logic/StatementImport.h"
+#include "import/logic/StatementMaps.h"
 #include "import/logic/WorkbookReader.h"
 #include "tests/support/HostileFiles.h"
 
@@ -445,6 +447,71 @@ void benchBill(TfrmDM &dm, const QString &dir, int trades)
     std::fflush(stdout);
 }
 
+// A year of money arriving from two sources: the 5,000-trade Alipay bill above, a quarter of it paid
+// with the card, and the card's 2,000-line statement holding those card trades (as "支付宝-…")
+// and other lines. The bill is booked first; the statement's wallet lines are then linked to it.
+void benchMoneyIn(TfrmDM &dm, const QString &dir)
+{
+    const int trades = 5000;
+    const QString billPath = QDir(dir).filePath("moneyin-alipay.csv");
+    writeAlipayBill(billPath, trades);
+    const char *parties[] = {"美团", "饿了么", "超市", "滴滴出行", "中国移动", "京东", "公司", "朋友"};
+    QStringList lines{"# 招商银行交易记录", "交易日期,交易时间,收入,支出,余额,交易类型,交易备注"};
+    const QDateTime first(QDate(2025, 1, 1), QTime(8, 0));
+    Money balance = Money::fromYuan(100000);
+    int linkable = 0;
+    for (int i = 0, other = 0; lines.size() < 2002; ++i) {
+        const bool card = i < trades && i % 4 == 0 && i % 10 != 3 && i % 20 != 7;
+        const QDateTime at = first.addSecs(qint64(i) * 6300);
+        const Money amount = *Money::parse(QString::number(1 + (i * 37) % 50000 / 100.0, 'f', 2));
+        const bool in = card ? i % 13 == 0 : other % 3 == 0;
+        QString party = card ? QStringLiteral("支付宝-%1").arg(QLatin1String(parties[i % 8])) : QStringLiteral("转账 某人%1").arg(other);
+        if (!card && i % 4 != 1)
+            continue;
+        if (!card)
+            ++other;
+        else
+            ++linkable;
+        balance = in ? balance + amount : balance - amount;
+        lines << QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                     .arg(at.toString("yyyyMMdd"), at.toString("HH:mm:ss"), in ? amount.toPlain() : QString(),
+                          in ? QString() : amount.toPlain(), balance.toPlain(), card ? QStringLiteral("快捷支付") : QStringLiteral("转账"),
+                          party);
+    }
+    const QString statementPath = QDir(dir).filePath("moneyin-cmb.csv");
+    {
+        QFile file(statementPath);
+        file.open(QIODevice::WriteOnly);
+        file.write(gb18030::encode(lines.join("\r\n") + "\r\n").value());
+    }
+    BillSettings(dm).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
+    // Reading and previewing are this import's own; booking goes through the import booking path.
+    QElapsedTimer timer;
+    timer.start();
+    const Bill bill = BillReader::read(billPath);
+    const double billRead = double(timer.nsecsElapsed()) / 1e6;
+    BillImport bills(dm);
+    const BillImport::Preview billPreview = bills.preview(bill, QStringLiteral("爸爸"));
+    const double billPreviewed = double(timer.nsecsElapsed()) / 1e6;
+    const BillImport::Result billed = bills.run(billPreview);
+    const double billBooked = double(timer.nsecsElapsed()) / 1e6;
+    const BankStatement statement = StatementReader::read(statementPath, StatementMaps(dm).layouts());
+    const double statementRead = double(timer.nsecsElapsed()) / 1e6;
+    StatementImport statements(dm);
+    const StatementImport::Preview preview = statements.preview(statement, QStringLiteral("招行卡"), QStringLiteral("爸爸"));
+    const double statementPreviewed = double(timer.nsecsElapsed()) / 1e6;
+    const StatementImport::Result result = statements.run(preview);
+    const double total = double(timer.nsecsElapsed()) / 1e6;
+    const double booking = (billBooked - billPreviewed) + (total - statementPreviewed);
+    std::printf("money in: bill of %d trades read %.0f ms, previewed %.0f ms, %d booked in %.0f ms; statement of %d lines "
+                "read %.0f ms, previewed %.0f ms, %d booked and %d linked (of %d wallet lines) in %.0f ms; read and previewed "
+                "%.0f ms, booked %.0f ms, %.0f ms in all (%s 1 s)\n",
+                trades, billRead, billPreviewed - billRead, billed.booked, billBooked - billPreviewed, int(statement.lines.size()),
+                statementRead - billBooked, statementPreviewed - statementRead, result.booked, result.linked, linkable,
+                total - statementPreviewed, total - booking, booking, total, total < 1000 ? "under" : "OVER");
+    std::fflush(stdout);
+}
+
 // "orvalo-bench read-one bill|sheet FILE": reads one file in a fresh process and prints what the
 // reader did, the resident memory before reading and the peak after, tab-separated. A fresh process
 // has no heap left over from making the files, so its peak is the reader's own.
@@ -513,8 +580,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // "orvalo-bench bill" runs the bill import alone on an empty book.
     const bool billOnly = argc > 1 && qstrcmp(argv[1], "bill") == 0;
+    const bool moneyInOnly = argc > 1 && qstrcmp(argv[1], "moneyin") == 0;
     const bool hostileOnly = argc > 1 && (qstrcmp(argv[1], "hostile") == 0 || qstrcmp(argv[1], "import") == 0);
-    const int postings = billOnly || hostileOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const int postings = billOnly || hostileOnly || moneyInOnly ? 0 : argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("db.hbq");
     {
@@ -529,6 +597,10 @@ int main(int argc, char **argv)
     values.CurrentBook = QStringLiteral("家");
     if (billOnly) {
         benchBill(dm, dir.path(), 5000);
+        return 0;
+    }
+    if (moneyInOnly) {
+        benchMoneyIn(dm, dir.path());
         return 0;
     }
     // "orvalo-bench import": 100,000 sheet rows into a book of 200,000 postings, beside the floor.
@@ -645,6 +717,11 @@ int main(int argc, char **argv)
     const int importRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
     benchImport(dm, dir.path(), importRows, "the book above");
     benchBill(dm, dir.path(), 5000);
+    // Money in on a book of its own, so the bill's trades are not the ones booked above.
+    dm.db().run("INSERT INTO SBook (BName) VALUES ('流水')");
+    values.CurrentBook = QStringLiteral("流水");
+    benchMoneyIn(dm, dir.path());
+    values.CurrentBook = QStringLiteral("家");
     const auto dropAggregateTriggers = [&] {
         for (const Schema::Aggregate &a : Schema::aggregates())
             for (const QString &table : Schema::aggregatedTables())
@@ -660,6 +737,10 @@ int main(int argc, char **argv)
     dropAggregateTriggers();
     for (const Schema::Aggregate &a : Schema::aggregates())
         dm.db().exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(a.table)));
+    // Nor the tables of the later steps, which the upgrade makes again.
+    for (const Schema::Table &t : Schema::tables())
+        if (t.since > 5)
+            dm.db().exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.name)));
     dm.db().exec(QStringLiteral("PRAGMA user_version = 4"));
     reportLong("upgrade 4 -> 5: build the aggregates", [&] {
         Schema::upgrade(dm.db());

@@ -1,10 +1,12 @@
-// Imports of workbook sheets and of Alipay and WeChat Pay bills, and the bill's settings.
+// Imports of workbook sheets, of Alipay and WeChat Pay bills and of bank statements, and the bill's settings.
 #include "cli/CommandList.h"
 #include "cli/Options.h"
 #include "cli/Session.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/SheetImport.h"
+#include "import/logic/StatementImport.h"
+#include "import/logic/StatementMaps.h"
 #include "import/logic/WorkbookReader.h"
 
 namespace orvalo::cli {
@@ -26,6 +28,20 @@ const Option RuleKind{.name = "kind", .value = "K", .help = "income or expense",
 const Argument Method{.name = "METHOD", .help = "the payment method as the bill writes it (e.g. 零钱)"};
 const Argument Word{.name = "WORD", .help = "a word of the counterparty or the description"};
 
+// A bill's or a statement's line status as the dry run prints it, in the order of their statuses.
+const char *const StatusWords[] = {"booked", "skipped", "already there", "linked", "ambiguous"};
+
+// "booked 2, already there 0, skipped 1", and what was linked or left to be asked when any was.
+QString importCounts(int booked, int already, int skipped, int linked, int ambiguous)
+{
+    QString text = QStringLiteral("booked %1, already there %2, skipped %3").arg(booked).arg(already).arg(skipped);
+    if (linked > 0)
+        text += QStringLiteral(", linked %1").arg(linked);
+    if (ambiguous > 0)
+        text += QStringLiteral(", ambiguous %1 (not booked)").arg(ambiguous);
+    return text;
+}
+
 void importSheet(Session &book, const ImportKind &kind, const QString &path)
 {
     // Booked as it is read: the sheet is never held whole.
@@ -40,7 +56,7 @@ void importSheet(Session &book, const ImportKind &kind, const QString &path)
         book.err() << QStringLiteral("第 %1 行之后的数据没有导入。").arg(result.endedAt) << "\n";
 }
 
-void importBill(Session &book, const QString &path, const QString &member, bool dryRun)
+void importBill(Session &book, const QString &path, const QString &member, bool dryRun, bool acceptCount)
 {
     Bill bill;
     try {
@@ -49,22 +65,58 @@ void importBill(Session &book, const QString &path, const QString &member, bool 
         throw CommandError{e.message};
     }
     BillImport import(book.dm());
-    const BillImport::Preview preview = import.preview(bill, member);
+    BillImport::Preview preview = import.preview(bill, member);
     if (dryRun) {
+        if (!preview.countWarning.isEmpty())
+            book.err() << preview.countWarning << "\n";
         for (const BillLine &line : preview.lines) {
             const bool booked = line.status == BillLine::Book;
-            static const char *const words[] = {"booked", "skipped", "already there"};
-            book.printRow({QLatin1String(words[line.status]), line.trade.date, line.trade.direction, line.amount.toPlain(),
-                           booked ? line.category : QString(), booked ? line.account : QString(),
+            const QString account = line.kind == BillMovement::Transfer ? line.account + QStringLiteral("->") + line.destination
+                                                                         : line.account;
+            const bool categorised = booked && line.kind != BillMovement::Transfer;
+            book.printRow({QLatin1String(StatusWords[line.status]), line.trade.date, line.trade.direction,
+                           line.amount.toPlain(), categorised ? line.category : QString(), booked ? account : QString(),
                            booked ? line.member : QString(), line.remark, line.reason});
         }
         return;
     }
+    if (!preview.countWarning.isEmpty() && !acceptCount)
+        throw CommandError{preview.countWarning + QStringLiteral("\n（确认无误后加 --accept-count 导入）")};
+    preview.countAccepted = true;
     const BillImport::Result result = import.run(preview);
-    book.out() << QStringLiteral("booked %1, already there %2, skipped %3")
-                      .arg(result.booked)
-                      .arg(result.already + preview.count(BillLine::AlreadyThere))
-                      .arg(preview.count(BillLine::Skip))
+    book.out() << importCounts(result.booked, result.already + preview.count(BillLine::AlreadyThere),
+                               preview.count(BillLine::Skip), result.linked, preview.count(BillLine::Ask))
+               << "\n";
+}
+
+struct StatementRun
+{
+    QString path, account, member, layout;
+    bool dryRun;
+};
+
+void importStatement(Session &book, const StatementRun &r)
+{
+    BankStatement statement;
+    try {
+        statement = StatementReader::read(r.path, StatementMaps(book.dm()).layouts(), r.layout);
+    } catch (const WorkbookError &e) {
+        throw CommandError{e.message};
+    }
+    StatementImport import(book.dm());
+    const StatementImport::Preview preview = import.preview(statement, r.account, r.member);
+    if (r.dryRun) {
+        for (const StatementEntry &e : preview.lines)
+            book.printRow({QLatin1String(StatusWords[e.status]), e.line.date, e.line.amount.toPlain(),
+                           e.status == StatementEntry::Book ? e.category : QString(), e.remark,
+                           e.line.balance ? e.line.balance->toPlain() : QString(),
+                           e.bookBalance ? e.bookBalance->toPlain() : QString(), e.reason});
+        return;
+    }
+    const StatementImport::Result result = import.run(preview);
+    book.out() << preview.layout << ": "
+               << importCounts(result.booked, result.already + preview.count(StatementEntry::AlreadyThere),
+                               preview.count(StatementEntry::Skip), result.linked, preview.count(StatementEntry::Ask))
                << "\n";
 }
 
@@ -96,13 +148,17 @@ void addImportCommands(CommandList &list)
         .arguments = {{.name = "FILE", .help = "an Alipay bill (CSV) or a WeChat Pay bill (CSV or .xlsx)"}},
         .argumentRefusal = "import bill needs a FILE",
         .options = {book, required(withHelp(member, "the family member the trades are booked for")),
-                    {.name = "dry-run", .help = "write nothing; print the preview instead"}},
-        .help = "books an Alipay (支付宝) or WeChat Pay (微信支付) bill, the kind told by its heading row: 支出 as "
-                "expense, 收入 as income; closed, failed, unfinished, refunded and 不计收支 trades are skipped; each "
-                "trade is booked once per book, all in one transaction; a bill that is cut, malformed or whose count "
-                "differs from its summary is refused whole, naming the line; prints \"booked N, already there M, "
-                "skipped K\"; --dry-run prints the preview: status (booked, skipped, already there), date, direction, "
-                "amount, category, account, member, remark, reason",
+                    {.name = "dry-run", .help = "write nothing; print the preview instead"},
+                    {.name = "accept-count", .help = "book a bill whose stated count differs from its rows (edited)"}},
+        .help = "books an Alipay (支付宝) or WeChat Pay (微信支付) bill, the kind told by its heading row, each movement "
+                "once per book, all in one transaction: 支出 as expense, 收入 as income, wallet and card movements as "
+                "transfers, fees as expenses, refunds against their trade; closed, failed and unfinished trades are "
+                "skipped; a line a bank statement booked already is linked to it, one of several possible is counted "
+                "ambiguous and not booked; a bill that is cut or malformed is refused whole, naming the line, and one "
+                "whose count differs from its summary unless --accept-count; prints \"booked N, already there M, "
+                "skipped K\" (and \", linked L\", \", ambiguous A (not booked)\" when any); --dry-run prints the "
+                "preview: status (booked, skipped, already there, linked, ambiguous), date, direction, amount, "
+                "category, account (a transfer's source->destination), member, remark, reason",
         .onBook =
             [](const Call &c) -> BookStep {
                 const QString path = c.arguments().first();
@@ -110,7 +166,34 @@ void addImportCommands(CommandList &list)
                 if (member.trimmed().isEmpty())
                     throw UsageError{QStringLiteral("--member is required")};
                 const bool dryRun = c.isSet(QStringLiteral("dry-run"));
-                return [=](Session &book) { importBill(book, path, member, dryRun); };
+                const bool acceptCount = c.isSet(QStringLiteral("accept-count"));
+                return [=](Session &book) { importBill(book, path, member, dryRun, acceptCount); };
+            },
+    });
+    list.add({
+        .words = {"import", "statement"},
+        .arguments = {{.name = "FILE", .help = "a bank statement: CSV or tab-separated text (GBK, UTF-8, UTF-16), .xls or .xlsx"}},
+        .argumentRefusal = "import statement needs a FILE",
+        .options = {book, required(withHelp(account, "the account the statement is of")),
+                    required(withHelp(member, "the family member the lines are booked for")),
+                    {.name = "layout", .value = "NAME", .help = "a built-in layout or a saved column map; else the one whose headings the file holds"},
+                    {.name = "dry-run", .help = "write nothing; print the preview instead"}},
+        .help = "books a bank statement on account A, each line once (by the account, date, amount, counterparty, "
+                "running balance and rank among identical lines), a line naming a wallet that a bill booked already "
+                "linked to it; prints \"LAYOUT: booked N, already there M, skipped K\" as import bill does; "
+                "--dry-run prints status, date, amount, category, remark, the statement's balance, the book's balance "
+                "at the end of that day, reason",
+        .onBook =
+            [](const Call &c) -> BookStep {
+                for (const char *needed : {"account", "member"})
+                    if (c.value(QLatin1String(needed)).trimmed().isEmpty())
+                        throw UsageError{QStringLiteral("--%1 is required").arg(QLatin1String(needed))};
+                const StatementRun run{.path = c.arguments().first(),
+                                       .account = c.value(QStringLiteral("account")),
+                                       .member = c.value(QStringLiteral("member")),
+                                       .layout = c.value(QStringLiteral("layout")),
+                                       .dryRun = c.isSet(QStringLiteral("dry-run"))};
+                return [run](Session &book) { importStatement(book, run); };
             },
     });
     list.add({
@@ -160,7 +243,8 @@ void addImportCommands(CommandList &list)
         .argumentRefusal = "bill rule needs a WORD",
         .options = {book, RuleKind, required(category)},
         .help = "trades whose counterparty or description contains WORD get category C (the longest word found wins; "
-                "else the bill's own category, else the book's default, else 其他收入 or 其他支出)",
+                "else what the book gave that counterparty most often before, as a proposal; else the bill's own "
+                "category, else the book's default, else 其他收入 or 其他支出); statements use the same rules",
         .onBook =
             [](const Call &c) -> BookStep {
                 const QString word = c.arguments().first();

@@ -20,13 +20,15 @@ const QString PasswordLabel = QStringLiteral("密码");
 const char *const DeleteOrder[] = {"InD", "OutD", "SAccount", "InTable", "OutTable", "ChangeT", "Borrow", "TD",
                                    "TTable", "UPlan", "UList", "SFamily", "Debt", "BList", "BorrowR", "DebtR",
                                    "DList", "PD", "SMRB", "SMRX", "TList", "TTableR", "UWarn",
-                                   "SBillAccount", "SBillRule", "UBill", "SyncBook"};
+                                   "SBillAccount", "SBillRule", "UBill", "URefund", "UBillOrder", "UStatement",
+                                   "SStatementMap", "SyncBook"};
 
 // Tables whose BName a rename rewrites, in this order.
 const char *const RenameOrder[] = {"BList", "Borrow", "BorrowR", "ChangeT", "Debt", "DebtR", "DList", "InD",
                                    "InTable", "OutD", "OutTable", "PD", "SAccount", "SBook", "SFamily", "SMRB",
                                    "SMRX", "TD", "TList", "TTable", "TTableR", "UList", "UPlan", "UWarn",
-                                   "SBillAccount", "SBillRule", "UBill", "SyncBook"};
+                                   "SBillAccount", "SBillRule", "UBill", "URefund", "UBillOrder", "UStatement",
+                                   "SStatementMap", "SyncBook"};
 
 } // namespace
 

@@ -13,10 +13,11 @@ namespace Schema {
 // 1: the first release. 2: money columns refuse values that are not exact integers. 3: the
 // fund-flow log keeps running totals and an index for its pages. 4: bill imports keep their payment
 // method mappings, category rules and the trades they booked. 5: income and expense keep running
-// counts and sums per day and per month by category, account and member. 6: the rows that travel
+// counts and sums per day and per month by category, account and member. 6: refunds linked to
+// their trades, bank statement lines taken, saved statement column maps. 7: the rows that travel
 // between a household's devices carry a global id and a version, the log an order key, and the book
 // that syncs keeps its ops.
-inline constexpr int Version = 6;
+inline constexpr int Version = 7;
 
 struct Column
 {

@@ -5,10 +5,12 @@
 
 namespace orvalo::Schema::parts {
 
-// The versions whose steps add the bill import's tables and the running aggregates.
+// The versions whose steps add the bill import's tables, the running aggregates, and the tables of
+// refunds, statement lines and statement column maps.
 inline constexpr int BillTablesVersion = 4;
 inline constexpr int AggregatesVersion = 5;
-inline constexpr int SyncVersion = 6;
+inline constexpr int MoneyInVersion = 6;
+inline constexpr int SyncVersion = 7;
 
 // The entry tables the aggregates count, with their date, category and amount columns.
 struct AggregatedTable
@@ -26,9 +28,11 @@ struct TotalledTable
 };
 const QList<TotalledTable> &totalledTables();
 
-// Indexes for the filters the program uses, those of the bill tables and those of the aggregates.
+// Indexes for the filters the program uses, those of the bill tables, of refunds and statement
+// lines, and of the aggregates.
 const QList<const char *> &indexes();
 const QList<const char *> &billIndexes();
+const QList<const char *> &moneyInIndexes();
 const QList<const char *> &aggregateIndexes();
 // A unique index on the GID of every replicated table.
 QStringList syncIndexes();

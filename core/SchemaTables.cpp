@@ -64,6 +64,22 @@ const QList<const char *> &billIndexes()
     return all;
 }
 
+const QList<const char *> &moneyInIndexes()
+{
+    // Refunds find their original, statement lines are found by their once-key, and a posting is
+    // found by the sources that brought it (a bill's trade and a statement's line may share one).
+    static const QList<const char *> all = {
+        "CREATE INDEX IF NOT EXISTS URefund_Original ON URefund(BName, theSource, theOrigNo)",
+        "CREATE INDEX IF NOT EXISTS UBillOrder_Order ON UBillOrder(BName, theSource, theOrder)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS UStatement_Key ON UStatement(BName, AName, theKey)",
+        "CREATE INDEX IF NOT EXISTS UStatement_Match ON UStatement(BName, AName, theMoney, theDate)",
+        "CREATE INDEX IF NOT EXISTS UStatement_Posting ON UStatement(BName, theT, theID)",
+        "CREATE INDEX IF NOT EXISTS UBill_Posting ON UBill(BName, theT, theID)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS SStatementMap_Name ON SStatementMap(BName, theName)",
+    };
+    return all;
+}
+
 const QList<const char *> &aggregateIndexes()
 {
     // The finest aggregate is also read by one of its keys under conditions on the others.
@@ -119,6 +135,7 @@ namespace {
 
 using parts::AggregatesVersion;
 using parts::BillTablesVersion;
+using parts::MoneyInVersion;
 using parts::SyncVersion;
 
 constexpr const char *Key = "INTEGER PRIMARY KEY AUTOINCREMENT";
@@ -170,7 +187,7 @@ constexpr const char *Bytes = "BLOB NOT NULL DEFAULT X'' CONSTRAINT bytes_%1 CHE
 const char *const ReplicatedTables[] = {
     "SBook", "SFamily", "SAccount", "InD", "OutD", "TD", "PD", "InTable", "OutTable", "ChangeT", "Borrow", "Debt",
     "BorrowR", "DebtR", "TTable", "TTableR", "BList", "DList", "TList", "UList", "UPlan", "UWarn", "SBillAccount",
-    "SBillRule", "UBill",
+    "SBillRule", "UBill", "URefund", "UBillOrder", "UStatement", "SStatementMap",
 };
 
 QList<Table> withSyncColumns(QList<Table> all)
@@ -248,6 +265,28 @@ QList<Table> definitions()
         {"UBill", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theNo", Text}, {"theT", Text},
                    {"theID", Int}},
          BillTablesVersion},
+        // Refunds of a bill's trades: the original (source, trade number, posting), the refund's own
+        // number ("" for a refund a trade's own row states), what it declares (a refund row its
+        // amount, a trade's own row the total refunded so far), what it booked and the posting it booked.
+        {"URefund", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theOrigNo", Text}, {"theNo", Text},
+                     {"theAmount", Money}, {"theBooked", Money}, {"theT", Text}, {"theID", Int}, {"theOrigT", Text},
+                     {"theOrigID", Int}},
+         MoneyInVersion},
+        // The seller's order number of each trade booked: a refund names its trade by it.
+        {"UBillOrder", {{"ID", Key}, {"BName", Text}, {"theSource", Text}, {"theOrder", Text}, {"theNo", Text}},
+         MoneyInVersion},
+        // Bank statement lines taken: the account and the rest of the once-key (date, signed amount,
+        // counterparty, running balance, rank among identical lines), and the posting booked or linked.
+        {"UStatement", {{"ID", Key}, {"BName", Text}, {"AName", Text}, {"theKey", Text}, {"theDate", Text},
+                        {"theMoney", Money}, {"theParty", Text}, {"theT", Text}, {"theID", Int}},
+         MoneyInVersion},
+        // A bank's statement columns as the user mapped them, saved per book under a name; columns
+        // are named by their heading text.
+        {"SStatementMap", {{"ID", Key}, {"BName", Text}, {"theName", Text}, {"theEncoding", Text}, {"theSkip", Int},
+                           {"theDate", Text}, {"theDateFormat", Text}, {"theAmount", Text}, {"theIn", Text},
+                           {"theOut", Text}, {"theParty", Text}, {"theRemark", Text}, {"theBalance", Text},
+                           {"theCredit", Int}},
+         MoneyInVersion},
         // The running aggregates (see aggregates()): reports over decades of postings read these.
         {"UDay", aggregateColumns({{"theDay", Text}}), AggregatesVersion, "theBook, theTable, theDay"},
         {"UMonthName", aggregateColumns({{"theMonth", Text}, {"theName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, theName"},

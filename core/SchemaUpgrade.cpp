@@ -45,6 +45,8 @@ void createIndexesAndTriggers(Database &db)
         db.exec(trigger);
     for (const char *index : billIndexes())
         db.exec(QLatin1String(index));
+    for (const char *index : moneyInIndexes())
+        db.exec(QLatin1String(index));
     for (const QString &index : syncIndexes())
         db.exec(index);
 }
@@ -117,6 +119,15 @@ void addBillIndexes(Database &db)
         db.exec(QLatin1String(index));
 }
 
+// The indexes of refunds, statement lines and saved column maps. Their tables hold what the user
+// booked, so a file that somehow has them already keeps them (the version's shape makes only those
+// missing).
+void addMoneyInIndexes(Database &db)
+{
+    for (const char *index : moneyInIndexes())
+        db.exec(QLatin1String(index));
+}
+
 // The step that keeps the running aggregates of income and expense, built from the rows already there.
 // Made afresh, so a file that somehow holds them already is rebuilt too.
 void addAggregates(Database &db)
@@ -173,6 +184,7 @@ const Step Steps[] = {
     {.version = 3, .run = upgradeTo3},
     {.version = BillTablesVersion, .run = addBillIndexes},
     {.version = AggregatesVersion, .run = addAggregates},
+    {.version = MoneyInVersion, .run = addMoneyInIndexes},
     {.version = SyncVersion, .run = addSyncIndexes},
 };
 

@@ -21,6 +21,11 @@ public:
     const BillImport::Preview &preview() const { return m_preview; }
     // Proposes again what the user has not changed himself.
     void repropose(const std::function<void(BillLine &)> &propose);
+    // The categories history proposed become the user's.
+    void acceptProposals();
+    // Which posting of the other source a line is (-2: none, book it anew).
+    void setChoice(int row, int choice);
+    void acceptCount();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -10,6 +10,7 @@
 #include "entries/logic/PostingKind.h"
 #include "import/BillModel.h"
 #include "import/TfrmBillSettings.h"
+#include "import/TfrmLinkChoice.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/WorkbookReader.h"
@@ -161,8 +162,18 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     m_mapAction = new QAction(QStringLiteral("设为账户…"), m_grid);
     m_mapAction->setEnabled(false);
     m_grid->addAction(m_mapAction);
+    // A line that may be one a bank statement booked is linked to the posting the user picks.
+    m_linkAction = new QAction(QStringLiteral("选择对应…"), m_grid);
+    m_linkAction->setEnabled(false);
+    m_grid->addAction(m_linkAction);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    (new QVBoxLayout(m_dataGroup))->addWidget(m_grid);
+    m_warning = new QLabel(m_dataGroup);
+    m_warning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_warning->setWordWrap(true);
+    m_warning->hide();
+    auto *dataLayout = new QVBoxLayout(m_dataGroup);
+    dataLayout->addWidget(m_warning);
+    dataLayout->addWidget(m_grid);
 
     m_rule = new QPushButton(QStringLiteral("记住类别"), this);
     m_rule->setToolTip(QStringLiteral("以后交易对方相同的交易记到此行的类别"));
@@ -170,14 +181,17 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
     m_account->setToolTip(QStringLiteral("以后同一付款方式的交易记到此行的账户和家庭成员"));
     m_settings = new QPushButton(QStringLiteral("账单设置"), this);
     m_settings->setToolTip(QStringLiteral("查看或删除记住的账户和类别"));
+    m_accept = new QPushButton(QStringLiteral("接受建议"), this);
+    m_accept->setToolTip(QStringLiteral("按以往记账建议的类别（斜体）作为确定的类别"));
     m_import = new QPushButton(QStringLiteral("导入"), this);
     m_quit = new QPushButton(QStringLiteral("退出"), this);
-    for (QPushButton *b : {m_rule, m_account, m_import})
+    for (QPushButton *b : {m_rule, m_account, m_accept, m_import})
         b->setEnabled(false);
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_rule);
     bar->addWidget(m_account);
     bar->addWidget(m_settings);
+    bar->addWidget(m_accept);
     bar->addStretch();
     bar->addWidget(m_import);
     bar->addWidget(m_quit);
@@ -205,8 +219,14 @@ TfrmBillImport::TfrmBillImport(WindowContext &ctx, QWidget *parent) : QDialog(pa
         m_rule->setEnabled(line && line->status == BillLine::Book);
         m_account->setEnabled(line && line->status == BillLine::Book);
         m_mapAction->setEnabled(line && line->status == BillLine::Book);
+        m_linkAction->setEnabled(line && !line->candidates.isEmpty());
     });
     connect(m_mapAction, &QAction::triggered, this, &TfrmBillImport::mapMethod);
+    connect(m_linkAction, &QAction::triggered, this, &TfrmBillImport::chooseLink);
+    connect(m_accept, &QPushButton::clicked, this, [this] {
+        m_model->acceptProposals();
+        showCounts();
+    });
 }
 
 void TfrmBillImport::BitBtn1Click()
@@ -226,6 +246,8 @@ void TfrmBillImport::BitBtn1Click()
     if (!validated(this, [&] { preview = BillImport(m_ctx.dm).preview(bill, m_member->currentText().trimmed()); },
                    {{QStringLiteral("member"), m_member}}))
         return;
+    m_warning->setText(preview.countWarning);
+    m_warning->setVisible(!preview.countWarning.isEmpty());
     m_model->setPreview(std::move(preview));
     m_grid->resizeColumnsToContents();
     m_grid->setColumnWidth(BillModel::Remark, std::min(m_grid->columnWidth(BillModel::Remark), 260));
@@ -272,6 +294,17 @@ void TfrmBillImport::mapMethod()
         repropose();
 }
 
+void TfrmBillImport::chooseLink()
+{
+    const BillLine *line = currentLine();
+    if (!line || line->candidates.isEmpty())
+        return;
+    const int row = m_grid->currentIndex().row();
+    const QString text = QStringLiteral("%1  %2  %3").arg(line->trade.date, line->amount.toDisplay(), line->remark);
+    if (const std::optional<int> choice = TfrmLinkChoice::ask(this, text, line->candidates, line->choice))
+        m_model->setChoice(row, *choice);
+}
+
 void TfrmBillImport::editSettings()
 {
     TfrmBillSettings settings(m_ctx, this);
@@ -286,10 +319,18 @@ void TfrmBillImport::showCounts()
     const BillImport::Preview &p = m_model->preview();
     m_dataGroup->setTitle(p.lines.isEmpty() ? DataCaption : DataCaption + QStringLiteral("  ") + p.summary());
     m_import->setEnabled(p.chosen() > 0);
+    m_accept->setEnabled(std::any_of(p.lines.cbegin(), p.lines.cend(), [](const BillLine &l) { return l.proposed; }));
 }
 
 void TfrmBillImport::BitBtn2Click()
 {
+    // A bill whose stated count differs from its rows was edited: booked on the user's word.
+    const QString warning = m_model->preview().countWarning;
+    if (!warning.isEmpty() && !m_model->preview().countAccepted) {
+        if (!Messages::ask(this, warning + QStringLiteral("\n\n仍要导入这些交易吗？"), windowTitle()))
+            return;
+        m_model->acceptCount();
+    }
     BillImport::Result result;
     // The dialog goes with the call, before any refusal is shown.
     if (!validated(this, [&] { result = BillImport(m_ctx.dm).run(m_model->preview(), importProgress(this)); }))

@@ -36,6 +36,9 @@ public:
     QPushButton *importButton() const { return m_import; }
     QPushButton *quitButton() const { return m_quit; }
     QAction *mapAction() const { return m_mapAction; } // 设为账户…
+    QAction *linkAction() const { return m_linkAction; } // 选择对应…
+    QPushButton *acceptButton() const { return m_accept; } // 接受建议
+    QLabel *warningLabel() const { return m_warning; }
     // What "打开" opens ("" when cancelled); tests replace the file dialog here.
     std::function<QString()> chooseFile;
     // How the chosen file is read; tests put a reader that fails (memory running out) here.
@@ -48,6 +51,7 @@ private:
     void learnAccount(); // 记住账户
     void editSettings(); // 账单设置
     void mapMethod();    // 设为账户…
+    void chooseLink();   // 选择对应…
     void memberChanged();
     void showCounts();
     const struct BillLine *currentLine() const;
@@ -58,8 +62,9 @@ private:
     QComboBox *m_member;
     QGroupBox *m_dataGroup;
     QTableView *m_grid;
-    QPushButton *m_open, *m_rule, *m_account, *m_settings, *m_import, *m_quit;
-    QAction *m_mapAction;
+    QPushButton *m_open, *m_rule, *m_account, *m_settings, *m_accept, *m_import, *m_quit;
+    QAction *m_mapAction, *m_linkAction;
+    QLabel *m_warning;
 };
 
 } // namespace orvalo

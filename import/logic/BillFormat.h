@@ -12,7 +12,7 @@ namespace orvalo {
 struct BillFormat
 {
     enum Field { Time, PaidTime, Category, Counterparty, Description, Direction, Amount, Method, Status,
-                 TradeNo, Refunded, TradeType, FieldCount };
+                 TradeNo, Refunded, TradeType, MerchantNo, Fee, FieldCount };
 
     QString source;        // "支付宝" / "微信支付": where a remembered trade number comes from
     QString name;          // "支付宝交易明细"

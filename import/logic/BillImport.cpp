@@ -5,52 +5,41 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "entries/logic/BulkBooking.h"
+#include "import/logic/BillRefunds.h"
 #include "import/logic/BillSettings.h"
+#include "import/logic/CategoryHistory.h"
+#include "import/logic/ImportBooking.h"
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace orvalo {
 
 namespace {
 
+using M = BillMovement;
+
 const QString Income = QStringLiteral("收入");
-const QString Expense = QStringLiteral("支出");
-
-bool containsAny(const QString &text, std::initializer_list<const char *> words)
-{
-    for (const char *w : words)
-        if (text.contains(QString::fromUtf8(w)))
-            return true;
-    return false;
-}
-
-// Why a trade is no final movement of money, or "" when it is one.
-QString skipReason(const BillTrade &t)
-{
-    if (t.direction != Income && t.direction != Expense)
-        return QStringLiteral("不计收支");
-    if (t.status.contains(QStringLiteral("关闭")))
-        return QStringLiteral("交易关闭");
-    if (t.status.contains(QStringLiteral("失败")))
-        return QStringLiteral("交易失败");
-    if (t.tradeType.contains(QStringLiteral("退款")) || containsAny(t.status, {"退款成功", "全额退款", "已退还"}))
-        return QStringLiteral("退款");
-    if (containsAny(t.status, {"等待", "处理中", "未付款", "未支付"}))
-        return QStringLiteral("交易未完成");
-    if (t.amount.isZero())
-        return QStringLiteral("金额为0");
-    if (t.refunded >= t.amount)
-        return QStringLiteral("已全额退款");
-    return {};
-}
+const QString FeeCategory = QStringLiteral("手续费");
 
 QString joined(const QString &a, const QString &b)
 {
     return a.isEmpty() || b.isEmpty() ? a + b : a + QLatin1Char(' ') + b;
 }
 
+// The money the line moves into its account (negative: out of it), for the other source to match.
+Money signedAmount(const BillLine &l)
+{
+    const bool in = l.kind == M::Refund ? !l.income : l.income;
+    const Money magnitude = l.amount < Money() ? -l.amount : l.amount;
+    return in ? magnitude : -magnitude;
+}
+
 } // namespace
+
+BillImport::BillImport(TfrmDM &dm) : m_dm(dm) {}
+BillImport::~BillImport() = default;
 
 QString BillImport::tradeKey(const BillTrade &t)
 {
@@ -117,26 +106,11 @@ void BillImport::mapMethod(const BillLine &line, const BillFormat *format, const
     setAccount(method, account, member);
 }
 
-void BillImport::propose(BillLine &line, const BillFormat *format, const QString &member)
+// A method paid with several ("招商银行储蓄卡(1234)&红包") takes the longest mapping it contains;
+// unmapped, a trade goes to the default account or the wallet, and a named side to its own name.
+QString BillImport::accountOf(const QString &method, const BillFormat *format, QString *member)
 {
     loadSettings();
-    const BillTrade &t = line.trade;
-    const DefaultItems &defaults = m_dm.values().DefaultItems;
-
-    // The longest keyword found wins: it says the most about the trade.
-    const Rule *rule = nullptr;
-    for (const Rule &r : m_rules)
-        if (r.income == line.income && (!rule || r.word.size() > rule->word.size())
-            && (t.counterparty.contains(r.word, Qt::CaseInsensitive) || t.description.contains(r.word, Qt::CaseInsensitive)))
-            rule = &r;
-    QString category = rule ? rule->category : t.category;
-    if (category.isEmpty())
-        category = line.income ? defaults.IName : defaults.OName;
-    if (category.isEmpty())
-        category = line.income ? QStringLiteral("其他收入") : QStringLiteral("其他支出");
-
-    // A method paid with several ("招商银行储蓄卡(1234)&红包") takes the longest mapping it contains.
-    const QString method = methodOf(t, format);
     const Mapping *mapping = nullptr;
     for (const Mapping &m : m_accounts) {
         if (m.method == method) {
@@ -146,13 +120,158 @@ void BillImport::propose(BillLine &line, const BillFormat *format, const QString
         if (method.contains(m.method) && (!mapping || m.method.size() > mapping->method.size()))
             mapping = &m;
     }
-    QString account = mapping ? mapping->account : defaults.AName;
-    if (account.isEmpty() && format)
-        account = format->wallet;
+    if (member && mapping)
+        *member = mapping->member;
+    if (mapping)
+        return mapping->account;
+    const QString fallback = m_dm.values().DefaultItems.AName;
+    return fallback.isEmpty() && format ? format->wallet : fallback;
+}
 
+bool BillImport::mapped(const QString &method)
+{
+    loadSettings();
+    for (const Mapping &m : m_accounts)
+        if (!method.isEmpty() && (m.method == method || method.contains(m.method)))
+            return true;
+    return false;
+}
+
+void BillImport::propose(BillLine &line, const BillFormat *format, const QString &member)
+{
+    // A refund takes its trade's category, account and member, whatever the settings say.
+    if (line.kind == M::Refund && !line.originalNo.isEmpty())
+        return;
+    loadSettings();
+    const BillTrade &t = line.trade;
+    const DefaultItems &defaults = m_dm.values().DefaultItems;
+
+    // The longest keyword found wins: it says the most about the trade; then what the household
+    // booked before for this counterparty; then the bill's own category.
+    const Rule *rule = nullptr;
+    for (const Rule &r : m_rules)
+        if (r.income == line.income && (!rule || r.word.size() > rule->word.size())
+            && (t.counterparty.contains(r.word, Qt::CaseInsensitive) || t.description.contains(r.word, Qt::CaseInsensitive)))
+            rule = &r;
+    QString category = rule ? rule->category : QString();
+    line.proposed = false;
+    if (category.isEmpty() && line.kind == M::Fee)
+        category = FeeCategory;
+    if (category.isEmpty()) {
+        if (!m_history)
+            m_history = std::make_unique<CategoryHistory>(m_dm);
+        category = m_history->propose(t.counterparty.isEmpty() ? t.description : t.counterparty, line.income);
+        line.proposed = !category.isEmpty();
+    }
+    if (category.isEmpty())
+        category = t.category;
+    if (category.isEmpty())
+        category = line.income ? defaults.IName : defaults.OName;
+    if (category.isEmpty())
+        category = line.income ? QStringLiteral("其他收入") : QStringLiteral("其他支出");
+
+    QString mappedMember;
+    const QString method = methodOf(t, format);
+    if (line.kind == M::Transfer) {
+        const M &row = BillMovement::classify(format ? format->source : QString(), t, true);
+        auto side = [&](M::End end) {
+            switch (end) {
+            case M::Method: return method;
+            case M::Counterparty: return t.counterparty;
+            case M::Balance: return format ? format->balanceMethod : QString();
+            case M::Named: return row.named;
+            }
+            return QString();
+        };
+        // An own account no mapping names is known by the wallet's own name for it: the balance by
+        // the wallet's account, 余额宝 and 零钱通 by their names.
+        // 余额宝 and 零钱通 are theirs only by a mapping of exactly that name ("零钱通" holds "零钱").
+        auto account = [&](M::End end, QString *memberOf) {
+            const QString text = side(end);
+            if (end == M::Named) {
+                for (const Mapping &m : m_accounts)
+                    if (m.method == text)
+                        return TextLimits::cut(m.account, TextLimits::Name);
+                return row.named;
+            }
+            if (mapped(text) || end == M::Method || end == M::Counterparty)
+                return TextLimits::cut(accountOf(text, format, memberOf), TextLimits::Name);
+            return format ? format->wallet : QString();
+        };
+        line.account = account(row.from, &mappedMember);
+        line.destination = account(row.to, nullptr);
+    } else {
+        line.account = TextLimits::cut(accountOf(method, format, &mappedMember), TextLimits::Name);
+    }
     line.category = TextLimits::cut(category, TextLimits::Name);
-    line.account = TextLimits::cut(account, TextLimits::Name);
-    line.member = TextLimits::cut(mapping && !mapping->member.isEmpty() ? mapping->member : member, TextLimits::Name);
+    line.member = TextLimits::cut(mappedMember.isEmpty() ? member : mappedMember, TextLimits::Name);
+}
+
+// The refunds' amounts, each against its original (a refund whose original is not found books
+// what it says, where the user maps it).
+void BillImport::settle(QList<BillLine> &lines, const QString &source)
+{
+    BillRefunds refunds(m_dm, source);
+    for (BillLine &l : lines) {
+        if (l.kind != M::Refund || l.status == BillLine::Skip || l.status == BillLine::AlreadyThere)
+            continue;
+        const BillRefunds::Original o = l.onRow ? refunds.byNo(l.originalNo, lines) : refunds.originalOf(l, lines);
+        if (o.skipped) {
+            l.status = BillLine::Skip;
+            l.reason = QStringLiteral("原交易没有记账");
+            continue;
+        }
+        if (o.no.isEmpty()) {
+            if (l.onRow) { // its trade is skipped: nothing of it was booked to refund
+                l.status = BillLine::Skip;
+                l.reason = QStringLiteral("原交易未导入");
+            } else {
+                l.amount = -l.declared;
+                l.reason = QStringLiteral("原交易不在账本中，请设置类别和账户");
+            }
+            continue;
+        }
+        l.originalNo = o.no;
+        l.originalLine = o.line;
+        l.income = o.income;
+        l.category = o.category;
+        l.account = o.account;
+        l.member = o.member;
+        l.proposed = false;
+        l.amount = -refunds.settle(o, l.onRow, l.declared);
+        l.reason = l.amount.isZero() ? QStringLiteral("退款已计入") : QStringLiteral("退款 %1").arg(o.no);
+    }
+}
+
+// Lines a bank statement booked already are linked to its posting; several that may be it are asked.
+void BillImport::match(QList<BillLine> &lines)
+{
+    // Nothing to find in a book no statement was imported into.
+    if (!m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM UStatement WHERE BName = ? LIMIT 1"), m_dm.book()))
+        return;
+    QSet<QString> claimed;
+    SourceMatch finder(m_dm);
+    for (BillLine &l : lines) {
+        if (l.status != BillLine::Book || l.amount.isZero())
+            continue;
+        QList<SourceMatch::Candidate> found;
+        if (l.kind == M::Transfer) {
+            found = finder.statementPostings(l.account, -l.amount, l.trade.date)
+                    + finder.statementPostings(l.destination, l.amount, l.trade.date);
+        } else {
+            found = finder.statementPostings(l.account, signedAmount(l), l.trade.date);
+        }
+        l.candidates = SourceMatch::unclaimed(found, claimed);
+        if (l.candidates.size() == 1) {
+            l.status = BillLine::Linked;
+            l.choice = 0;
+            claimed.insert(l.candidates.first().key());
+            l.reason = QStringLiteral("银行流水已记 %1 %2").arg(l.candidates.first().date, l.candidates.first().text);
+        } else if (l.candidates.size() > 1) {
+            l.status = BillLine::Ask;
+            l.reason = QStringLiteral("可能是 %1 条银行流水之一，请选择").arg(l.candidates.size());
+        }
+    }
 }
 
 namespace {
@@ -160,12 +279,12 @@ namespace {
 // Trades of one bill that it would book under one number: a bill's numbers are its trades' own, so
 // these were destroyed (a spreadsheet's round trip through floating point makes one number of many),
 // and no import could book each of them exactly once. Refused naming their lines.
-void refuseSharedNumbers(const QList<BillTrade> &trades)
+void refuseSharedNumbers(const QString &source, const QList<BillTrade> &trades)
 {
     QHash<QString, QList<int>> lines;
     QStringList order;
     for (const BillTrade &t : trades) {
-        if (!skipReason(t).isEmpty() || BillImport::tradeKey(t).isEmpty())
+        if (BillMovement::classify(source, t, false).kind == M::Skip || t.amount.isZero() || BillImport::tradeKey(t).isEmpty())
             continue;
         QList<int> &at = lines[BillImport::tradeKey(t)];
         if (at.size() == 1)
@@ -190,71 +309,153 @@ void refuseSharedNumbers(const QList<BillTrade> &trades)
 
 BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
 {
-    // Every trade booked names a member; without one nothing could be booked.
     TextLimits::requireName(member, QStringLiteral("member"), QStringLiteral("请选择 家庭成员！"),
                             QStringLiteral("家庭成员"));
-    refuseSharedNumbers(bill.trades);
-    Preview preview{bill.format, {}};
+    const QString source = bill.format ? bill.format->source : QString();
+    refuseSharedNumbers(source, bill.trades);
+    Preview preview{bill.format, {}, BillReader::countWarning(bill)};
     preview.lines.reserve(bill.trades.size());
     QSet<QString> seen;
-    const QString source = bill.format ? bill.format->source : QString();
+    auto take = [&](BillLine line) {
+        if (line.status == BillLine::Book && line.key.isEmpty()) {
+            line.status = BillLine::Skip;
+            line.reason = QStringLiteral("没有交易号");
+        } else if (line.status == BillLine::Book && (seen.contains(line.key) || remembered(source, line.key))) {
+            line.status = BillLine::AlreadyThere;
+            line.reason = QStringLiteral("已导入过");
+        }
+        if (line.status == BillLine::Book)
+            seen.insert(line.key);
+        propose(line, bill.format, member);
+        if (line.kind == M::Transfer && line.status == BillLine::Book && line.account == line.destination) {
+            line.status = BillLine::Skip;
+            line.reason = QStringLiteral("转出和转入是同一账户，请设置付款方式对应的账户");
+        }
+        preview.lines << line;
+    };
     for (const BillTrade &t : bill.trades) {
+        const M &row = BillMovement::classify(source, t, mapped(t.counterparty));
         BillLine line;
         line.trade = t;
-        line.income = t.direction == Income;
+        line.kind = row.kind;
+        line.key = tradeKey(t);
+        line.income = row.kind == M::Income;
         line.remark = TextLimits::cut(joined(t.counterparty, t.description), TextLimits::ImportedRemark);
-        line.reason = skipReason(t);
-        // A trade booked books what stayed paid; one skipped shows what the bill says.
-        line.amount = line.reason.isEmpty() ? t.amount - t.refunded : t.amount;
-        // The reader refuses a bill with a trade lacking its number; one built otherwise is never booked.
-        if (line.reason.isEmpty() && tradeKey(t).isEmpty())
-            line.reason = QStringLiteral("没有交易号");
-        if (line.reason.isEmpty()) {
-            const QString key = tradeKey(t);
-            if (seen.contains(key) || remembered(source, key)) {
-                line.status = BillLine::AlreadyThere;
-                line.reason = QStringLiteral("已导入过");
-            } else {
-                line.status = BillLine::Book;
-                seen.insert(key);
-            }
+        line.amount = t.amount;
+        line.status = row.kind == M::Skip || t.amount.isZero() ? BillLine::Skip : BillLine::Book;
+        line.reason = row.kind == M::Skip ? row.reason : t.amount.isZero() ? QStringLiteral("金额为0") : QString();
+        if (row.kind == M::Refund) {
+            line.declared = t.amount;
+            line.remark = TextLimits::cut(joined(QStringLiteral("退款"), line.remark), TextLimits::ImportedRemark);
         }
-        propose(line, bill.format, member);
-        preview.lines << line;
+        take(line);
+        const bool trade = row.kind == M::Expense || row.kind == M::Income;
+        // What the trade's own row states beside it: a refund so far, a service charge. Booked
+        // when a later bill shows it, even though the trade itself was imported before.
+        if (trade && t.refunded > Money() && !t.amount.isZero()) {
+            BillLine refund = line;
+            refund.kind = M::Refund;
+            refund.onRow = true;
+            refund.originalNo = t.tradeNo;
+            refund.declared = t.refunded;
+            refund.status = BillLine::Book;
+            refund.reason.clear();
+            refund.key = t.tradeNo + QStringLiteral("#退款#") + t.refunded.toPlain();
+            refund.remark = TextLimits::cut(joined(QStringLiteral("退款"), line.remark), TextLimits::ImportedRemark);
+            take(refund);
+        }
+        if (t.fee > Money() && row.kind != M::Skip) {
+            BillLine fee = line;
+            fee.kind = M::Fee;
+            fee.income = false;
+            fee.amount = t.fee;
+            fee.status = BillLine::Book;
+            fee.reason.clear();
+            fee.key = t.tradeNo + QStringLiteral("#服务费");
+            fee.remark = TextLimits::cut(joined(FeeCategory, line.remark), TextLimits::ImportedRemark);
+            take(fee);
+        }
     }
+    settle(preview.lines, source);
+    match(preview.lines);
     return preview;
 }
 
-BillImport::Result BillImport::run(const Preview &preview, const Progress &progress)
+BillImport::Result BillImport::run(const Preview &given, const Progress &progress)
 {
+    if (!given.countWarning.isEmpty() && !given.countAccepted)
+        throw ValidationError(QStringLiteral("count"), given.countWarning);
     Result result;
-    const QString source = preview.format ? preview.format->source : QString();
-    const qint64 total = preview.lines.size();
-    qint64 done = 0;
-    // Stopped before the commit, the transaction rolls back: nothing stays booked.
-    const auto stop = [&] { return progress && !progress(done++, total); };
+    const QString source = given.format ? given.format->source : QString();
     Database &db = m_dm.db();
+    // One bulk run: the engines book under their own rules, the running totals are written once.
     BulkBooking booking(m_dm);
-    for (const BillLine &line : preview.lines) {
-        if (stop())
-            return {.cancelled = true};
-        if (!line.willBook())
-            continue;
-        const QString key = tradeKey(line.trade);
-        if (remembered(source, key)) {
+    // Read again inside the transaction: another program may have booked some meanwhile.
+    QList<BillLine> lines = given.lines;
+    for (BillLine &l : lines)
+        if (l.willBook() && remembered(source, l.key)) {
+            l.status = BillLine::AlreadyThere;
             ++result.already;
+        }
+    settle(lines, source);
+
+    const qint64 total = lines.size();
+    QList<ImportPosting> batch;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (progress && !progress(i, total))
+            return {.cancelled = true};
+        BillLine &l = lines[i];
+        // A refund of a trade of this bill the user left out is left out with it.
+        if (l.kind == M::Refund && l.originalLine >= 0 && !lines[l.originalLine].willBook())
+            l.chosen = false;
+        if (!l.postsNew())
             continue;
+        const ImportPosting::Kind kind = l.kind == M::Transfer ? ImportPosting::Transfer
+                                         : l.income            ? ImportPosting::Income
+                                                               : ImportPosting::Expense;
+        batch << ImportPosting{.kind = kind, .line = l.trade.line, .index = i, .date = l.trade.date, .amount = l.amount,
+                               .category = l.category, .account = l.account, .destination = l.destination,
+                               .member = l.member, .remark = l.remark};
+    }
+    const QList<BookedPosting> at = ImportBooking::bookByIndex(m_dm, batch, lines.size());
+
+    for (int i = 0; i < lines.size(); ++i) {
+        const BillLine &l = lines[i];
+        if (!l.willBook())
+            continue;
+        BookedPosting p = at[i];
+        if (l.choice >= 0 && l.choice < l.candidates.size() && (l.status == BillLine::Linked || l.status == BillLine::Ask)) {
+            p = {l.candidates[l.choice].table, l.candidates[l.choice].id};
+            ++result.linked;
+        } else {
+            ++result.booked;
         }
-        const PostingKind &kind = line.income ? PostingKind::income() : PostingKind::expense();
-        try {
-            const qint64 id = booking.importPosting(
-                kind, {line.trade.date, line.category, line.amount.toPlain(), line.account, line.member, line.remark});
-            db.run(QStringLiteral("INSERT INTO UBill (BName, theSource, theNo, theT, theID) VALUES (?, ?, ?, ?, ?)"),
-                   m_dm.book(), source, key, kind.table, id);
-        } catch (const ValidationError &e) {
-            throw ValidationError(e.field, QStringLiteral("第 %1 行：%2\n没有导入任何数据。").arg(line.trade.line).arg(e.message));
+        db.run(QStringLiteral("INSERT INTO UBill (BName, theSource, theNo, theT, theID) VALUES (?, ?, ?, ?, ?)"), m_dm.book(),
+               source, l.key, p.table, p.id);
+        if (!l.trade.merchantNo.isEmpty() && (l.kind == M::Expense || l.kind == M::Income)) {
+            db.run(QStringLiteral("INSERT INTO UBillOrder (BName, theSource, theOrder, theNo) VALUES (?, ?, ?, ?)"),
+                   m_dm.book(), source, l.trade.merchantNo, l.key);
+            // Refunds booked before their trade are linked to it now; they stay where the user put them.
+            db.run(QStringLiteral("UPDATE URefund SET theOrigNo = ?, theOrigT = ?, theOrigID = ? WHERE BName = ? AND theSource = ? "
+                                  "AND theOrigNo = ?"),
+                   l.key, p.table, p.id, m_dm.book(), source, QStringLiteral("order:") + l.trade.merchantNo);
         }
-        ++result.booked;
+        if (l.kind == M::Refund) {
+            // The original's posting: booked before, or by this run.
+            BookedPosting original;
+            if (l.originalLine >= 0)
+                original = at[l.originalLine];
+            else if (!l.originalNo.isEmpty()) {
+                Statement st = db.prepare(QStringLiteral("SELECT theT, theID FROM UBill WHERE BName = ? AND theSource = ? AND theNo = ?"));
+                st.bindAll(m_dm.book(), source, l.originalNo);
+                if (st.next())
+                    original = {st.text(0), st.integer(1)};
+            }
+            db.run(QStringLiteral("INSERT INTO URefund (BName, theSource, theOrigNo, theNo, theAmount, theBooked, theT, theID, "
+                                  "theOrigT, theOrigID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   m_dm.book(), source, l.originalNo.isEmpty() ? BillRefunds::missingKey(l) : l.originalNo,
+                   l.onRow ? QString() : l.key, l.declared, -l.amount, p.table, p.id, original.table, original.id);
+        }
     }
     db.touch(QStringLiteral("UBill"));
     booking.commit();
@@ -279,16 +480,25 @@ int BillImport::Preview::chosen() const
 
 QString BillImport::Preview::summary() const
 {
-    return QStringLiteral("共 %1 条交易：导入 %2 条，跳过 %3 条，已导入过 %4 条")
-        .arg(lines.size())
-        .arg(chosen())
-        .arg(lines.size() - chosen() - count(BillLine::AlreadyThere))
-        .arg(count(BillLine::AlreadyThere));
+    // Lines linked to a statement's posting are taken, not booked again.
+    const int linked = int(std::count_if(lines.cbegin(), lines.cend(), [](const BillLine &l) { return l.willBook() && !l.postsNew() && l.choice >= 0; }));
+    QString text = QStringLiteral("共 %1 条交易：导入 %2 条，跳过 %3 条，已导入过 %4 条")
+                       .arg(lines.size())
+                       .arg(chosen() - linked)
+                       .arg(lines.size() - chosen() - count(BillLine::AlreadyThere))
+                       .arg(count(BillLine::AlreadyThere));
+    if (linked > 0)
+        text += QStringLiteral("，与银行流水对应 %1 条").arg(linked);
+    if (const int ask = count(BillLine::Ask))
+        text += QStringLiteral("，待选择 %1 条").arg(ask);
+    return text;
 }
 
 QString BillImport::Result::message() const
 {
     QString text = QStringLiteral("账单导入 保存成功！\n共导入 %1 条交易。").arg(booked);
+    if (linked > 0)
+        text += QStringLiteral("\n%1 条交易已由银行流水记过，已对应，没有再记。").arg(linked);
     if (already > 0)
         text += QStringLiteral("\n%1 条交易已导入过，没有再导入。").arg(already);
     return text;

@@ -1,42 +1,71 @@
 #pragma once
 
 #include "core/Progress.h"
+#include "import/logic/BillMovement.h"
 #include "import/logic/BillReader.h"
+#include "import/logic/SourceMatch.h"
 
 #include <QList>
+#include <memory>
 #include <QString>
 
 namespace orvalo {
 
 class TfrmDM;
 
-// A trade of a bill as it would be booked.
+// A movement of money of a bill as it would be booked: a trade, or what a trade's row states
+// beside it (a refund of it, a service charge).
 struct BillLine
 {
-    enum Status { Book, Skip, AlreadyThere };
+    // Linked: the other source (a bank statement) booked it already; Ask: several postings of the
+    // other source may be it, and the user says which (or that it is none).
+    enum Status { Book, Skip, AlreadyThere, Linked, Ask };
 
     BillTrade trade;
+    BillMovement::Kind kind = BillMovement::Skip;
     Status status = Skip;
-    QString reason;      // why it is not booked
-    bool income = false; // an income posting, else an expense
-    Money amount;        // what is booked: the trade's amount less what was refunded
+    QString reason;      // why it is not booked, or a note on what it books
+    bool income = false; // an income posting (or a refund of one), else an expense
+    Money amount;        // what is booked: a refund is negative
     QString category, account, member, remark;
-    bool chosen = true;  // the user may leave a trade out
+    QString destination; // a transfer's: account is its source
+    QString key;         // what it is remembered by: the trade number, with "#…" for what its row states
+    bool proposed = false; // the category is history's proposal, not yet accepted
+    bool chosen = true;  // the user may leave a line out
 
-    bool willBook() const { return status == Book && chosen; }
+    // A refund's original: its trade number, and its line in this bill (-1: in the book or missing).
+    QString originalNo;
+    int originalLine = -1;
+    bool onRow = false;  // a refund the trade's own row states (the total refunded so far)
+    Money declared;      // a refund row's amount, or the total a trade's row states
+
+    // The other source's postings this may be, and the one linked (-1: none chosen; -2: book it anew).
+    QList<SourceMatch::Candidate> candidates;
+    int choice = -1;
+
+    bool willBook() const
+    {
+        return chosen && (status == Book || status == Linked || (status == Ask && choice != -1));
+    }
+    // Whether it books a new posting (a refund already counted books none).
+    bool postsNew() const { return willBook() && status != Linked && !(status == Ask && choice >= 0) && !amount.isZero(); }
 };
 
-// Books a bill's trades as income and expense postings of the open book through the posting
-// engine, each trade exactly once: the trades booked are remembered by source and trade number.
+// Books a bill's money movements through the import booking path: spending and income as
+// postings, moves between the household's own accounts as transfers, refunds as negative postings
+// of the trade they refund, fees as expenses; each exactly once (remembered by source and key).
 class BillImport
 {
 public:
-    explicit BillImport(TfrmDM &dm) : m_dm(dm) {}
+    explicit BillImport(TfrmDM &dm);
+    ~BillImport();
 
     struct Preview
     {
         const BillFormat *format = nullptr;
         QList<BillLine> lines;
+        QString countWarning; // the bill's stated count differs from the trades read
+        bool countAccepted = false; // the user confirmed booking it anyway
 
         int count(BillLine::Status status) const;
         int chosen() const;
@@ -44,44 +73,42 @@ public:
         QString summary() const;
     };
 
-    // What the bill would book, with the book's mappings and rules; member is whom the trades
-    // are booked for where no mapping names one (refused when blank or too long: field "member").
+    // What the bill would book, with the book's mappings, rules and history; member is whom the
+    // lines are booked for where no mapping names one (refused when blank or too long: field "member").
     // Writes nothing.
     Preview preview(const Bill &bill, const QString &member);
     // Proposes again the category, account and member of a line of a bill of that format.
     void propose(BillLine &line, const BillFormat *format, const QString &member);
 
-    // Teaches the book from a line: trades with its counterparty (or, lacking one, description)
-    // get its category; trades paid with its method go to its account, and to its member when
-    // that is not the member the import names.
     void learnCategory(const BillLine &line);
     void learnAccount(const BillLine &line, const BillFormat *format, const QString &member);
-    // Trades paid with the line's method go to this account, for the member the method was mapped
-    // to or else the member the import names (refused when the account is blank or too long: field "account").
     void mapMethod(const BillLine &line, const BillFormat *format, const QString &account);
-    // The payment method of a trade; a trade without one was paid from or into the balance.
     static QString methodOf(const BillTrade &trade, const BillFormat *format);
 
     struct Result
     {
         int booked = 0;
+        int linked = 0;
         int already = 0;
-        bool cancelled = false; // the progress asked to stop: nothing was booked
+        bool cancelled = false;
         QString message() const;
     };
 
     // Books every line that will be booked, in one transaction: all of them or, when one is
-    // refused (ValidationError naming its line), none. A trade booked meanwhile is not booked again.
-    // Before each line the progress is told how many are passed; when it answers false the run stops and books nothing.
+    // refused (ValidationError naming its line), none. A line booked meanwhile is not booked again.
+    // A bill whose count differs is refused (field "count") unless the preview's count was accepted.
     Result run(const Preview &preview, const Progress &progress = {});
 
-    // The trade number: what the trade is remembered by, with the bill's source.
     static QString tradeKey(const BillTrade &trade);
 
 private:
     bool remembered(const QString &source, const QString &key);
     void loadSettings();
     void setAccount(const QString &method, const QString &account, const QString &member);
+    QString accountOf(const QString &method, const BillFormat *format, QString *member = nullptr);
+    bool mapped(const QString &method);
+    void settle(QList<BillLine> &lines, const QString &source);
+    void match(QList<BillLine> &lines);
 
     TfrmDM &m_dm;
     struct Mapping { QString method, account, member; };
@@ -89,6 +116,7 @@ private:
     QList<Mapping> m_accounts;
     QList<Rule> m_rules;
     bool m_loaded = false;
+    std::unique_ptr<class CategoryHistory> m_history;
 };
 
 } // namespace orvalo

@@ -79,6 +79,16 @@ QString notABillMessage()
     return QStringLiteral("所选文件不是支付宝或微信支付的账单！");
 }
 
+QString countWarning(const Bill &bill)
+{
+    if (bill.statedCountLine == 0)
+        return {};
+    return QStringLiteral("第 %1 行 写明共%2笔记录，读到的却是 %3 笔：账单可能被修改过，请核对后再导入。")
+        .arg(bill.statedCountLine)
+        .arg(bill.statedCount)
+        .arg(bill.trades.size());
+}
+
 namespace {
 
 // Reads the rows of a bill one by one, as strictly as the bill's own layout allows: each trade
@@ -115,12 +125,13 @@ public:
             refuse(notABillMessage());
         if (m_bill.format->footer && !m_inFooter)
             refuse(QStringLiteral("第 %1 行 之后缺少账单结尾的汇总：账单不完整！").arg(m_lastLine));
+        // A count that differs is a bill the user edited, not a cut one: what is cut or broken is
+        // refused above; the difference is the preview's warning.
         for (const auto &[line, count] : m_counts)
-            if (count != m_bill.trades.size())
-                refuse(QStringLiteral("第 %1 行 写明共%2笔记录，读到的却是 %3 笔：账单不完整！")
-                           .arg(line)
-                           .arg(count)
-                           .arg(m_bill.trades.size()));
+            if (count != m_bill.trades.size() && m_bill.statedCountLine == 0) {
+                m_bill.statedCountLine = line;
+                m_bill.statedCount = count;
+            }
         return std::move(m_bill);
     }
 
@@ -176,7 +187,7 @@ private:
         if (t.date.isEmpty())
             refuse(rowText(line, format.headings[paid.isEmpty() ? F::Time : F::PaidTime], time,
                            QStringLiteral("不是正确的日期！")));
-        for (F f : {F::Amount, F::Refunded}) {
+        for (F f : {F::Amount, F::Refunded, F::Fee}) {
             if (!format.has(f))
                 continue;
             // A trade without its amount is a damaged row, never a trade of nothing; a refund column
@@ -184,7 +195,7 @@ private:
             const auto money = f == F::Amount && cell(f).isEmpty() ? std::nullopt : amountOf(cell(f));
             if (!money || *money < Money())
                 refuse(rowText(line, format.headings[f], cell(f), QStringLiteral("不是正确的金额！")));
-            (f == F::Amount ? t.amount : t.refunded) = *money;
+            (f == F::Amount ? t.amount : f == F::Refunded ? t.refunded : t.fee) = *money;
         }
         t.direction = shared(cell(F::Direction));
         t.counterparty = shared(placeholderless(cell(F::Counterparty)));
@@ -200,8 +211,12 @@ private:
             refuse(rowText(line, format.headings[F::TradeNo], t.tradeNo, QStringLiteral("不是完整的交易号！")));
         t.category = shared(placeholderless(cell(F::Category)));
         t.tradeType = shared(placeholderless(cell(F::TradeType)));
+        t.merchantNo = placeholderless(cell(F::MerchantNo));
         if (t.refunded.isZero())
             t.refunded = refundInStatus(t.status);
+        // WeChat Pay's "已全额退款" on the trade's own row.
+        if (t.refunded.isZero() && t.status.contains(QStringLiteral("全额退款")) && !t.tradeType.contains(QStringLiteral("退款")))
+            t.refunded = t.amount;
         return t;
     }
 

@@ -21,7 +21,7 @@ QString decode(const QByteArray &bytes)
     return gb18030::decode(view).value_or(QString());
 }
 
-void parse(const QString &text, const std::function<void(Record &&)> &take)
+void parse(const QString &text, const std::function<void(Record &&)> &take, QChar separator)
 {
     Record record;
     QString field;
@@ -74,7 +74,7 @@ void parse(const QString &text, const std::function<void(Record &&)> &take)
             quoted = true;
             quoteLine = line;
             fieldStarted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             endField();
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))

@@ -24,7 +24,8 @@ struct Record
 // a record longer than any bill's (more than MaxFields fields, or a field over MaxFieldLength).
 inline constexpr int MaxFields = 1024;
 inline constexpr int MaxFieldLength = 32767;
-void parse(const QString &text, const std::function<void(Record &&)> &take);
+// A separator other than the comma reads tab-separated text (as some banks write it).
+void parse(const QString &text, const std::function<void(Record &&)> &take, QChar separator = QLatin1Char(','));
 QList<Record> parse(const QString &text);
 
 } // namespace orvalo::CsvText

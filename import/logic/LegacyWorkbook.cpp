@@ -505,7 +505,7 @@ void readSheet(const QString &path, const QString &sheetName, SheetCollector &in
         readGlobals(g, stream);
         qsizetype index = -1;
         for (qsizetype i = 0; i < g.sheets.size() && index < 0; ++i)
-            if (g.sheets[i].name.compare(sheetName, Qt::CaseInsensitive) == 0)
+            if (sheetName.isEmpty() || g.sheets[i].name.compare(sheetName, Qt::CaseInsensitive) == 0)
                 index = i;
         if (index < 0)
             throw WorkbookError(QStringLiteral("EXCEL文件中没有工作表 %1！").arg(sheetName));

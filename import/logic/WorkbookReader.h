@@ -39,7 +39,7 @@ auto guarded(Read read) -> decltype(read())
 
 } // namespace WorkbookReader
 
-// The two formats; each throws WorkbookError. An .xlsx sheet named "" is the workbook's first.
+// The two formats; each throws WorkbookError. A sheet named "" is the workbook's first.
 WorkbookSheet readXlsxSheet(const QString &path, const QString &sheetName);
 class SheetCollector;
 void readXlsxSheet(const QString &path, const QString &sheetName, SheetCollector &collector);

@@ -100,6 +100,8 @@ const QList<RenameTarget> &accountRenameTargets()
         t.append(RenameTarget{"ChangeT", "OldN"});
         t.append(RenameTarget{"ChangeT", "NewN"});
         t.append(RenameTarget{"SBillAccount", "AName"});
+        // A statement's lines stay taken by the account renamed.
+        t.append(RenameTarget{"UStatement", "AName"});
         return t;
     }();
     return targets;

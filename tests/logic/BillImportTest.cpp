@@ -12,6 +12,7 @@
 #include "masterdata/logic/NameList.h"
 #include "masterdata/logic/NameListEditor.h"
 #include "tests/support/BillFiles.h"
+#include "tests/support/BillLines.h"
 #include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
 
@@ -24,16 +25,6 @@ using namespace orvalo;
 using namespace orvalo::test;
 
 namespace {
-
-// What the preview says of a trade: "status reason amount category account member".
-QString describe(const BillLine &line)
-{
-    static const char *const words[] = {"booked", "skipped", "already"};
-    QStringList parts{QLatin1String(words[line.status]), line.reason, line.amount.toPlain()};
-    if (line.status == BillLine::Book)
-        parts << line.category << line.account << line.member;
-    return parts.join(QLatin1Char(' ')).simplified();
-}
 
 class BillImportTest : public ::testing::Test
 {
@@ -98,9 +89,9 @@ const QList<QStringList> AlipayRows = {
     {" 2024-01-06 08:00:00 ", "日用百货", "  超市  ", "/", "他说\"好\"\n第二行", "支出", " 35.00 ", "余额宝", "交易成功",
      "\t2024010622002\t", "", ""},
     {"2024-01-07 09:00:00", "转账红包", "李四", "/", "红包", "收入", "100.00", "", "交易成功", "2024010722003", "", ""},
-    {"2024-01-08 10:00:00", "日用百货", "某店", "/", "退货", "支出", "12.00", "花呗", "交易关闭", "2024010822004", "", ""},
+    {"2024-01-08 10:00:00", "日用百货", "某店", "/", "退货", "支出", "12.00", "花呗", "交易关闭", "2024010822004", "M004", ""},
     {"2024-01-09 10:00:00", "投资理财", "余额宝", "/", "转入", "不计收支", "50.00", "账户余额", "交易成功", "2024010922005", "", ""},
-    {"2024-01-10 10:00:00", "退款", "某店", "/", "退款-衣服", "收入", "12.00", "花呗", "退款成功", "2024011022006", "", ""},
+    {"2024-01-10 10:00:00", "退款", "某店", "/", "退款-衣服", "收入", "12.00", "花呗", "退款成功", "2024011022006", "M004", ""},
     {"2024-01-11 10:00:00", "日用百货", "某店", "/", "衣服", "支出", "88.00", "花呗", "等待付款", "2024011122007", "", ""},
 };
 
@@ -122,8 +113,8 @@ const QList<QStringList> WeChatRows = {
     {"2024-02-02 09:00:00", "微信红包", "妈妈", "/", "收入", "¥200.00", "/", "已存入零钱", "4200002\t", "/", "/"},
     {"2024-02-03 09:00:00", "零钱提现", "招商银行(1234)", "/", "/", "¥50.00", "零钱", "提现已到账", "4200003", "/", "/"},
     {"2024-02-04 09:00:00", "商户消费", "某店", "衣服", "支出", "¥100.00", "招商银行(1234)", "已全额退款", "4200004", "/", "/"},
-    {"2024-02-05 09:00:00", "商户消费", "某店", "鞋", "支出", "¥80.00", "招商银行(1234)", "已退款(￥30.00)", "4200005", "/", "/"},
-    {"2024-02-06 09:00:00", "商户消费-退款", "某店", "鞋", "收入", "¥30.00", "招商银行(1234)", "已退款", "4200006", "/", "/"},
+    {"2024-02-05 09:00:00", "商户消费", "某店", "鞋", "支出", "¥80.00", "招商银行(1234)", "已退款(￥30.00)", "4200005", "10005", "/"},
+    {"2024-02-06 09:00:00", "商户消费-退款", "某店", "鞋", "收入", "¥30.00", "招商银行(1234)", "已退款", "4200006", "10005", "/"},
     {"2024-02-07 09:00:00", "转账", "李四", "/", "支出", "¥1,000.00", "零钱", "对方已收钱", "4200007", "/", "/"},
     {"2024-02-08 09:00:00", "商户消费", "某店", "/", "支出", "¥5.00", "零钱", "支付失败", "4200008", "/", "/"},
 };
@@ -131,10 +122,12 @@ const QList<QStringList> WeChatRows = {
 const QStringList WeChatExpected = {
     "booked 32.00 其他支出 微信钱包 爸爸",
     "booked 200.00 其他收入 微信钱包 爸爸",
-    "skipped 不计收支 50.00",
-    "skipped 退款 100.00",
-    "booked 50.00 其他支出 招行卡 爸爸",
-    "skipped 退款 30.00",
+    "booked 50.00 微信钱包->招行卡 爸爸",
+    "booked 100.00 其他支出 招行卡 爸爸",
+    "booked 退款 4200004 -100.00 其他支出 招行卡 爸爸",
+    "booked 80.00 其他支出 招行卡 爸爸",
+    "booked 退款 4200005 -30.00 其他支出 招行卡 爸爸",
+    "booked 退款已计入 0.00 其他支出 招行卡 爸爸",
     "booked 1000.00 其他支出 微信钱包 爸爸",
     "skipped 交易失败 5.00",
 };
@@ -191,13 +184,18 @@ TEST_F(BillImportTest, EveryFormatBooksWhatItShouldAndSkipsTheRestWithTheReason)
     } cases[] = {
         {BillFile::AlipayCurrent, AlipayRows,
          {"booked 25.50 外出就餐 招行卡 爸爸", "booked 35.00 日用百货 支付宝 爸爸", "booked 100.00 转账红包 支付宝 爸爸",
-          "skipped 交易关闭 12.00", "skipped 不计收支 50.00", "skipped 退款 12.00", "skipped 交易未完成 88.00"},
+          "skipped 交易关闭 12.00", "skipped 转出和转入是同一账户，请设置付款方式对应的账户 50.00",
+          "skipped 原交易没有记账 12.00", "skipped 交易未完成 88.00"},
          "2024-01-07 转账红包 1000000 支付宝 爸爸 李四 红包|2024-01-05 外出就餐 255000 招行卡 爸爸 美团 外卖,午餐|"
          "2024-01-06 日用百货 350000 支付宝 爸爸 超市 他说\"好\"\n第二行"},
         {BillFile::AlipayOlder, AlipayOlderRows,
-         {"booked 150.00 其他支出 支付宝 爸爸", "booked 5000.00 其他收入 支付宝 爸爸", "skipped 已全额退款 20.00",
-          "skipped 交易关闭 30.00", "skipped 不计收支 10.00"},
-         "2019-01-02 其他收入 50000000 支付宝 爸爸 公司 工资|2019-01-01 其他支出 1500000 支付宝 爸爸 京东 耳机"},
+         {"booked 199.00 其他支出 支付宝 爸爸", "booked 退款 2019010122001 -49.00 其他支出 支付宝 爸爸",
+          "booked 5000.00 其他收入 支付宝 爸爸", "booked 20.00 其他支出 支付宝 爸爸",
+          "booked 退款 2019010322003 -20.00 其他支出 支付宝 爸爸", "skipped 交易关闭 30.00",
+          "skipped 转出和转入是同一账户，请设置付款方式对应的账户 10.00"},
+         "2019-01-02 其他收入 50000000 支付宝 爸爸 公司 工资|2019-01-01 其他支出 1990000 支付宝 爸爸 京东 耳机|"
+         "2019-01-01 其他支出 -490000 支付宝 爸爸 退款 京东 耳机|2019-01-03 其他支出 200000 支付宝 爸爸 商店 杯子|"
+         "2019-01-03 其他支出 -200000 支付宝 爸爸 退款 商店 杯子"},
         {BillFile::WeChatCsv, WeChatRows, WeChatExpected, nullptr},
         {BillFile::WeChatCsvWithBom, WeChatRows, WeChatExpected, nullptr},
         {BillFile::WeChatXlsx, WeChatRows, WeChatExpected, nullptr},
@@ -223,7 +221,7 @@ TEST_F(BillImportTest, EveryFormatBooksWhatItShouldAndSkipsTheRestWithTheReason)
         QStringList got;
         for (const BillLine &line : p.lines)
             got << describe(line);
-        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(got.join('\n').toStdString(), c.expected.join('\n').toStdString());
 
         const BillImport::Result result = import.run(p);
         EXPECT_EQ(result.booked, p.count(BillLine::Book));
@@ -259,35 +257,38 @@ TEST_F(BillImportTest, TheSameBillTwiceBooksNothingAndAnOverlappingBillOnlyItsNe
 {
     const QString first = write(BillFile::WeChatCsv, WeChatRows.mid(0, 5), "first");
     const BillImport::Result one = BillImport(folder.dm()).run(preview(first));
-    EXPECT_EQ(one.booked, 3);
+    EXPECT_EQ(one.booked, 6); // four trades, and the refunds two of them state
 
     const BillImport::Preview again = preview(first);
-    EXPECT_EQ(again.count(BillLine::AlreadyThere), 3);
-    EXPECT_EQ(again.summary(), QStringLiteral("共 5 条交易：导入 0 条，跳过 2 条，已导入过 3 条"));
+    EXPECT_EQ(again.count(BillLine::AlreadyThere), 6);
+    EXPECT_EQ(again.summary().toStdString(), "共 7 条交易：导入 0 条，跳过 1 条，已导入过 6 条");
     EXPECT_EQ(BillImport(folder.dm()).run(again).booked, 0);
 
     // Trades 3 to 8: two of them were booked before.
     const QString overlapping = write(BillFile::WeChatXlsx, WeChatRows.mid(2), "second");
     const BillImport::Preview p = preview(overlapping);
-    EXPECT_EQ(described(p), (QStringList{"skipped 不计收支 50.00", "skipped 退款 100.00", "already 已导入过 50.00", "skipped 退款 30.00",
-                                         "booked 1000.00 其他支出 微信钱包 爸爸", "skipped 交易失败 5.00"}));
+    // The refund row of a trade whose own row stated the refund books nothing more, yet is remembered.
+    EXPECT_EQ(described(p).join('|').toStdString(),
+              "skipped 转出和转入是同一账户，请设置付款方式对应的账户 50.00|already 已导入过 100.00|already 已导入过 100.00|"
+              "already 已导入过 80.00|already 已导入过 80.00|booked 退款已计入 0.00 其他支出 微信钱包 爸爸|"
+              "booked 1000.00 其他支出 微信钱包 爸爸|skipped 交易失败 5.00");
     // A preview made before another import booked its trades books none of them again.
     const BillImport::Preview stale = preview(first);
-    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 1);
+    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 2);
     BillImport::Preview fresh = preview(write(BillFile::WeChatCsv, WeChatRows, "all"));
-    fresh.lines[6].status = BillLine::Book; // as a preview made before the overlapping import saw it
+    fresh.lines[8].status = BillLine::Book; // as a preview made before the overlapping import saw it
     const BillImport::Result late = BillImport(folder.dm()).run(fresh);
     EXPECT_EQ(late.booked, 0);
     EXPECT_EQ(late.already, 1);
     EXPECT_EQ(late.message(), QStringLiteral("账单导入 保存成功！\n共导入 0 条交易。\n1 条交易已导入过，没有再导入。"));
-    EXPECT_EQ(stale.count(BillLine::AlreadyThere), 3);
+    EXPECT_EQ(stale.count(BillLine::AlreadyThere), 6);
     EXPECT_EQ(folder.db().scalarInt("SELECT sum(OMoney) FROM OutTable"), Money::fromYuan(1082).units());
-    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UList"), 4);
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UList"), 7);
     EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
 
     // The same trade numbers in another book, or from the other service, are other trades.
     folder.values().CurrentBook = QStringLiteral("别家");
-    EXPECT_EQ(preview(first).count(BillLine::Book), 3);
+    EXPECT_EQ(preview(first).count(BillLine::Book), 6);
 }
 
 // Cancelled from its progress before any line, or after any, a bill books nothing; not cancelled, it
@@ -340,9 +341,11 @@ TEST_F(BillImportTest, ChosenAndChangedLinesAreBookedAsShownAndARefusedLineBooks
     EXPECT_EQ(tableSnapshot(folder.db(), Schema::bookTables()), before);
 
     p.lines[2].member = QStringLiteral("爸爸");
-    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 2);
+    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 3);
     EXPECT_EQ(rows("SELECT ODate, OName, OMoney, AName, FName FROM OutTable"), "2024-01-06 超市购物 350000 现金 妈妈");
-    EXPECT_EQ(rows("SELECT AName, AMoney, theType FROM SAccount ORDER BY ID"), "现金 -350000 现金|支付宝 1000000 现金");
+    // 余额宝 in from the balance is a transfer between the two.
+    EXPECT_EQ(rows("SELECT AName, AMoney, theType FROM SAccount ORDER BY ID").toStdString(),
+              "现金 -350000 现金|支付宝 500000 现金|余额宝 500000 现金");
     // The trade left out is not remembered: a later import offers it again.
     EXPECT_EQ(described(preview(write(BillFile::AlipayCurrent, AlipayRows.mid(0, 1), "again"))),
               QStringList{"booked 25.50 餐饮美食 支付宝 爸爸"});
@@ -586,20 +589,50 @@ TEST_F(BillImportTest, CutAndBrokenBillsAreRefusedWholeNamingTheLine)
         out.close();
         EXPECT_EQ(readError(path), c.message);
     }
-    // Cut at a line's end, the rows read fall short of the count the bill states.
-    EXPECT_EQ(readError(write(BillFile::WeChatCsv, trades, QStringLiteral("short"), 8)),
-              QStringLiteral("第 7 行 写明共8笔记录，读到的却是 5 笔：账单不完整！"));
-    EXPECT_EQ(readError(write(BillFile::AlipayCurrent, AlipayRows, QStringLiteral("long"), 3)),
-              QStringLiteral("第 7 行 写明共3笔记录，读到的却是 7 笔：账单不完整！"));
+    // A count that differs from the rows read is a bill the user edited: read, warned of with both
+    // numbers, and booked only once the user accepts it.
+    const struct
+    {
+        BillFile kind;
+        const QList<QStringList> &rows;
+        int stated;
+        const char *warning;
+    } edited[] = {
+        {BillFile::WeChatCsv, trades, 8, "第 7 行 写明共8笔记录，读到的却是 5 笔：账单可能被修改过，请核对后再导入。"},
+        {BillFile::AlipayCurrent, AlipayRows, 3, "第 7 行 写明共3笔记录，读到的却是 7 笔：账单可能被修改过，请核对后再导入。"},
+        {BillFile::WeChatCsv, trades, -1, ""},
+    };
+    for (const auto &e : edited) {
+        SCOPED_TRACE(e.warning);
+        TestFolder book;
+        book.values().CurrentBook = QStringLiteral("家");
+        book.addBook(QStringLiteral("家"));
+        const QString path = book.path("edited.csv");
+        writeBill(path, e.kind, e.rows, e.stated);
+        BillImport::Preview p = BillImport(book.dm()).preview(BillReader::read(path), QStringLiteral("爸爸"));
+        EXPECT_EQ(p.countWarning.toStdString(), e.warning);
+        if (p.countWarning.isEmpty())
+            continue;
+        try {
+            BillImport(book.dm()).run(p);
+            ADD_FAILURE() << "booked without the user's word";
+        } catch (const ValidationError &refusal) {
+            EXPECT_EQ(refusal.field, QStringLiteral("count"));
+        }
+        EXPECT_EQ(book.db().scalarInt("SELECT count(*) FROM UList"), 0);
+        p.countAccepted = true;
+        EXPECT_EQ(BillImport(book.dm()).run(p).booked, p.chosen());
+        EXPECT_TRUE(LedgerCheck::run(book.db(), QStringLiteral("家")).ok());
+    }
     // A trade without its number is never booked by a number made up from its other fields.
     EXPECT_EQ(readError(write(BillFile::WeChatCsv, numberless, QStringLiteral("numberless"))),
               QStringLiteral("第 20 行 交易单号 “” 不能为空！"));
 
     EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 0);
     const BillImport::Result first = BillImport(folder.dm()).run(preview(complete));
-    EXPECT_EQ(first.booked, 3);
-    EXPECT_EQ(folder.db().scalarText("SELECT group_concat(OMoney, ' ') FROM (SELECT OMoney FROM OutTable ORDER BY ID)"),
-              QStringLiteral("320000 500000"));
+    EXPECT_EQ(first.booked, 6);
+    EXPECT_EQ(folder.db().scalarText("SELECT group_concat(OMoney, ' ') FROM (SELECT OMoney FROM OutTable ORDER BY ID)").toStdString(),
+              "320000 1000000 -1000000 800000 -300000");
     EXPECT_EQ(BillImport(folder.dm()).run(preview(complete)).booked, 0);
 }
 

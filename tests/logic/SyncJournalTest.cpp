@@ -1,4 +1,5 @@
 #include "core/Schema.h"
+#include "core/SchemaParts.h"
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
 #include "sync/journal/SyncJournal.h"
@@ -242,7 +243,7 @@ TEST(SyncTables, EveryBookTableTravelsOrIsNamedAsStayingHome)
         EXPECT_TRUE(Schema::hasColumn(table, QStringLiteral("theVer"))) << table.toStdString();
 }
 
-TEST(SyncSchema, AVersion5BookGainsUniqueGidsThatRefuseADoubleOrAMalformedId)
+TEST(SyncSchema, ABookFromBeforeSyncGainsUniqueGidsThatRefuseADoubleOrAMalformedId)
 {
     TestFolder folder(false);
     const QString path = folder.folder().databasePath();
@@ -251,7 +252,7 @@ TEST(SyncSchema, AVersion5BookGainsUniqueGidsThatRefuseADoubleOrAMalformedId)
     {
         Database v5;
         v5.open(path, test::dbPassword());
-        Schema::upgrade(v5, 5);
+        Schema::upgrade(v5, Schema::parts::SyncVersion - 1);
         v5.exec("INSERT INTO SBook (BName) VALUES ('家')");
         v5.exec("INSERT INTO InTable (BName, IDate, IMoney) VALUES ('家', '2024-01-01', 10), ('家', '2024-01-02', 20)");
         v5.exec("INSERT INTO UList (BName, theIn, theT, theID) VALUES ('家', 10, 'InTable', 1)");

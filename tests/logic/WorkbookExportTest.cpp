@@ -130,20 +130,20 @@ TEST_F(WorkbookExport, LayoutsDifferOnlyInTheirData)
 
 TEST_F(WorkbookExport, FilesAreNeverOverwrittenAndAFailureLeavesNothing)
 {
-    const ListExport e = ExportLayout::of("TfrmP_Out").describe("家", {"2024-01-01", "2024-02-01"}, rowsOf({}), {"0", ""});
-    const QString first = WorkbookWriter::newFileName(dir.path(), e, "stamp");
-    WorkbookWriter::write(e, first, Web);
-    const QString second = WorkbookWriter::newFileName(dir.path(), e, "stamp");
+    const ListExport list = ExportLayout::of("TfrmP_Out").describe("家", {"2024-01-01", "2024-02-01"}, rowsOf({}), {"0", ""});
+    const QString first = WorkbookWriter::newFileName(dir.path(), list, "stamp");
+    WorkbookWriter::write(list, first, Web);
+    const QString second = WorkbookWriter::newFileName(dir.path(), list, "stamp");
     EXPECT_NE(first, second);
-    WorkbookWriter::write(e, second, Web);
+    WorkbookWriter::write(list, second, Web);
     EXPECT_TRUE(QFile::exists(first) && QFile::exists(second));
     try {
-        WorkbookWriter::write(e, first, Web);
+        WorkbookWriter::write(list, first, Web);
         ADD_FAILURE() << "an existing file was written over";
     } catch (const ExportError &error) {
         EXPECT_EQ(error.message, "无法创建Xls文件，请确认是否安装EXCEL");
     }
-    EXPECT_THROW(WorkbookWriter::write(e, dir.filePath("missing/folder/x.xlsx"), Web), ExportError);
+    EXPECT_THROW(WorkbookWriter::write(list, dir.filePath("missing/folder/x.xlsx"), Web), ExportError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no staging file left
 }
 

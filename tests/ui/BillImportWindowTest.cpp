@@ -125,7 +125,8 @@ TEST_F(BillImportWindow, PreviewsChangesTeachesAndBooksTheChosenTrades)
         EXPECT_EQ(cell(w, 0, BillModel::Account), QStringLiteral("微信钱包"));
         EXPECT_EQ(cell(w, 0, BillModel::Member), QStringLiteral("妈妈"));
         EXPECT_EQ(cell(w, 2, BillModel::Status), QStringLiteral("跳过"));
-        EXPECT_EQ(cell(w, 2, BillModel::Reason), QStringLiteral("不计收支"));
+        // 零钱 to a card no mapping names: both sides would be the wallet, so it waits for a mapping.
+        EXPECT_EQ(cell(w, 2, BillModel::Reason), QStringLiteral("转出和转入是同一账户，请设置付款方式对应的账户"));
         EXPECT_FALSE(w->model()->flags(w->model()->index(2, BillModel::Category)) & Qt::ItemIsEditable);
         EXPECT_TRUE(w->importButton()->isEnabled());
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace orvalo {
+
+class TfrmDM;
+
+// What the household booked before, as a proposal for a new outside record: the category most
+// often given to postings whose remark begins with the same counterparty (the later one of equal
+// counts). Imports write their remarks "counterparty text", so the first word of a remark is its
+// counterparty. The most recent postings of each kind are consulted, so a proposal costs the same
+// in a book of decades.
+class CategoryHistory
+{
+public:
+    static constexpr int Consulted = 50000;
+
+    explicit CategoryHistory(TfrmDM &dm) : m_dm(dm) {}
+
+    // The category history proposes for an income or expense with this counterparty; "" for none.
+    QString propose(const QString &counterparty, bool income);
+
+    // The word of a remark or counterparty that history is kept under.
+    static QString wordOf(const QString &text);
+
+private:
+    void load(bool income);
+
+    TfrmDM &m_dm;
+    struct Tally
+    {
+        QHash<QString, int> counts; // category -> postings
+        QString best;
+        int bestCount = 0;
+    };
+    QHash<QString, Tally> m_byWord[2];
+    bool m_loaded[2] = {false, false};
+};
+
+} // namespace orvalo
