@@ -4,6 +4,7 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "entries/logic/PostingOps.h"
 #include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
@@ -75,7 +76,7 @@ qint64 Postings::save(const PostingInput &raw)
 {
     const Checked c = check(spelled(raw), false);
     Transaction tx(m_dm.db());
-    sync::SyncOpScope op(m_dm, QStringLiteral("posting.save"));
+    sync::SyncOpScope op(m_dm, QLatin1String(PostingOps::Save));
     createNames(c.input);
     m_dm.myCountUp(m_kind.categoryTable, m_kind.nameColumn, c.input.category);
     m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
@@ -141,7 +142,7 @@ void Postings::modify(qint64 id, const PostingInput &raw)
     requireOwnPosting(id);
     Database &db = m_dm.db();
     Transaction tx(db);
-    sync::SyncOpScope op(m_dm, QStringLiteral("posting.modify"));
+    sync::SyncOpScope op(m_dm, QLatin1String(PostingOps::Modify));
     op.edited(m_kind.table, id);
     const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
     createNames(c.input);
@@ -172,7 +173,7 @@ void Postings::remove(qint64 id)
         return;
     requireOwnPosting(id);
     Transaction tx(m_dm.db());
-    sync::SyncOpScope op(m_dm, QStringLiteral("posting.delete"));
+    sync::SyncOpScope op(m_dm, QLatin1String(PostingOps::Delete));
     op.edited(m_kind.table, id);
     const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
     m_dm.NewAccount(old->account, old->member);

@@ -6,6 +6,7 @@
 #include "sync/logic/HybridClock.h"
 
 #include <QCborArray>
+#include <QHash>
 #include <algorithm>
 #include <stdexcept>
 
@@ -26,11 +27,11 @@ std::map<DeviceId, quint64> seenSeqs(Database &db, const Gid &book)
     return seen;
 }
 
-void store(Database &db, const OpRecord &op)
+void store(Database &db, const OpRecord &op, const QString &opState = Applied)
 {
     db.run(QStringLiteral("INSERT INTO SyncOp (theDevice, theSeq, theHlc, theBook, theKind, theState, theRecord) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-           op.id.device.toBytes(), qint64(op.id.seq), qint64(op.hlc.packed), op.book.toBytes(), op.kind, Applied,
+           op.id.device.toBytes(), qint64(op.id.seq), qint64(op.hlc.packed), op.book.toBytes(), op.kind, opState,
            op.encode());
     db.touch(QStringLiteral("SyncOp"));
 }
@@ -57,20 +58,29 @@ std::optional<SyncJournal::BookState> SyncJournal::state(Database &db, const QSt
                      .hlc = HlcStamp{quint64(st.integer(3))}};
 }
 
+quint32 SyncJournal::ordinal(int tableSlot, qint64 n)
+{
+    if (n < 0 || n >= MaxRowsPerTable)
+        throw std::length_error("an op creates more rows of one table than it can number");
+    return (quint32(tableSlot) << RowBits) | quint32(n);
+}
+
 void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows)
 {
     const QByteArray version = op.toBytes();
-    quint32 ordinal = 0;
+    const QStringList tables = replicatedTables();
+    QHash<QString, qint64> perTable;
     for (const RowRef &row : rows) {
         Schema::requireColumn(row.table, QStringLiteral("GID"));
+        const quint32 ordinal = SyncJournal::ordinal(int(tables.indexOf(row.table)), perTable[row.table]++);
         const QByteArray gid = Gid(op, ordinal).toBytes();
         if (row.table == QLatin1String("UList"))
             db.run(QStringLiteral("UPDATE UList SET GID = ?, theVer = ?, theSeq = ? WHERE ID = ?"), gid, version,
                    logOrderKey(hlc.packed, version, ordinal), row.id);
         else
             db.run(QStringLiteral("UPDATE %1 SET GID = ?, theVer = ? WHERE ID = ?").arg(row.table), gid, version, row.id);
-        db.run(QStringLiteral("INSERT INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid, row.table, row.id);
-        ++ordinal;
+        db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid,
+               row.table, row.id);
     }
 }
 
@@ -92,21 +102,29 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
 
     HybridClock clock(wall);
     BookState state{.book = book, .gid = {}, .device = device, .lastSeq = 0, .hlc = {}};
-    // One genesis op numbers at most as many rows as an op has ordinals.
-    const size_t perOp = size_t(Gid::MaxOrdinal) + 1;
-    for (size_t first = 0; first < rows.size(); first += perOp) {
+    // Genesis op k numbers the k-th run of MaxRowsPerTable rows of each table.
+    std::vector<std::vector<RowRef>> chunks;
+    {
+        QHash<QString, qint64> seen;
+        for (const RowRef &r : rows) {
+            const size_t k = size_t(seen[r.table]++ / MaxRowsPerTable);
+            if (chunks.size() <= k)
+                chunks.resize(k + 1);
+            chunks[k].push_back(r);
+        }
+    }
+    for (size_t k = 0; k < chunks.size(); ++k) {
         OpRecord op;
         op.id = {.device = device, .seq = state.lastSeq + 1};
         op.hlc = clock.tick();
         if (state.lastSeq > 0)
             op.deps[device] = state.lastSeq;
-        if (first == 0)
+        if (k == 0)
             state.gid = Gid(op.id, 0); // the book's own row comes first
         op.book = state.gid;
         op.kind = QStringLiteral("genesis");
         op.today = today;
-        const std::vector<RowRef> chunk(rows.begin() + qsizetype(first),
-                                        rows.begin() + qsizetype(std::min(rows.size(), first + perOp)));
+        const std::vector<RowRef> &chunk = chunks[k];
         QCborArray counts;
         for (const QString &table : replicatedTables()) {
             const auto n = std::count_if(chunk.begin(), chunk.end(), [&](const RowRef &r) { return r.table == table; });
@@ -146,6 +164,33 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
     state.hlc = op.hlc;
     saveState(db, state);
     return op;
+}
+
+void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
+                           const std::vector<RowRef> &edited, const QString &opState)
+{
+    numberRows(db, op.id, op.hlc, created);
+    for (const RowRef &row : edited) {
+        Schema::requireColumn(row.table, QStringLiteral("theVer"));
+        db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
+    }
+    store(db, op, opState);
+    if (op.id.device == state.device)
+        state.lastSeq = std::max(state.lastSeq, op.id.seq);
+    state.hlc = std::max(state.hlc, op.hlc);
+    saveState(db, state);
+}
+
+void SyncJournal::keep(Database &db, const OpRecord &op, const QString &opState)
+{
+    store(db, op, opState);
+}
+
+bool SyncJournal::has(Database &db, const OpId &id)
+{
+    return db.scalarInt(QStringLiteral("SELECT 1 FROM SyncOp WHERE theDevice = ? AND theSeq = ?"), id.device.toBytes(),
+                        qint64(id.seq))
+        .has_value();
 }
 
 std::vector<OpRecord> SyncJournal::ops(Database &db, const Gid &book)

@@ -45,8 +45,15 @@ public:
         QString table;
         qint64 id = 0;
     };
-    // Gives the rows the next op's GIDs (ordinals in the given order) and theVer, the log rows their
-    // place, and maps the GIDs to the local IDs.
+    // A created row's ordinal within its op: the table's place among the replicated tables, then the
+    // row's place among the op's rows of that table. So a row keeps its GID when a replay creates
+    // fewer or more rows of another table (a name found already there, say).
+    static constexpr int RowBits = 19;
+    static constexpr qint64 MaxRowsPerTable = qint64(1) << RowBits;
+    static quint32 ordinal(int tableSlot, qint64 n);
+
+    // Gives the rows an op created (each table's in ID order) their GIDs and theVer, the log rows their
+    // place, and maps the GIDs to the local IDs. Throws std::length_error past MaxRowsPerTable.
     static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows);
 
     // Stamps, numbers and stores the book's next op (id, hlc, deps and book are filled here) and
@@ -55,6 +62,16 @@ public:
     static OpRecord append(Database &db, BookState &state, OpRecord op, const std::function<QCborMap()> &args,
                            const std::vector<RowRef> &created, const std::vector<RowRef> &edited,
                            const WallClock &wall);
+
+    // Stores an op replayed here from its record, after its use case ran under a ReplayContext: the
+    // rows it created get GIDs from the op's own id, the rows it edited its id as version, and the
+    // book's clock moves past the op's.
+    static void replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
+                         const std::vector<RowRef> &edited, const QString &opState);
+    // Stores an op with its state and nothing else (an op refused or held back at replay, genesis).
+    static void keep(Database &db, const OpRecord &op, const QString &opState);
+    // Whether the op is stored here already.
+    static bool has(Database &db, const OpId &id);
 
     // Every op of the book, in canonical order.
     static std::vector<OpRecord> ops(Database &db, const Gid &book);

@@ -2,12 +2,13 @@
 
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
+#include "sync/journal/ReplayContext.h"
 #include "sync/journal/SyncTables.h"
 
 namespace orvalo::sync {
 
 SyncOpScope::SyncOpScope(TfrmDM &dm, const QString &kind)
-    : m_dm(dm), m_kind(kind), m_state(SyncJournal::state(dm.db(), dm.book()))
+    : m_dm(dm), m_replay(dm.replaying()), m_kind(kind), m_state(SyncJournal::state(dm.db(), dm.book()))
 {
     if (!m_state)
         return;
@@ -22,8 +23,15 @@ void SyncOpScope::edited(const QString &table, qint64 id)
         return;
     const auto gid = SyncJournal::gidOf(m_dm.db(), table, id);
     const auto version = SyncJournal::versionOf(m_dm.db(), table, id);
-    if (gid && version)
+    if (m_replay && gid) {
+        const auto &base = m_replay->op().base;
+        const auto seen = base.find(*gid);
+        const bool same = seen == base.end() ? !version : version && *version == seen->second;
+        if (!same)
+            throw EditConflict(table, *gid);
+    } else if (gid && version) {
         m_base[*gid] = *version;
+    }
     m_edited.push_back({table, id});
 }
 
@@ -54,6 +62,13 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
         st.bindAll(m_counters.value(table, 0), m_dm.book());
         while (st.next())
             created.push_back({table, st.integer(0)});
+    }
+    if (m_replay) {
+        if (m_replay->op().kind != m_kind)
+            throw std::invalid_argument("an op replayed through another kind's use case");
+        SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited, QStringLiteral("applied"));
+        m_replay->markStored();
+        return;
     }
     OpRecord op;
     op.kind = m_kind;

@@ -15,14 +15,21 @@ class TfrmDM;
 
 namespace orvalo::sync {
 
+class ReplayContext;
+
 // One write use case's op, recorded in the use case's own transaction. Made after the transaction
-// opens; finish() before it commits. For a book that does not sync it does nothing at all.
+// opens; finish() before it commits. For a book that does not sync it does nothing at all. While an
+// op is replayed (TfrmDM::replaying()) it records nothing new: the rows the use case creates and
+// edits take the replayed op's identity, and an edited row whose version is not the op's base throws
+// EditConflict.
 class SyncOpScope
 {
 public:
     SyncOpScope(TfrmDM &dm, const QString &kind);
 
     bool active() const { return m_state.has_value(); }
+
+    bool replaying() const { return m_replay != nullptr; }
 
     // The user edits this row: its version is the op's base, and the op becomes its version.
     void edited(const QString &table, qint64 id);
@@ -37,6 +44,7 @@ public:
 
 private:
     TfrmDM &m_dm;
+    ReplayContext *m_replay = nullptr;
     QString m_kind;
     std::optional<SyncJournal::BookState> m_state;
     QHash<QString, qint64> m_counters;

@@ -49,6 +49,12 @@ protected:
 
     std::vector<OpRecord> ops() { return SyncJournal::ops(folder.db(), SyncJournal::state(folder.db(), Book)->gid); }
 
+    // The GID of the first row of a table an op created.
+    static Gid first(const OpId &op, const char *table)
+    {
+        return Gid(op, SyncJournal::ordinal(int(replicatedTables().indexOf(QLatin1String(table))), 0));
+    }
+
     Gid gid(const QString &table, qint64 id) { return *SyncJournal::gidOf(folder.db(), table, id); }
     OpId version(const QString &table, qint64 id) { return *SyncJournal::versionOf(folder.db(), table, id); }
 
@@ -116,10 +122,11 @@ TEST_F(SyncJournalTest, GenesisNumbersTheBooksRowsInTableAndIdOrder)
         expected += folder.db().scalarInt(QStringLiteral("SELECT count(*) FROM %1 WHERE BName = ?").arg(table), Book).value();
     EXPECT_EQ(qint64(rows.size()), expected);
     EXPECT_EQ(scalar("SELECT count(*) FROM SyncIdMap"), expected);
-    // Ordinals follow the tables' order, then IDs; every row's version is the genesis op.
-    quint32 ordinal = 0;
+    // Ordinals are the table's place, then the row's place in its table by ID; every row's version
+    // is the genesis op.
+    std::map<QString, qint64> perTable;
     for (const auto &[g, where] : rows) {
-        EXPECT_EQ(g.ordinal(), ordinal++);
+        EXPECT_EQ(g.ordinal(), SyncJournal::ordinal(int(replicatedTables().indexOf(where.first)), perTable[where.first]++));
         EXPECT_EQ(version(where.first, where.second), (OpId{.device = device(), .seq = 1}));
     }
     std::vector<std::pair<int, qint64>> order;
@@ -158,12 +165,13 @@ TEST_F(SyncJournalTest, PostingsRecordTheirOpsWithGidsVersionsAndBase)
     const qint64 account = scalar("SELECT ID FROM SAccount WHERE AName = '现金'");
     const OpId saved{.device = device(), .seq = 2};
 
-    // New names, the posting and its log row were minted in table order by the op that made them.
-    EXPECT_EQ(gid("SFamily", scalar("SELECT ID FROM SFamily WHERE FName = '爸爸'")), Gid(saved, 0));
-    EXPECT_EQ(gid("SAccount", account), Gid(saved, 1));
-    EXPECT_EQ(gid("OutD", scalar("SELECT ID FROM OutD WHERE OName = '菜'")), Gid(saved, 2));
-    EXPECT_EQ(gid("OutTable", id), Gid(saved, 3));
-    EXPECT_EQ(gid("UList", scalar("SELECT max(ID) FROM UList")), Gid(saved, 4));
+    // New names, the posting and its log row were minted by the op that made them, each the first
+    // of its table.
+    EXPECT_EQ(gid("SFamily", scalar("SELECT ID FROM SFamily WHERE FName = '爸爸'")), first(saved, "SFamily"));
+    EXPECT_EQ(gid("SAccount", account), first(saved, "SAccount"));
+    EXPECT_EQ(gid("OutD", scalar("SELECT ID FROM OutD WHERE OName = '菜'")), first(saved, "OutD"));
+    EXPECT_EQ(gid("OutTable", id), first(saved, "OutTable"));
+    EXPECT_EQ(gid("UList", scalar("SELECT max(ID) FROM UList")), first(saved, "UList"));
     EXPECT_EQ(version("OutTable", id), saved);
 
     auto journal = ops();
@@ -175,7 +183,7 @@ TEST_F(SyncJournalTest, PostingsRecordTheirOpsWithGidsVersionsAndBase)
     EXPECT_EQ(save.deps, (std::map<DeviceId, quint64>{{device(), 1}}));
     EXPECT_EQ(save.args.value(QStringLiteral("amount")).toInteger(), 255000);
     EXPECT_EQ(save.args.value(QStringLiteral("account")).toArray(),
-              (QCborArray{QCborValue(Gid(saved, 1).toBytes()), QStringLiteral("现金")}));
+              (QCborArray{QCborValue(first(saved, "SAccount").toBytes()), QStringLiteral("现金")}));
     EXPECT_EQ(save.args.value(QStringLiteral("table")).toString(), QStringLiteral("OutTable"));
     EXPECT_TRUE(save.base.empty());
 
@@ -184,7 +192,7 @@ TEST_F(SyncJournalTest, PostingsRecordTheirOpsWithGidsVersionsAndBase)
     expense().modify(id, posting("30", QStringLiteral("菜")));
     const OpId modified{.device = device(), .seq = 3};
     EXPECT_EQ(version("OutTable", id), modified);
-    EXPECT_EQ(gid("OutTable", id), Gid(saved, 3)); // a row keeps its identity
+    EXPECT_EQ(gid("OutTable", id), first(saved, "OutTable")); // a row keeps its identity
     // A balance move is not an edit of the account.
     EXPECT_EQ(version("SAccount", account), saved);
 
@@ -192,10 +200,10 @@ TEST_F(SyncJournalTest, PostingsRecordTheirOpsWithGidsVersionsAndBase)
     journal = ops();
     ASSERT_EQ(journal.size(), 4u);
     EXPECT_EQ(journal[2].kind, QStringLiteral("posting.modify"));
-    EXPECT_EQ(journal[2].base, (std::map<Gid, OpId>{{Gid(saved, 3), saved}}));
-    EXPECT_EQ(journal[2].args.value(QStringLiteral("row")).toByteArray(), Gid(saved, 3).toBytes());
+    EXPECT_EQ(journal[2].base, (std::map<Gid, OpId>{{first(saved, "OutTable"), saved}}));
+    EXPECT_EQ(journal[2].args.value(QStringLiteral("row")).toByteArray(), first(saved, "OutTable").toBytes());
     EXPECT_EQ(journal[3].kind, QStringLiteral("posting.delete"));
-    EXPECT_EQ(journal[3].base, (std::map<Gid, OpId>{{Gid(saved, 3), modified}}));
+    EXPECT_EQ(journal[3].base, (std::map<Gid, OpId>{{first(saved, "OutTable"), modified}}));
     EXPECT_LT(journal[1].hlc, journal[2].hlc);
     EXPECT_LT(journal[2].hlc, journal[3].hlc);
 

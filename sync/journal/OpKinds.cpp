@@ -1,0 +1,38 @@
+#include "sync/journal/OpKinds.h"
+
+#include "entries/logic/PostingOps.h"
+
+#include <QHash>
+
+namespace orvalo::sync {
+
+namespace {
+
+struct Known
+{
+    const char *kind;
+    Applier apply;
+};
+
+// Every kind an op can have, with the use case that replays it. A kind's name is part of the op
+// format: never renamed.
+constexpr Known Kinds[] = {
+    {PostingOps::Save, PostingOps::applySave},
+    {PostingOps::Modify, PostingOps::applyModify},
+    {PostingOps::Delete, PostingOps::applyDelete},
+};
+
+} // namespace
+
+Applier applierFor(const QString &kind)
+{
+    static const QHash<QString, Applier> byName = [] {
+        QHash<QString, Applier> all;
+        for (const Known &k : Kinds)
+            all.insert(QLatin1String(k.kind), k.apply);
+        return all;
+    }();
+    return byName.value(kind, nullptr);
+}
+
+} // namespace orvalo::sync
