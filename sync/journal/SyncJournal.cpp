@@ -22,7 +22,7 @@ const QString Applied = QStringLiteral("applied");
 std::map<DeviceId, quint64> seenSeqs(Database &db, const Gid &book)
 {
     std::map<DeviceId, quint64> seen;
-    Statement st = db.prepare(QStringLiteral("SELECT theDevice, max(theSeq) FROM SyncOp WHERE theBook = ? GROUP BY theDevice"));
+    Statement st = db.kept(QStringLiteral("SELECT theDevice, max(theSeq) FROM SyncOp WHERE theBook = ? GROUP BY theDevice"));
     st.bind(1, book.toBytes());
     while (st.next())
         if (const auto device = DeviceId::fromBytes(st.bytes(0)))
@@ -34,7 +34,7 @@ std::map<DeviceId, quint64> seenSeqs(Database &db, const Gid &book)
 // its new ID are pointed at the old one. Anything else keeps the ID it was given.
 qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &row)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT ID FROM SyncIdMap WHERE theGID = ? AND theTable = ?"));
+    Statement st = db.kept(QStringLiteral("SELECT ID FROM SyncIdMap WHERE theGID = ? AND theTable = ?"));
     st.bindAll(gid, row.table);
     if (!st.next() || st.integer(0) == row.id)
         return row.id;
@@ -78,7 +78,7 @@ void saveState(Database &db, const SyncJournal::BookState &state)
 
 std::optional<SyncJournal::BookState> SyncJournal::state(Database &db, const QString &book)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT theGID, theDevice, theLastSeq, theHlc FROM SyncBook WHERE BName = ?"));
+    Statement st = db.kept(QStringLiteral("SELECT theGID, theDevice, theLastSeq, theHlc FROM SyncBook WHERE BName = ?"));
     st.bind(1, book);
     if (!st.next())
         return std::nullopt;
@@ -118,7 +118,7 @@ std::map<DeviceId, quint64> SyncJournal::heldSeqs(Database &db, const Gid &book)
 SyncJournal::Later SyncJournal::sortingAfter(Database &db, const Gid &book, const OpRecord &op)
 {
     Later later;
-    Statement st = db.prepare(QStringLiteral("SELECT theRecord, theUndo FROM SyncOp WHERE theBook = ? AND theHlc >= ?"));
+    Statement st = db.kept(QStringLiteral("SELECT theRecord, theUndo FROM SyncOp WHERE theBook = ? AND theHlc >= ?"));
     st.bindAll(book.toBytes(), qint64(op.hlc.packed));
     std::vector<std::pair<OpRecord, qint64>> found;
     while (st.next()) {
@@ -144,7 +144,7 @@ void SyncJournal::forget(Database &db, const std::vector<OpRecord> &ops)
 
 std::optional<OpRecord> SyncJournal::tip(Database &db, const Gid &book)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ? "
+    Statement st = db.kept(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ? "
                                              "ORDER BY theHlc DESC, theDevice DESC, theSeq DESC LIMIT 1"));
     st.bind(1, book.toBytes());
     if (!st.next())
@@ -180,7 +180,7 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
         throw std::logic_error("a book of this database syncs already");
     std::vector<RowRef> rows;
     for (const QString &table : replicatedTables()) {
-        Statement st = db.prepare(QStringLiteral("SELECT ID FROM %1 WHERE BName = ? ORDER BY ID").arg(table));
+        Statement st = db.kept(QStringLiteral("SELECT ID FROM %1 WHERE BName = ? ORDER BY ID").arg(table));
         st.bind(1, book);
         while (st.next())
             rows.push_back({table, st.integer(0)});
@@ -286,7 +286,7 @@ bool SyncJournal::has(Database &db, const OpId &id)
 std::vector<OpRecord> SyncJournal::ops(Database &db, const Gid &book)
 {
     std::vector<OpRecord> all;
-    Statement st = db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ?"));
+    Statement st = db.kept(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ?"));
     st.bind(1, book.toBytes());
     while (st.next()) {
         const auto op = OpRecord::decode(st.bytes(0));
@@ -301,7 +301,7 @@ std::vector<OpRecord> SyncJournal::ops(Database &db, const Gid &book)
 std::optional<Gid> SyncJournal::gidOf(Database &db, const QString &table, qint64 id)
 {
     Schema::requireColumn(table, QStringLiteral("GID"));
-    Statement st = db.prepare(QStringLiteral("SELECT GID FROM %1 WHERE ID = ?").arg(table));
+    Statement st = db.kept(QStringLiteral("SELECT GID FROM %1 WHERE ID = ?").arg(table));
     st.bind(1, id);
     return st.next() ? Gid::fromBytes(st.bytes(0)) : std::nullopt;
 }
@@ -309,7 +309,7 @@ std::optional<Gid> SyncJournal::gidOf(Database &db, const QString &table, qint64
 std::optional<OpId> SyncJournal::versionOf(Database &db, const QString &table, qint64 id)
 {
     Schema::requireColumn(table, QStringLiteral("theVer"));
-    Statement st = db.prepare(QStringLiteral("SELECT theVer FROM %1 WHERE ID = ?").arg(table));
+    Statement st = db.kept(QStringLiteral("SELECT theVer FROM %1 WHERE ID = ?").arg(table));
     st.bind(1, id);
     return st.next() ? OpId::fromBytes(st.bytes(0)) : std::nullopt;
 }

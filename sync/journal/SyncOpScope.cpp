@@ -13,7 +13,7 @@ SyncOpScope::SyncOpScope(TfrmDM &dm, const QString &kind)
 {
     if (!m_state)
         return;
-    Statement st = dm.db().prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+    Statement st = dm.db().kept(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
     while (st.next())
         m_counters.insert(st.text(0), st.integer(1));
     m_undoMark = SyncUndo::mark(dm.db());
@@ -40,7 +40,7 @@ void SyncOpScope::edited(const QString &table, qint64 id)
 QCborArray SyncOpScope::nameRef(const QString &table, const QString &column, const QString &text)
 {
     Schema::requireColumn(table, column);
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT GID FROM %1 WHERE BName = ? AND %2 = ? ORDER BY ID LIMIT 1")
+    Statement st = m_dm.db().kept(QStringLiteral("SELECT GID FROM %1 WHERE BName = ? AND %2 = ? ORDER BY ID LIMIT 1")
                                          .arg(table, column));
     st.bindAll(m_dm.book(), text);
     const auto gid = st.next() ? Gid::fromBytes(st.bytes(0)) : std::nullopt;
@@ -60,7 +60,7 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
     Database &db = m_dm.db();
     std::vector<SyncJournal::RowRef> created;
     for (const QString &table : replicatedTables()) {
-        Statement st = db.prepare(QStringLiteral("SELECT ID FROM %1 WHERE ID > ? AND BName = ? ORDER BY ID").arg(table));
+        Statement st = db.kept(QStringLiteral("SELECT ID FROM %1 WHERE ID > ? AND BName = ? ORDER BY ID").arg(table));
         st.bindAll(m_counters.value(table, 0), m_dm.book());
         while (st.next())
             created.push_back({table, st.integer(0)});

@@ -70,6 +70,9 @@ int main(int argc, char **argv)
         total.ops += figures.ops;
         total.rebuilds += figures.rebuilds;
         total.rewinds += figures.rewinds;
+        total.workMs += figures.workMs;
+        total.mergeMs += figures.mergeMs;
+        total.checkMs += figures.checkMs;
         total.kills += figures.kills;
         total.refusedFiles += figures.refusedFiles;
         if (failure) {
@@ -85,6 +88,7 @@ int main(int argc, char **argv)
     }
     out << count << " seeds from " << first << ": " << failures << " failed; " << total.ops << " operations, "
         << total.rewinds << " rewinds, " << total.rebuilds << " rebuilds, " << total.kills << " merges killed, " << total.refusedFiles
-        << " cut files read again later; " << timer.elapsed() / 1000.0 << " s\n";
+        << " cut files read again later; " << timer.elapsed() / 1000.0 << " s (operations " << total.workMs / 1000.0
+        << " s, merges " << total.mergeMs / 1000.0 << " s, final checks " << total.checkMs / 1000.0 << " s)\n";
     return failures ? 1 : 0;
 }
