@@ -101,8 +101,7 @@ int EntryTable::removeListed(TfrmDM &dm, const EntryFilter &filter, const std::f
 
 int EntryTable::removeRows(TfrmDM &dm, const QList<qint64> &ids, const QString &kind, const RowRemoval &remove) const
 {
-    // Nothing listed writes nothing; an op replayed here is stored even when its rows are all gone.
-    if (ids.isEmpty() && !dm.replaying())
+    if (ids.isEmpty()) // nothing listed writes nothing
         return 0;
     Transaction tx(dm.db());
     sync::SyncOpScope op(dm, kind);

@@ -193,7 +193,7 @@ int FundFlowLog::removeRows(const QList<qint64> &ids)
         remove.reset();
     }
     db.touch(Table);
-    if (!ids.isEmpty() || op.replaying())
+    if (!ids.isEmpty())
         op.finish([&] { return QCborMap{{QStringLiteral("rows"), rows}}; });
     tx.commit();
     return int(ids.size());
@@ -204,7 +204,7 @@ void FundFlowLog::edit(qint64 id, const LogEdit &e)
     const Money in = readAmount(e.in, QStringLiteral("in"), QStringLiteral("收入 必须是数字！请重新录入！"));
     const Money out = readAmount(e.out, QStringLiteral("out"), QStringLiteral("支出 必须是数字！请重新录入！"));
     Transaction tx(m_dm.db());
-    sync::SyncOpScope op(m_dm, QLatin1String(FundFlowLogOps::Edit));
+    sync::SyncOpScope op(m_dm, QLatin1String(FundFlowLogOps::Modify));
     if (!m_dm.db().scalarInt(QStringLiteral("SELECT 1 FROM UList WHERE ID = ? AND BName = ?"), id, m_dm.book()))
         throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));
     op.edited(Table, id);
@@ -266,7 +266,7 @@ int FundFlowLog::recomputeRows(const QList<qint64> &ids)
             rows.append(op.rowRef(Table, id));
     }
     db.touch(Table);
-    if (!ids.isEmpty() || op.replaying())
+    if (!ids.isEmpty())
         op.finish([&] { return QCborMap{{QStringLiteral("rows"), rows}}; });
     tx.commit();
     return int(ids.size());

@@ -17,7 +17,7 @@ QString amount(const sync::ReplayContext &op, const char *key)
 
 } // namespace
 
-void FundFlowLogOps::applyEdit(sync::ReplayContext &op)
+void FundFlowLogOps::applyModify(sync::ReplayContext &op)
 {
     FundFlowLog(op.dm()).edit(op.row(Table, "row"), {.date = op.text("date"),
                                                      .type = op.text("type"),

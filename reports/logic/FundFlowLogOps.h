@@ -9,12 +9,13 @@ class ReplayContext;
 // and how each replays.
 struct FundFlowLogOps
 {
-    static constexpr const char *Edit = "log.edit";
+    // A whole new version of the row, as a posting's modify is.
+    static constexpr const char *Modify = "log.modify";
     static constexpr const char *Delete = "log.delete";
     static constexpr const char *DeleteListed = "log.deleteListed";
     static constexpr const char *Recompute = "log.recompute";
 
-    static void applyEdit(sync::ReplayContext &op);
+    static void applyModify(sync::ReplayContext &op);
     static void applyDelete(sync::ReplayContext &op);
     static void applyDeleteListed(sync::ReplayContext &op);
     static void applyRecompute(sync::ReplayContext &op);

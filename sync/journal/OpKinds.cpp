@@ -27,7 +27,7 @@ constexpr Known Kinds[] = {
     {TransferOps::Modify, TransferOps::applyModify},
     {TransferOps::Delete, TransferOps::applyDelete},
     {TransferOps::DeleteListed, TransferOps::applyDeleteListed},
-    {FundFlowLogOps::Edit, FundFlowLogOps::applyEdit},
+    {FundFlowLogOps::Modify, FundFlowLogOps::applyModify},
     {FundFlowLogOps::Delete, FundFlowLogOps::applyDelete},
     {FundFlowLogOps::DeleteListed, FundFlowLogOps::applyDeleteListed},
     {FundFlowLogOps::Recompute, FundFlowLogOps::applyRecompute},

@@ -2,10 +2,11 @@
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
 #include "reports/logic/FundFlowLog.h"
-#include "sync/journal/OpKinds.h"
-#include "sync/journal/ReplayContext.h"
+#include "sync/journal/BookDump.h"
+#include "sync/journal/GenesisSnapshot.h"
+#include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
-#include "sync/journal/SyncTables.h"
+#include "sync/journal/SyncMerge.h"
 #include "tests/support/TestFolder.h"
 
 #include <QCborArray>
@@ -22,24 +23,36 @@ const QString Book = QStringLiteral("家");
 const QString Cash = QStringLiteral("现金");
 const QString Bank = QStringLiteral("银行");
 
-DeviceId device(char last)
+DeviceId deviceNo(char n)
 {
-    return *DeviceId::fromBytes(QByteArray("\x11\x22\x33\x44\x55\x66\x77", 7) + last);
+    return *DeviceId::fromBytes(QByteArray(8, n));
 }
 
-// One computer's copy of the book: every copy starts from the same rows and the same genesis.
+// One computer of the household with the book: the first makes it and starts syncing it, the others
+// join from its genesis.
 struct Computer
 {
-    Computer()
+    explicit Computer(char device) : device(deviceNo(device))
     {
         folder.values().CurrentBook = Book;
         folder.values().TodayText = QStringLiteral("2025-03-08");
         folder.values().wallClock = [this] { return wall += 1000; };
+    }
+
+    void start()
+    {
         folder.addBook(Book);
         for (const QString &account : {Cash, Bank})
             income().save({QStringLiteral("2025-03-01"), QStringLiteral("工资"), QStringLiteral("1000"), account,
                            QStringLiteral("爸爸"), QString()});
-        SyncJournal::enable(folder.db(), Book, device(1), folder.values().wallClock, folder.values().TodayText);
+        SyncJournal::enable(db(), Book, device, folder.values().wallClock, folder.values().TodayText);
+    }
+
+    void join(Computer &first)
+    {
+        const Gid book = SyncJournal::synced(first.db())->gid;
+        SyncMerge::join(dm(), GenesisSnapshot::of(first.db(), book), book, device);
+        SyncMerge::merge(dm(), first.ops());
     }
 
     TfrmDM &dm() { return folder.dm(); }
@@ -50,38 +63,18 @@ struct Computer
     FundFlowLog log() { return FundFlowLog(dm()); }
     qint64 id(const QString &sql) { return db().scalarInt(sql).value_or(-1); }
     QByteArray gid(const QString &table, qint64 id) { return SyncJournal::gidOf(db(), table, id)->toBytes(); }
-    std::vector<OpRecord> ops() { return SyncJournal::ops(db(), SyncJournal::state(db(), Book)->gid); }
-
-    // The whole database as text, with the identity columns in full (blobs do not survive as text).
-    QString everything()
+    std::vector<OpRecord> ops() { return SyncJournal::ops(db(), SyncJournal::synced(db())->gid); }
+    QString state(const OpRecord &op) { return SyncJournal::stateOf(db(), op.id); }
+    // What a rebuild of the book from its genesis and ops finds different, if anything.
+    std::string replayed() { return ReplayCheck::run(db(), Book).value_or(QString()).toStdString(); }
+    std::string differenceFrom(Computer &other)
     {
-        QStringList parts{test::wholeBook(db())};
-        for (const QString &table : replicatedTables()) {
-            const bool log = table == QLatin1String("UList");
-            Statement st = db().prepare(QStringLiteral("SELECT ID, hex(GID), hex(theVer), %1 FROM %2 ORDER BY ID")
-                                            .arg(log ? QStringLiteral("hex(theSeq)") : QStringLiteral("''"), table));
-            while (st.next())
-                parts << table + QLatin1Char(':') + st.text(0) + QLatin1Char('|') + st.text(1) + QLatin1Char('|')
-                             + st.text(2) + QLatin1Char('|') + st.text(3);
-        }
-        return parts.join(QLatin1Char('\n'));
+        return BookDump::firstDifference(db(), Book, other.db(), Book).value_or(QString()).toStdString();
     }
-
-    // Runs the ops through their use cases here, each as the engine does it.
-    void replay(const std::vector<OpRecord> &all)
-    {
-        for (const OpRecord &op : all) {
-            if (op.kind == QLatin1String("genesis"))
-                continue;
-            const Applier apply = applierFor(op.kind);
-            ASSERT_NE(apply, nullptr) << op.kind.toStdString();
-            ReplayContext context(dm(), op);
-            apply(context);
-            EXPECT_TRUE(context.stored()) << op.kind.toStdString();
-        }
-    }
+    QString everything() { return test::wholeBook(db()); }
 
     TestFolder folder;
+    DeviceId device;
     qint64 wall = 1741392000000;
 };
 
@@ -152,7 +145,8 @@ QStringList keys(const QCborMap &args)
 // and the journal replayed on another copy from the same genesis gives the same database.
 TEST(SyncEntriesOps, EveryWriteRecordsOneOpAndTheJournalReplaysToTheSameBook)
 {
-    Computer origin;
+    Computer origin('a');
+    origin.start();
     qint64 t1 = 0, t2 = 0;
     const auto cashLog = [&] { return origin.id("SELECT max(ID) FROM UList WHERE AName = '现金'"); };
     const struct
@@ -168,7 +162,7 @@ TEST(SyncEntriesOps, EveryWriteRecordsOneOpAndTheJournalReplaysToTheSameBook)
         {"posting.save", [&] { origin.expense().save(expense("12")); }},
         {"posting.save", [&] { origin.expense().save(expense("8.25")); }},
         {"posting.deleteListed", [&] { EXPECT_EQ(origin.expense().removeAll(EntryFilter::thisMonth()), 2); }},
-        {"log.edit", [&] { origin.log().edit(cashLog(), {"2025-03-05", "转账", "改过", "0", "125", Cash, "爸爸"}); }},
+        {"log.modify", [&] { origin.log().edit(cashLog(), {"2025-03-05", "转账", "改过", "0", "125", Cash, "爸爸"}); }},
         {"log.recompute", [&] { EXPECT_EQ(origin.log().recompute({}, true, "日期", Cash), 8); }},
         {"log.delete", [&] { origin.log().removeRow(cashLog()); }},
         {"transfer.save", [&] { origin.transfers().save(transfer("新卡", Cash, "20")); }},
@@ -183,11 +177,14 @@ TEST(SyncEntriesOps, EveryWriteRecordsOneOpAndTheJournalReplaysToTheSameBook)
         EXPECT_EQ(journal.back().kind, QLatin1String(step.kind));
     }
 
-    Computer replica;
-    replica.replay(origin.ops());
-    EXPECT_EQ(replica.everything(), origin.everything());
-    EXPECT_EQ(replica.id("SELECT count(*) FROM ChangeT"), 0);
-    EXPECT_EQ(replica.id("SELECT count(*) FROM UList WHERE AName = '新卡'"), 0);
+    EXPECT_EQ(origin.replayed(), "");
+    Computer other('b');
+    other.join(origin);
+    EXPECT_EQ(other.differenceFrom(origin), "");
+    for (const OpRecord &op : other.ops())
+        EXPECT_EQ(other.state(op), QStringLiteral("applied")) << op.kind.toStdString();
+    EXPECT_EQ(other.id("SELECT count(*) FROM ChangeT"), 0);
+    EXPECT_EQ(other.id("SELECT count(*) FROM UList WHERE AName = '新卡'"), 0);
 }
 
 // The ops carry the checked input with names and rows by GID; a listed delete names exactly the rows
@@ -195,7 +192,8 @@ TEST(SyncEntriesOps, EveryWriteRecordsOneOpAndTheJournalReplaysToTheSameBook)
 // and edits none.
 TEST(SyncEntriesOps, OpsNameTheirRowsByGidAndListedDeletesTheRowsTheyTookOut)
 {
-    Computer c;
+    Computer c('a');
+    c.start();
     const qint64 t1 = c.transfers().save(transfer(Cash, "新卡", "100.5"));
     const OpRecord saved = c.ops().back();
     const qint64 newCard = c.id("SELECT ID FROM SAccount WHERE AName = '新卡'");
@@ -254,7 +252,8 @@ TEST(SyncEntriesOps, OpsNameTheirRowsByGidAndListedDeletesTheRowsTheyTookOut)
 // record no op and leave the book as it was.
 TEST(SyncEntriesOps, ARefusedOrEmptyCallRecordsNothing)
 {
-    Computer c;
+    Computer c('a');
+    c.start();
     const qint64 t1 = c.transfers().save(transfer(Cash, Bank, "10"));
     const qint64 cashLog = c.id("SELECT max(ID) FROM UList WHERE AName = '现金'");
     const struct
@@ -301,31 +300,30 @@ TEST(SyncEntriesOps, ARefusedOrEmptyCallRecordsNothing)
 }
 
 // Another computer deleted one of the listed rows meanwhile: the listed delete takes out the rest. It
-// changed one: the delete is refused whole, the change stands.
-TEST(SyncEntriesOps, AListedDeletePassesOverARowGoneAndIsRefusedOverARowChanged)
+// changed one: that delete is skipped whole and the change stands. Both computers end with one book.
+TEST(SyncEntriesOps, AListedDeletePassesOverARowGoneAndYieldsToARowChanged)
 {
-    Computer origin, other;
-    // The other computer started from the same genesis and writes as a device of its own.
-    other.db().run(QStringLiteral("UPDATE SyncBook SET theDevice = ?"), device(2).toBytes());
+    Computer origin('a'), other('b');
+    origin.start();
     const QList<qint64> rows = {origin.transfers().save(transfer(Cash, Bank, "1")),
                                 origin.transfers().save(transfer(Cash, Bank, "2")),
                                 origin.transfers().save(transfer(Cash, Bank, "3"))};
-    other.replay(origin.ops());
-    origin.transfers().removeRows({rows[0], rows[1]});
-    origin.transfers().removeRows({rows[2]});
-    const auto journal = origin.ops();
-
+    other.join(origin);
     other.transfers().remove(rows[0]);
     other.transfers().modify(rows[2], transfer(Cash, Bank, "30"));
-    {
-        ReplayContext first(other.dm(), journal[journal.size() - 2]);
-        applierFor(first.op().kind)(first);
-        EXPECT_TRUE(first.stored());
+    origin.wall += 60000; // the deletes sort after the other computer's changes
+    origin.transfers().removeRows({rows[0], rows[1]});
+    origin.transfers().removeRows({rows[2]});
+
+    SyncMerge::merge(other.dm(), origin.ops());
+    SyncMerge::merge(origin.dm(), other.ops());
+    for (Computer *c : {&origin, &other}) {
+        const auto journal = c->ops();
+        EXPECT_EQ(c->state(journal[journal.size() - 2]), QStringLiteral("applied"));
+        EXPECT_EQ(c->state(journal.back()), QStringLiteral("skipped"));
+        EXPECT_EQ(c->id("SELECT count(*) FROM ChangeT"), 1);
+        EXPECT_EQ(c->id("SELECT CMoney FROM ChangeT"), Money::fromYuan(30).units());
+        EXPECT_EQ(c->replayed(), "");
     }
-    EXPECT_EQ(other.id("SELECT count(*) FROM ChangeT"), 1);
-    {
-        ReplayContext second(other.dm(), journal.back());
-        EXPECT_THROW(applierFor(second.op().kind)(second), EditConflict);
-    }
-    EXPECT_EQ(other.id("SELECT CMoney FROM ChangeT"), Money::fromYuan(30).units());
+    EXPECT_EQ(origin.differenceFrom(other), "");
 }
