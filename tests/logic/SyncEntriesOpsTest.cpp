@@ -7,6 +7,7 @@
 #include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncMerge.h"
+#include "sync/journal/SyncTables.h"
 #include "tests/support/TestFolder.h"
 
 #include <QCborArray>
@@ -39,13 +40,14 @@ struct Computer
         folder.values().wallClock = [this] { return wall += 1000; };
     }
 
-    void start()
+    void start(bool syncing = true)
     {
         folder.addBook(Book);
         for (const QString &account : {Cash, Bank})
             income().save({QStringLiteral("2025-03-01"), QStringLiteral("工资"), QStringLiteral("1000"), account,
                            QStringLiteral("爸爸"), QString()});
-        SyncJournal::enable(db(), Book, device, folder.values().wallClock, folder.values().TodayText);
+        if (syncing)
+            SyncJournal::enable(db(), Book, device, folder.values().wallClock, folder.values().TodayText);
     }
 
     void join(Computer &first)
@@ -139,6 +141,50 @@ QStringList keys(const QCborMap &args)
     return all;
 }
 
+// Every write of this slice once, on one computer's book: the op kind each records.
+struct EveryWrite
+{
+    struct Step
+    {
+        const char *kind;
+        std::function<void()> run;
+    };
+
+    std::vector<Step> steps()
+    {
+        const auto cashLog = [this] { return c.id("SELECT max(ID) FROM UList WHERE AName = '现金'"); };
+        return {
+            {"transfer.save", [this] { t1 = c.transfers().save(transfer(Cash, Bank, "100")); }},
+            // A new account and member, made by the op that names them.
+            {"transfer.save", [this] { t2 = c.transfers().save(transfer(Bank, "新卡", "30.5", "妈妈")); }},
+            {"transfer.modify", [this] { c.transfers().modify(t1, transfer(Cash, "新卡", "120")); }},
+            {"transfer.delete", [this] { c.transfers().remove(t2); }},
+            {"posting.save", [this] { c.expense().save(expense("12")); }},
+            {"posting.save", [this] { c.expense().save(expense("8.25")); }},
+            {"posting.deleteListed", [this] { EXPECT_EQ(c.expense().removeAll(EntryFilter::thisMonth()), 2); }},
+            {"log.modify",
+             [this, cashLog] { c.log().edit(cashLog(), {"2025-03-05", "转账", "改过", "0", "125", Cash, "爸爸"}); }},
+            {"log.recompute", [this] { EXPECT_EQ(c.log().recompute({}, true, "日期", Cash), 8); }},
+            {"log.delete", [this, cashLog] { c.log().removeRow(cashLog()); }},
+            {"transfer.save", [this] { c.transfers().save(transfer("新卡", Cash, "20")); }},
+            {"transfer.deleteListed", [this] { EXPECT_EQ(c.transfers().removeAll({}), 2); }},
+            {"log.deleteListed", [this] { EXPECT_EQ(c.log().removeAll(onAccount(QStringLiteral("新卡"))), 6); }},
+        };
+    }
+
+    Computer &c;
+    qint64 t1 = 0, t2 = 0;
+};
+
+// The replicated tables without their identity columns.
+QString contentOf(Computer &c)
+{
+    for (const QString &table : replicatedTables())
+        c.db().run(QStringLiteral("UPDATE %1 SET GID = NULL, theVer = NULL%2")
+                       .arg(table, table == QLatin1String("UList") ? QStringLiteral(", theSeq = NULL") : QString()));
+    return test::tableSnapshot(c.db(), replicatedTables());
+}
+
 } // namespace
 
 // Every write of transfers, listed deletes and the log's upkeep appends exactly one op of its kind,
@@ -147,29 +193,8 @@ TEST(SyncEntriesOps, EveryWriteRecordsOneOpAndTheJournalReplaysToTheSameBook)
 {
     Computer origin('a');
     origin.start();
-    qint64 t1 = 0, t2 = 0;
-    const auto cashLog = [&] { return origin.id("SELECT max(ID) FROM UList WHERE AName = '现金'"); };
-    const struct
-    {
-        const char *kind;
-        std::function<void()> run;
-    } steps[] = {
-        {"transfer.save", [&] { t1 = origin.transfers().save(transfer(Cash, Bank, "100")); }},
-        // A new account and member, made by the op that names them.
-        {"transfer.save", [&] { t2 = origin.transfers().save(transfer(Bank, "新卡", "30.5", "妈妈")); }},
-        {"transfer.modify", [&] { origin.transfers().modify(t1, transfer(Cash, "新卡", "120")); }},
-        {"transfer.delete", [&] { origin.transfers().remove(t2); }},
-        {"posting.save", [&] { origin.expense().save(expense("12")); }},
-        {"posting.save", [&] { origin.expense().save(expense("8.25")); }},
-        {"posting.deleteListed", [&] { EXPECT_EQ(origin.expense().removeAll(EntryFilter::thisMonth()), 2); }},
-        {"log.modify", [&] { origin.log().edit(cashLog(), {"2025-03-05", "转账", "改过", "0", "125", Cash, "爸爸"}); }},
-        {"log.recompute", [&] { EXPECT_EQ(origin.log().recompute({}, true, "日期", Cash), 8); }},
-        {"log.delete", [&] { origin.log().removeRow(cashLog()); }},
-        {"transfer.save", [&] { origin.transfers().save(transfer("新卡", Cash, "20")); }},
-        {"transfer.deleteListed", [&] { EXPECT_EQ(origin.transfers().removeAll({}), 2); }},
-        {"log.deleteListed", [&] { EXPECT_EQ(origin.log().removeAll(onAccount(QStringLiteral("新卡"))), 6); }},
-    };
-    for (const auto &step : steps) {
+    EveryWrite writes{origin};
+    for (const auto &step : writes.steps()) {
         const size_t before = origin.ops().size();
         step.run();
         const auto journal = origin.ops();
@@ -185,6 +210,18 @@ TEST(SyncEntriesOps, EveryWriteRecordsOneOpAndTheJournalReplaysToTheSameBook)
         EXPECT_EQ(other.state(op), QStringLiteral("applied")) << op.kind.toStdString();
     EXPECT_EQ(other.id("SELECT count(*) FROM ChangeT"), 0);
     EXPECT_EQ(other.id("SELECT count(*) FROM UList WHERE AName = '新卡'"), 0);
+
+    // The same writes on a book that never syncs: no op, no identity, and the same rows otherwise.
+    Computer alone('c');
+    alone.start(false);
+    EveryWrite again{alone};
+    for (const auto &step : again.steps())
+        step.run();
+    EXPECT_EQ(alone.id("SELECT count(*) FROM SyncOp"), 0);
+    for (const QString &table : replicatedTables())
+        EXPECT_EQ(alone.id(QStringLiteral("SELECT count(*) FROM %1 WHERE GID IS NOT NULL OR theVer IS NOT NULL").arg(table)), 0)
+            << table.toStdString();
+    EXPECT_EQ(contentOf(alone), contentOf(origin));
 }
 
 // The ops carry the checked input with names and rows by GID; a listed delete names exactly the rows
