@@ -306,6 +306,9 @@ QList<Table> definitions()
         // Before-images of the synced book's rows, newest last, so a merge can rewind to where an
         // earlier op belongs (the rows themselves in SyncShadow_<table>, made when a book starts to sync).
         {"SyncUndo", {{"theUndo", Key}, {"theTable", Text}, {"theAction", Text}, {"theRow", Int}}, SyncVersion},
+        // A name an op created that a replay found there already under another GID: one identity,
+        // the later GID standing for the earlier row. Made by the op, taken back with it.
+        {"SyncAlias", {{"theGID", Bytes}, {"theTarget", Bytes}, {"theOp", Bytes}}, SyncVersion, "theGID"},
         // The synced book's rows as genesis found them (compressed): where a rebuild starts.
         {"SyncSnapshot", {{"theBook", Bytes}, {"theOp", Bytes}, {"theData", Bytes}}, SyncVersion, "theBook, theOp"},
     });

@@ -48,15 +48,19 @@ public:
         qint64 id = 0;
     };
     // A created row's ordinal within its op: the table's place among the replicated tables, then the
-    // row's place among the op's rows of that table. So a row keeps its GID when a replay creates
-    // fewer or more rows of another table (a name found already there, say).
+    // row's place among the op's rows of that table (a name's place comes from its text instead, so
+    // a name keeps its GID when a replay finds another name of the op already there).
     static constexpr int RowBits = 19;
     static constexpr qint64 MaxRowsPerTable = qint64(1) << RowBits;
     static quint32 ordinal(int tableSlot, qint64 n);
+    static qint64 nameSlot(const QString &name);
 
     // Gives the rows an op created (each table's in ID order) their GIDs and theVer, the log rows their
     // place, and maps the GIDs to the local IDs. Throws std::length_error past MaxRowsPerTable.
-    static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows);
+    // Genesis numbers every row in order; every other op numbers names by their text.
+    enum class Numbering { InOrder, NamesByText };
+    static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows,
+                           Numbering numbering);
 
     // Stamps, numbers and stores the book's next op (id, hlc, deps and book are filled here) and
     // returns it. The rows it created get GIDs; the rows it edited get its id as their version. The

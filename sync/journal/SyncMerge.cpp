@@ -122,6 +122,7 @@ void SyncMerge::rebuild(TfrmDM &dm, const std::vector<OpRecord> &ops)
     const QString genesisName = bookName(db, state->gid).value_or(current);
     db.run(QStringLiteral("UPDATE SyncBook SET BName = ?"), genesisName);
     SyncUndo::forgetAll(db);
+    forgetAliases(db, {});
     db.exec(QStringLiteral("UPDATE SyncBook SET theUndoing = 0"));
     for (const OpRecord &op : ops)
         applyOne(dm, op);
@@ -175,6 +176,10 @@ SyncMerge::Result SyncMerge::merge(TfrmDM &dm, std::vector<OpRecord> ops)
                !later.ops.empty() && SyncUndo::rewind(db, later.undoMark)) {
         // Back to where the earliest new op belongs, then everything from there in order.
         SyncJournal::forget(db, later.ops);
+        std::vector<OpId> taken;
+        for (const OpRecord &op : later.ops)
+            taken.push_back(op.id);
+        forgetAliases(db, taken);
         std::vector<OpRecord> suffix = later.ops;
         suffix.insert(suffix.end(), fresh.begin(), fresh.end());
         std::sort(suffix.begin(), suffix.end(), CanonicalOrder{});

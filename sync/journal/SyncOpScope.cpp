@@ -3,6 +3,7 @@
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "sync/journal/ReplayContext.h"
+#include "sync/journal/SyncNames.h"
 #include "sync/journal/SyncTables.h"
 #include "sync/journal/SyncUndo.h"
 
@@ -70,6 +71,7 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
             throw std::invalid_argument("an op replayed through another kind's use case");
         SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
                               m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
+        aliasFoundNames(db, m_dm.book(), m_replay->op().id, m_replay->op().args);
         m_replay->markStored();
         return;
     }

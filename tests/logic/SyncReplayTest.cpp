@@ -1,5 +1,6 @@
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
+#include "entries/logic/Transfers.h"
 #include "sync/journal/BookDump.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/ReplayCheck.h"
@@ -152,6 +153,29 @@ TEST_F(SyncReplayTest, WithoutBeforeImagesFarEnoughBackTheBookIsRebuiltToTheSame
     EXPECT_EQ(differ(a, b), std::nullopt);
     EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A'"), mine); // its local ID kept
     EXPECT_EQ(ReplayCheck::run(a.folder.db(), Book), std::nullopt);
+}
+
+TEST_F(SyncReplayTest, ANameBothDevicesCreatedIsOneAccountAndTheOthersNamesKeepTheirIdentity)
+{
+    Device b('\x0b');
+    join(b);
+    // Both create 支付宝; B's transfer also creates 银行卡, and B then moves money out of its 支付宝.
+    a.income().save({QStringLiteral("2025-03-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("支付宝"),
+                     QStringLiteral("妈妈"), QString()});
+    b.wall += 1000;
+    Transfers(b.folder.dm()).save({QStringLiteral("2025-03-02"), QStringLiteral("银行卡"), QStringLiteral("支付宝"),
+                                   QStringLiteral("30"), QStringLiteral("妈妈"), QString()});
+    Transfers(b.folder.dm()).save({QStringLiteral("2025-03-03"), QStringLiteral("支付宝"), QStringLiteral("现金"),
+                                   QStringLiteral("16"), QStringLiteral("妈妈"), QString()});
+    exchange(a, b);
+    exchange(b, a);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM SAccount WHERE AName = '支付宝'"), 1);
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '支付宝'"), 1140000); // 100 + 30 − 16
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '银行卡'"), -300000);
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
+    }
 }
 
 TEST_F(SyncReplayTest, AnOpWaitsForTheEarlierOpsOfItsDevice)

@@ -329,6 +329,11 @@ private:
                                 .arg(generated));
             if (opStates(db) != states)
                 return fail(QStringLiteral("device %1 took an op otherwise than device 0").arg(d->number));
+            if (qEnvironmentVariableIsSet("ORVALO_SIM_DUMP"))
+                for (const OpRecord &op : SyncJournal::ops(db, m_book))
+                    fprintf(stderr, "%d %s %s %s\n", d->number, qPrintable(QString::fromLatin1(op.id.toBytes().toHex())),
+                            qPrintable(op.kind + QLatin1Char('=') + SyncJournal::stateOf(db, op.id)),
+                            QCborValue(op.args).toDiagnosticNotation().toUtf8().constData());
             if (const auto model = modelDifference(db))
                 return fail(QStringLiteral("device %1: %2").arg(d->number).arg(*model));
             // Everything delivered again changes nothing.
