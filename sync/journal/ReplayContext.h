@@ -5,7 +5,9 @@
 #include <QCborArray>
 #include <QCborValue>
 #include <QString>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace orvalo {
 class TfrmDM;
@@ -61,6 +63,13 @@ public:
     qint64 row(const QString &table, const QCborValue &gid) const;
     qint64 row(const QString &table, const char *key) const { return row(table, m_op.args.value(QLatin1String(key))); }
 
+    // A row the op names by GID that an earlier op deleted: the GID was here, the row is gone.
+    bool deletedMeanwhile(const QString &table, const char *key) const;
+    // The op's use case creates the row again (a change wins over a concurrent delete): the first
+    // row it creates of that table takes the GID the change named, and its old local ID.
+    void reviveAs(const QString &table, const char *key);
+    const std::optional<std::pair<QString, Gid>> &revived() const { return m_revived; }
+
     // Replays a later whole version over a concurrent edit: the scope does not check the base.
     void setOverBase(bool over) { m_overBase = over; }
     bool overBase() const { return m_overBase; }
@@ -75,6 +84,7 @@ private:
     QString m_savedBook, m_savedToday;
     bool m_stored = false;
     bool m_overBase = false;
+    std::optional<std::pair<QString, Gid>> m_revived;
 };
 
 } // namespace orvalo::sync

@@ -46,7 +46,7 @@ QString attempt(TfrmDM &dm, const OpRecord &op, bool overBase)
     Transaction sp(dm.db());
     run(dm, op, overBase);
     sp.commit();
-    return QLatin1String(overBase ? OpState::Won : OpState::Applied);
+    return SyncJournal::stateOf(dm.db(), op.id);
 }
 
 } // namespace

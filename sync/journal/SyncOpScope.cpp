@@ -67,10 +67,14 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
             created.push_back({table, st.integer(0)});
     }
     if (m_replay) {
-        if (m_replay->op().kind != m_kind)
+        const auto &revived = m_replay->revived();
+        if (m_replay->op().kind != m_kind && !revived)
             throw std::invalid_argument("an op replayed through another kind's use case");
+        const bool won = m_replay->overBase() || revived;
         SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
-                              m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
+                              won ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
+        if (revived)
+            SyncJournal::revive(db, m_replay->op().id, revived->first, revived->second);
         aliasFoundNames(db, m_dm.book(), m_replay->op().id, m_replay->op().args);
         m_replay->markStored();
         return;
