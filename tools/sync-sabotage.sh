@@ -4,12 +4,14 @@
 #   arrival   ops applied in the order they arrive (no rewind to their place)
 #   base      the edit-base check skipped (a stale edit applies as if it saw the latest version)
 #   plans     a plan's execution state ignored (a plan executed on two devices posts twice)
-#   tools/sync-sabotage.sh [MAX_SEEDS]
+#   tools/sync-sabotage.sh [MAX_SEEDS [RULE...]]     (ORVALO_SABOTAGE_DIR: where the trees are built)
 # Prints, for each, the first seed that fails and what it says; exit 1 when one is not caught.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 max=${1:-300}
-root=$(mktemp -d)
+shift || true
+rules=${*:-arrival base plans}
+root=$(mktemp -d -p "${ORVALO_SABOTAGE_DIR:-/tmp}")
 trap 'git worktree remove --force "$root/tree" >/dev/null 2>&1 || true; rm -rf "$root"' EXIT
 git worktree add --detach "$root/tree" HEAD >/dev/null 2>&1
 # The tree as it is now, uncommitted changes included.
@@ -25,7 +27,7 @@ break_rule() {
 }
 
 status=0
-for rule in arrival base plans; do
+for rule in $rules; do
   git -C "$root/tree" checkout -q -- . && (git diff HEAD | (cd "$root/tree" && git apply 2>/dev/null || true))
   before=$(cd "$root/tree" && git diff | md5sum)
   break_rule "$rule"
