@@ -13,9 +13,8 @@ shift || true
 rules=${*:-arrival base plans}
 root=$(mktemp -d -p "${ORVALO_SABOTAGE_DIR:-/tmp}")
 trap 'git worktree remove --force "$root/tree" >/dev/null 2>&1 || true; rm -rf "$root"' EXIT
+# The committed tree: commit what should be sabotaged first.
 git worktree add --detach "$root/tree" HEAD >/dev/null 2>&1
-# The tree as it is now, uncommitted changes included.
-git diff HEAD | (cd "$root/tree" && git apply --allow-empty 2>/dev/null || true)
 
 break_rule() {
   case $1 in
@@ -28,7 +27,7 @@ break_rule() {
 
 status=0
 for rule in $rules; do
-  git -C "$root/tree" checkout -q -- . && (git diff HEAD | (cd "$root/tree" && git apply 2>/dev/null || true))
+  git -C "$root/tree" checkout -q -- .
   before=$(cd "$root/tree" && git diff | md5sum)
   break_rule "$rule"
   if [ "$(cd "$root/tree" && git diff | md5sum)" = "$before" ]; then
