@@ -4,6 +4,8 @@
 #include "entries/logic/TransferOps.h"
 #include "reports/logic/FundFlowLogOps.h"
 
+#include "sync/journal/SyncConflicts.h"
+
 #include <QHash>
 
 namespace orvalo::sync {
@@ -31,6 +33,7 @@ constexpr Known Kinds[] = {
     {FundFlowLogOps::Delete, FundFlowLogOps::applyDelete},
     {FundFlowLogOps::DeleteListed, FundFlowLogOps::applyDeleteListed},
     {FundFlowLogOps::Recompute, FundFlowLogOps::applyRecompute},
+    {SyncConflicts::Resolve, SyncConflicts::applyResolve},
 };
 
 } // namespace

@@ -321,6 +321,12 @@ void SyncJournal::keep(Database &db, const OpRecord &op, const QString &opState)
     store(db, op, opState, -1);
 }
 
+void SyncJournal::note(Database &db, const OpId &op, const std::optional<OpId> &lost, const QString &why)
+{
+    db.run(QStringLiteral("UPDATE SyncOp SET theLost = ?, theNote = ? WHERE theDevice = ? AND theSeq = ?"),
+           lost ? lost->toBytes() : QByteArray(""), why, op.device.toBytes(), qint64(op.seq));
+}
+
 bool SyncJournal::has(Database &db, const OpId &id)
 {
     return db.scalarInt(QStringLiteral("SELECT 1 FROM SyncOp WHERE theDevice = ? AND theSeq = ?"), id.device.toBytes(),

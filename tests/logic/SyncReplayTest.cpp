@@ -5,6 +5,7 @@
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
+#include "sync/journal/SyncConflicts.h"
 #include "sync/journal/SyncMerge.h"
 #include "sync/journal/SyncUndo.h"
 #include "tests/support/TestFolder.h"
@@ -207,6 +208,41 @@ TEST_F(SyncReplayTest, ChangedOnOneDeviceAndDeletedOnTheOtherThePostingComesBack
             break;
         // The revived posting keeps its identity and its old local ID here.
         EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = '改了一'"), onA);
+    }
+}
+
+TEST_F(SyncReplayTest, EveryDeviceListsTheSameConflictUntilOneResolvesIt)
+{
+    Device b('\x0b');
+    join(b);
+    const qint64 onA = a.expense().save(posting("20", QStringLiteral("菜"), QStringLiteral("原来")));
+    exchange(a, b);
+    const qint64 onB = b.idOf("SELECT ID FROM OutTable WHERE Remark = '原来'");
+    b.wall += 1000;
+    a.wall += 2000; // A's change sorts later and wins
+    b.expense().modify(onB, posting("21", QStringLiteral("菜"), QStringLiteral("B 的")));
+    a.expense().modify(onA, posting("22", QStringLiteral("菜"), QStringLiteral("A 的")));
+    exchange(a, b);
+    exchange(b, a);
+    for (Device *d : {&a, &b}) {
+        const auto open = SyncConflicts::list(d->folder.dm());
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_EQ(open[0].state, QStringLiteral("won"));
+        EXPECT_EQ(open[0].op.id.device, a.id);
+        ASSERT_TRUE(open[0].lost.has_value());
+        EXPECT_EQ(open[0].lost->device, b.id); // B's version lost
+    }
+    EXPECT_THROW(SyncConflicts::resolve(b.folder.dm(), SyncConflicts::list(b.folder.dm())[0].op.id, SyncConflicts::Choice::Again),
+                 std::invalid_argument);
+    // On B, the other version (B's own) is taken after all: a new change, and the entry is gone everywhere.
+    b.wall += 5000;
+    SyncConflicts::resolve(b.folder.dm(), SyncConflicts::list(b.folder.dm())[0].op.id, SyncConflicts::Choice::Other);
+    exchange(b, a);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_TRUE(SyncConflicts::list(d->folder.dm()).isEmpty());
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM OutTable WHERE Remark = 'B 的' AND OMoney = 210000"), 1);
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
     }
 }
 
