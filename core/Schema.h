@@ -118,5 +118,13 @@ QStringList totalKeys(const QString &table);
 // The tables whose rows travel between a household's devices (those with a GID), in schema order.
 QStringList replicatedTables();
 
+// The before-images of the book that syncs: a shadow table per replicated table and the triggers
+// that fill it and SyncUndo, only for that book's rows and never while a merge undoes. Made when a
+// book starts to sync here (and by a restore of such a database), not for every book.
+QString undoShadowOf(const QString &table);
+QStringList undoStatements();
+// The names of those triggers: a restore of a synced book's database accepts them.
+QStringList undoTriggerNames();
+
 } // namespace Schema
 } // namespace orvalo

@@ -1,6 +1,7 @@
 #include "sync/journal/SyncUndo.h"
 
 #include "core/Database.h"
+#include "core/Schema.h"
 #include "sync/journal/BookRows.h"
 #include "sync/journal/SyncTables.h"
 
@@ -12,42 +13,15 @@ namespace {
 
 QString shadowOf(const QString &table)
 {
-    return QStringLiteral("SyncShadow_") + table;
-}
-
-QString prefixed(const QStringList &columns, const QString &prefix)
-{
-    QStringList out;
-    for (const QString &c : columns)
-        out << prefix + c;
-    return out.join(u',');
+    return Schema::undoShadowOf(table);
 }
 
 } // namespace
 
 void SyncUndo::install(Database &db)
 {
-    // Only the synced book's rows, and never the undoing itself.
-    const QString synced = QStringLiteral("(SELECT BName FROM SyncBook WHERE theUndoing = 0)");
-    for (const QString &table : replicatedTables()) {
-        const QStringList columns = columnsOf(table);
-        const QString shadow = shadowOf(table);
-        QStringList declared;
-        for (const QString &c : columns)
-            declared << c + QStringLiteral(" BLOB");
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (theUndo INTEGER PRIMARY KEY, %2)").arg(shadow, declared.join(u',')));
-        const QString keepOld = QStringLiteral("INSERT INTO %1 (theUndo, %2) VALUES ((SELECT max(theUndo) FROM SyncUndo), %3);")
-                                    .arg(shadow, columns.join(u','), prefixed(columns, QStringLiteral("OLD.")));
-        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_UndoInsert AFTER INSERT ON %1 WHEN NEW.BName = %2 BEGIN "
-                               "INSERT INTO SyncUndo (theTable, theAction, theRow) VALUES ('%1', 'I', NEW.ID); END")
-                    .arg(table, synced));
-        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_UndoUpdate AFTER UPDATE ON %1 WHEN OLD.BName = %2 OR NEW.BName = %2 "
-                               "BEGIN INSERT INTO SyncUndo (theTable, theAction, theRow) VALUES ('%1', 'U', NEW.ID); %3 END")
-                    .arg(table, synced, keepOld));
-        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_UndoDelete AFTER DELETE ON %1 WHEN OLD.BName = %2 BEGIN "
-                               "INSERT INTO SyncUndo (theTable, theAction, theRow) VALUES ('%1', 'D', OLD.ID); %3 END")
-                    .arg(table, synced, keepOld));
-    }
+    for (const QString &statement : Schema::undoStatements())
+        db.exec(statement);
     db.run(QStringLiteral("UPDATE SyncBook SET theUndoFloor = ?"), mark(db));
 }
 
