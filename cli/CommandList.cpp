@@ -10,7 +10,7 @@ const CommandList &CommandList::all()
         CommandList l;
         for (void (*family)(CommandList &) : {addToolCommands, addBookCommands, addEntryCommands,
                                               addOpenAmountCommands, addPlanCommands, addLedgerCommands,
-                                              addListCommands, addReportCommands, addImportCommands})
+                                              addListCommands, addReportCommands, addImportCommands, addSyncCommands})
             family(l);
         return l;
     }();

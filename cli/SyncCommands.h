@@ -1,0 +1,27 @@
+#pragma once
+
+#include "sync/exchange/DeviceIdentity.h"
+#include "sync/exchange/SyncHousehold.h"
+
+#include <functional>
+
+namespace orvalo::cli {
+
+class Session;
+
+// What the sync commands share: the sync password and its cost as the environment gives them, and
+// the household's refusals as the tool's one-line errors.
+namespace syncedge {
+
+// ORVALO_SYNC_PASSWORD; ORVALO_SYNC_WEAK_KDF=1 gives a new household.key the weak cost and lets an
+// existing one have it (tests and the simulation only: without it a weak file is refused).
+sync::SyncHousehold::Password password();
+
+// This program folder's device identity.
+sync::DeviceIdentity identity(Session &session);
+
+// Runs a sync step; what the household folder or the device refuses becomes a CommandError.
+void guarded(const std::function<void()> &step);
+
+} // namespace syncedge
+} // namespace orvalo::cli

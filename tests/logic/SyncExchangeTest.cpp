@@ -1,0 +1,320 @@
+#include "core/Database.h"
+#include "entries/logic/Postings.h"
+#include "sync/exchange/AdmitCode.h"
+#include "sync/exchange/DeviceIdentity.h"
+#include "sync/exchange/FolderExchange.h"
+#include "sync/exchange/SyncFolder.h"
+#include "sync/exchange/SyncHousehold.h"
+#include "sync/journal/SyncJournal.h"
+#include "tests/support/TestFolder.h"
+
+#include <QCborMap>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace orvalo;
+using namespace orvalo::sync;
+using test::TestFolder;
+
+namespace {
+
+const QString Book = QStringLiteral("我们的家庭账本");
+const QString Remark = QStringLiteral("秘密的三月工资条");
+const QString Category = QStringLiteral("年终奖金收入");
+const QString Account = QStringLiteral("招商银行储蓄卡");
+
+SyncHousehold::Password password()
+{
+    return {.text = "correct horse", .cost = KdfParams::weakForTests(), .floor = KdfFloor::WeakAllowedForTests};
+}
+
+// One program folder of the household, with its identity on this computer.
+struct Device
+{
+    Device()
+    {
+        folder.values().CurrentBook = Book;
+        folder.values().TodayText = QStringLiteral("2025-03-08");
+        folder.values().wallClock = [this] { return wall += 1000; };
+        identity = DeviceIdentity::ofProgramFolder(folder.path());
+    }
+    Database &db() { return folder.db(); }
+    FolderExchange exchange() { return FolderExchange(db(), identity); }
+
+    TestFolder folder;
+    DeviceIdentity identity;
+    qint64 wall = 1741392000000;
+};
+
+class SyncExchangeTest : public ::testing::Test
+{
+protected:
+    // The first device starts the household with a few postings of its book.
+    SyncExchangeTest()
+    {
+        first.folder.addBook(Book);
+        for (const char *amount : {"987654321", "100", "250"})
+            post(first, amount);
+        SyncHousehold::start(first.db(), Book, first.identity, shared.path(), password(), first.folder.values().wallClock,
+                             first.folder.values().TodayText);
+    }
+
+    static void post(Device &d, const char *amount)
+    {
+        Postings(d.folder.dm(), PostingKind::income())
+            .save({QStringLiteral("2025-03-01"), Category, QString::fromLatin1(amount), Account, QStringLiteral("爸爸"), Remark});
+    }
+
+    // A second program folder that reads the household with the password and holds the first's
+    // book identity (what joining leaves behind).
+    void joinSecond()
+    {
+        second.identity.household = SyncHousehold::open(shared.path(), password());
+        second.identity.save();
+        second.db().run(QStringLiteral("INSERT INTO SyncBook (BName, theGID, theDevice, theLastSeq, theHlc) VALUES (?, ?, ?, 0, 0)"),
+                        Book, first.exchange().book().gid.toBytes(), second.identity.keys.id.toBytes());
+    }
+
+    // An op of the second device that touches no row.
+    void noteOnSecond()
+    {
+        auto state = *SyncJournal::state(second.db(), Book);
+        OpRecord op;
+        op.kind = QStringLiteral("test.note");
+        op.today = QStringLiteral("2025-03-09");
+        SyncJournal::append(second.db(), state, op, [] { return QCborMap(); }, {}, {}, second.folder.values().wallClock);
+    }
+
+    static std::vector<QByteArray> encoded(const std::vector<OpRecord> &ops)
+    {
+        std::vector<QByteArray> out;
+        for (const OpRecord &op : ops)
+            out.push_back(op.encode());
+        return out;
+    }
+
+    // Every op of the device's own, as its journal holds them.
+    static std::vector<OpRecord> own(Device &d)
+    {
+        std::vector<OpRecord> mine;
+        for (const OpRecord &op : SyncJournal::ops(d.db(), SyncJournal::state(d.db(), Book)->gid))
+            if (op.id.device == d.identity.keys.id)
+                mine.push_back(op);
+        return mine;
+    }
+
+    // What collect returned is now held, as a merge would leave it.
+    static void hold(Device &d, const std::vector<OpRecord> &ops)
+    {
+        for (const OpRecord &op : ops)
+            SyncJournal::keep(d.db(), op, QStringLiteral("applied"));
+    }
+
+    QString segmentOfFirst(quint64 firstSeq, quint64 lastSeq)
+    {
+        FolderExchange e = first.exchange();
+        return QDir(e.folder().deviceFolder(e.pseudonym())).filePath(SyncFolder::segmentName(firstSeq, lastSeq));
+    }
+
+    QTemporaryDir shared;
+    Device first;
+    Device second;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(SyncExchangeTest, OpsTravelFromOneProgramFolderToAnotherOnceAndInSegmentsOfAHundred)
+{
+    joinSecond();
+    const std::vector<OpRecord> published = own(first);
+    ASSERT_EQ(published.size(), 1u); // genesis; the postings before it are rows of the snapshot
+    FolderExchange::Collected got = second.exchange().collect();
+    EXPECT_EQ(encoded(got.ops), encoded(published));
+    EXPECT_EQ(got.unreadable, 0);
+    hold(second, got.ops);
+    EXPECT_TRUE(second.exchange().collect().ops.empty()) << "ops held already are skipped";
+
+    for (int i = 0; i < 150; ++i)
+        post(first, "1");
+    EXPECT_EQ(first.exchange().publish(), 150);
+    EXPECT_EQ(first.exchange().publish(), 0) << "what is in the folder is not sealed again";
+    FolderExchange e = first.exchange();
+    QStringList names;
+    for (const auto &file : e.folder().segments(e.pseudonym()))
+        names << QFileInfo(file.path).fileName();
+    EXPECT_EQ(names, QStringList({"1-1.seg", "2-101.seg", "102-151.seg"}));
+
+    got = second.exchange().collect();
+    const std::vector<OpRecord> all = own(first);
+    EXPECT_EQ(encoded(got.ops), encoded(std::vector<OpRecord>(all.begin() + 1, all.end())));
+    hold(second, got.ops);
+    EXPECT_TRUE(second.exchange().collect().ops.empty());
+}
+
+TEST_F(SyncExchangeTest, AHalfArrivedOrAlteredSegmentIsReadAgainLaterAndTakenOnceWhole)
+{
+    joinSecond();
+    hold(second, second.exchange().collect().ops);
+    for (int i = 0; i < 3; ++i)
+        post(first, "5");
+    ASSERT_EQ(first.exchange().publish(), 3);
+    const QString path = segmentOfFirst(2, 4);
+    const QByteArray whole = readFile(path);
+
+    struct Damage
+    {
+        const char *what;
+        QByteArray bytes;
+    };
+    QByteArray flipped = whole;
+    flipped[whole.size() / 2] = char(flipped[whole.size() / 2] ^ 1);
+    for (const Damage &damage : {Damage{"its last byte missing", whole.left(whole.size() - 1)}, Damage{"half", whole.left(whole.size() / 2)},
+                                 Damage{"empty", QByteArray()}, Damage{"one bit flipped", flipped}}) {
+        writeFile(path, damage.bytes);
+        const FolderExchange::Collected got = second.exchange().collect();
+        EXPECT_TRUE(got.ops.empty()) << damage.what;
+        EXPECT_EQ(got.unreadable, 1) << damage.what;
+    }
+    writeFile(path, whole);
+    const FolderExchange::Collected got = second.exchange().collect();
+    EXPECT_EQ(got.unreadable, 0);
+    EXPECT_EQ(got.ops.size(), 3u);
+}
+
+TEST_F(SyncExchangeTest, ConflictCopiesAndTemporaryFilesAreIgnored)
+{
+    joinSecond();
+    hold(second, second.exchange().collect().ops);
+    post(first, "5");
+    ASSERT_EQ(first.exchange().publish(), 1);
+    const QString path = segmentOfFirst(2, 2);
+    const QByteArray whole = readFile(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    // A stale copy under Syncthing's conflict name and half-written temporary files: all garbage.
+    for (const char *name : {"2-2.sync-conflict-20250308-101010-ABCDEFG.seg", ".2-2.seg.tmp-0a1b2c", ".syncthing.3-3.seg.tmp",
+                             "3-3.sync-conflict-20250308-101010-ABCDEFG.seg"})
+        writeFile(QDir(folder).filePath(QString::fromLatin1(name)), whole.left(100));
+    const FolderExchange::Collected got = second.exchange().collect();
+    EXPECT_EQ(got.unreadable, 0);
+    ASSERT_EQ(got.ops.size(), 1u);
+    EXPECT_EQ(got.ops.front().id.seq, 2u);
+}
+
+TEST_F(SyncExchangeTest, ADeviceIsReadOnlyOnceAnAdmittedDeviceAdmittedItByItsCode)
+{
+    joinSecond();
+    noteOnSecond();
+    noteOnSecond();
+    EXPECT_EQ(second.exchange().publish(), 2);
+    const Roster before = first.exchange().roster();
+    ASSERT_EQ(before.waiting().size(), 1u);
+    EXPECT_EQ(before.waiting().front().id, second.identity.keys.id);
+    EXPECT_TRUE(first.exchange().collect().ops.empty()) << "a device outside the roster is not read";
+
+    // A device that is not admitted cannot admit, and a code of another key admits nobody.
+    FolderExchange fromSecond = second.exchange();
+    EXPECT_THROW(SyncHousehold::admit(fromSecond, second.identity, AdmitCode::of(second.identity.keys.id, second.identity.keys.publicKey)),
+                 HouseholdRefused);
+    FolderExchange fromFirst = first.exchange();
+    const DeviceKeys stranger = DeviceKeys::generate();
+    EXPECT_THROW(SyncHousehold::admit(fromFirst, first.identity, AdmitCode::of(stranger.id, stranger.publicKey)), HouseholdRefused);
+    EXPECT_TRUE(first.exchange().collect().ops.empty());
+
+    // Typed in lower case with spaces, the code still names the device.
+    const QString code = AdmitCode::of(second.identity.keys.id, second.identity.keys.publicKey).toLower().replace('-', ' ');
+    EXPECT_EQ(SyncHousehold::admit(fromFirst, first.identity, code), fromSecond.pseudonym());
+    const FolderExchange::Collected got = first.exchange().collect();
+    EXPECT_EQ(encoded(got.ops), encoded(own(second)));
+    EXPECT_TRUE(first.exchange().roster().waiting().empty());
+}
+
+TEST_F(SyncExchangeTest, AnOpWaitsForWhatItDependsOn)
+{
+    joinSecond();
+    hold(second, second.exchange().collect().ops);
+    post(first, "5");
+    first.exchange().publish();
+    // The second device saw the first's op 2 before it wrote its own: its op depends on it.
+    const std::vector<OpRecord> seen = second.exchange().collect().ops;
+    ASSERT_EQ(seen.size(), 1u);
+    hold(second, seen);
+    noteOnSecond();
+    second.exchange().publish();
+    FolderExchange fromFirst = first.exchange();
+    SyncHousehold::admit(fromFirst, first.identity, AdmitCode::of(second.identity.keys.id, second.identity.keys.publicKey));
+
+    // A third device that holds only genesis reads the second's op but must wait for the first's op 2,
+    // whose file has not arrived.
+    Device third;
+    third.identity.household = SyncHousehold::open(shared.path(), password());
+    third.db().run(QStringLiteral("INSERT INTO SyncBook (BName, theGID, theDevice, theLastSeq, theHlc) VALUES (?, ?, ?, 0, 0)"),
+                   Book, first.exchange().book().gid.toBytes(), third.identity.keys.id.toBytes());
+    hold(third, {own(first).front()});
+    const QString path = segmentOfFirst(2, 2);
+    const QByteArray whole = readFile(path);
+    QFile::remove(path);
+    FolderExchange::Collected got = third.exchange().collect();
+    EXPECT_TRUE(got.ops.empty());
+    EXPECT_EQ(got.waiting, 1);
+    writeFile(path, whole);
+    got = third.exchange().collect();
+    EXPECT_EQ(got.waiting, 0);
+    ASSERT_EQ(got.ops.size(), 2u);
+}
+
+TEST_F(SyncExchangeTest, TheFolderHoldsNoNameAmountOrRemarkInTheClear)
+{
+    joinSecond();
+    noteOnSecond();
+    second.exchange().publish();
+    second.exchange().writeAck();
+    for (int i = 0; i < 5; ++i)
+        post(first, "987654321");
+    first.exchange().publish();
+    first.exchange().writeAck();
+    QByteArray everything;
+    int files = 0;
+    for (QDirIterator it(shared.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); ++files)
+        everything += readFile(it.next());
+    EXPECT_GE(files, 6); // household.key, two device records, segments, acks
+    for (const QString &clear : {Book, Remark, Category, Account, QStringLiteral("987654321"), QStringLiteral("98765432100")})
+        EXPECT_FALSE(everything.contains(clear.toUtf8())) << clear.toStdString();
+    EXPECT_FALSE(everything.contains(first.identity.keys.secretKey));
+}
+
+TEST_F(SyncExchangeTest, ACopiedProgramFolderIsNotTakenForTheDeviceItWasCopiedFrom)
+{
+    // The identity stays with the program folder's path, sealed and private to the user.
+    const QString store = DeviceIdentity::storePath(first.folder.path());
+    EXPECT_EQ(QFile(store).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_FALSE(readFile(store).contains(first.identity.keys.secretKey.toBase64()));
+    EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).keys.id, first.identity.keys.id);
+    EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).household->id, first.identity.household->id);
+
+    // The same database in another program folder: another identity, which the book does not know.
+    TestFolder copy(false);
+    QDir().mkpath(copy.path("Data"));
+    ASSERT_TRUE(QFile::copy(first.folder.folder().databasePath(), copy.folder().databasePath()));
+    DeviceIdentity copied = DeviceIdentity::ofProgramFolder(copy.path());
+    EXPECT_NE(copied.keys.id, first.identity.keys.id);
+    copied.household = first.identity.household;
+    EXPECT_THROW(FolderExchange(copy.db(), copied), CopiedProgramFolder);
+    EXPECT_NO_THROW(first.exchange());
+}
