@@ -1,4 +1,4 @@
-// Syncing one book through a household folder: start it, exchange, and what the folder holds.
+// Syncing the shared book through the household folder, and what the folder holds.
 #include "cli/SyncCommands.h"
 
 #include "cli/CommandList.h"
@@ -6,6 +6,7 @@
 #include "cli/Session.h"
 #include "sync/exchange/FolderExchange.h"
 #include "sync/exchange/Roster.h"
+#include "sync/journal/SyncMerge.h"
 
 #include <QFileInfo>
 
@@ -41,7 +42,23 @@ void guarded(const std::function<void()> &step)
                                           "--folder DIR to take part as a new device")};
     } catch (const sync::NotJoined &) {
         throw CommandError{QStringLiteral("this program folder does not sync: run sync init or sync join")};
+    } catch (const std::logic_error &e) {
+        throw CommandError{QString::fromStdString(e.what())};
+    } catch (const std::runtime_error &e) {
+        throw CommandError{QString::fromStdString(e.what())};
     }
+}
+
+QString openSyncedBook(Session &s, const QString &named)
+{
+    s.openDatabase();
+    const auto synced = sync::FolderExchange::syncedBook(s.dm().db());
+    if (!synced)
+        throw CommandError{QStringLiteral("no book of this database syncs: run sync init or sync join")};
+    if (!named.isEmpty() && named != *synced)
+        throw CommandError{QStringLiteral("the book that syncs here is ") + *synced};
+    s.openBook(*synced);
+    return *synced;
 }
 
 } // namespace syncedge
@@ -49,26 +66,34 @@ void guarded(const std::function<void()> &step)
 void addSyncCommands(CommandList &list)
 {
     list.add({
-        .words = {"sync", "init"},
-        .argumentRefusal = "sync init takes only --book and --folder",
-        .options = {options::book,
-                    {.name = "folder", .value = "DIR", .help = "the folder a sync program keeps in step", .required = true}},
-        .help = "make the book the household's shared book, kept in DIR/orvalo-sync; the sync password is read from "
-                "ORVALO_SYNC_PASSWORD; prints this device's name",
+        .words = {"sync", "now"},
+        .argumentRefusal = "sync now takes only --book",
+        .options = {{.name = "book", .value = "B", .help = "the book that syncs (its password is read from ORVALO_PASSWORD)"}},
+        .help = "publish this device's operations and merge the others'; prints the operations sent, received, "
+                "applied and refused",
         .run =
             [](const Call &c) {
                 c.arguments();
-                const QString folder = c.value(QStringLiteral("folder"));
-                if (folder.isEmpty())
-                    throw UsageError{QStringLiteral("--folder is required")};
                 Session &s = c.session;
-                s.openBookOption(c.line);
-                const auto password = syncedge::password();
+                syncedge::openSyncedBook(s, c.value(QStringLiteral("book")));
                 syncedge::guarded([&] {
                     sync::DeviceIdentity identity = syncedge::identity(s);
-                    sync::SyncHousehold::start(s.dm().db(), s.dm().book(), identity, folder, password,
-                                               s.values().wallClock, s.todayText());
-                    s.out() << sync::FolderExchange(s.dm().db(), identity).pseudonym() << "\n";
+                    sync::FolderExchange exchange(s.dm().db(), identity);
+                    const int sent = exchange.publish();
+                    const sync::FolderExchange::Collected got = exchange.collect();
+                    const sync::SyncMerge::Result merged = sync::SyncMerge::merge(s.dm(), got.ops);
+                    exchange.writeAck();
+                    s.printRow({QStringLiteral("sent"), QString::number(sent)});
+                    s.printRow({QStringLiteral("received"), QString::number(got.ops.size())});
+                    s.printRow({QStringLiteral("applied"), QString::number(merged.applied)});
+                    s.printRow({QStringLiteral("refused"), QString::number(merged.refused)});
+                    if (got.unreadable)
+                        s.err() << got.unreadable << " file(s) not readable yet (perhaps still arriving); read again next time\n";
+                    if (got.waiting)
+                        s.err() << got.waiting << " operation(s) wait for earlier ones to arrive\n";
+                    if (got.cloned)
+                        s.err() << got.cloned << " operation(s) differ from the ones held under the same id: a device "
+                                                 "was copied\n";
                 });
             },
     });

@@ -20,6 +20,9 @@ sync::SyncHousehold::Password password();
 // This program folder's device identity.
 sync::DeviceIdentity identity(Session &session);
 
+// Opens the database and its synced book (the one named, when a name is given, must be it); its name.
+QString openSyncedBook(Session &session, const QString &named);
+
 // Runs a sync step; what the household folder or the device refuses becomes a CommandError.
 void guarded(const std::function<void()> &step);
 

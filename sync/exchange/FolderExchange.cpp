@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "sync/exchange/SealedRecord.h"
+#include "sync/journal/GenesisSnapshot.h"
 #include "sync/logic/CanonicalCbor.h"
 #include "sync/logic/Segment.h"
 #include "sync/logic/Subkeys.h"
@@ -84,17 +85,10 @@ Roster FolderExchange::roster()
 
 FolderExchange::Head FolderExchange::publishedHead(const QString &pseudonym) const
 {
-    Head head;
-    QString last;
-    for (const SyncFolder::SegmentFile &file : m_folder.segments(pseudonym)) {
-        if (file.first != head.seq + 1)
-            continue; // an overlap is skipped; a gap ends the run at the next one's first
-        head.seq = file.last;
-        last = file.path;
-    }
-    if (!last.isEmpty())
-        head.hash = Segment::hash(SyncFolder::read(last, Segment::MaxFileSize).value_or(QByteArray()));
-    return head;
+    const auto last = m_folder.lastOfRun(pseudonym);
+    if (!last)
+        return {};
+    return {last->last, Segment::hash(SyncFolder::read(last->path, Segment::MaxFileSize).value_or(QByteArray()))};
 }
 
 int FolderExchange::publish()
@@ -107,6 +101,12 @@ int FolderExchange::publish()
                                                                    m_identity.keys, key,
                                                                    Roster::devicePayload(m_identity.keys.id,
                                                                                          m_identity.keys.publicKey)));
+    // The first device publishes where every other device starts: the book as genesis left it.
+    const QString genesis = m_folder.genesisPath(m_book.gid.op());
+    if (firstDevice() == m_identity.keys.id && !QFile::exists(genesis))
+        SyncFolder::writeAtomically(genesis, SealedRecord::seal(SealedRecord::Kind::Snapshot, m_identity.household->id,
+                                                                m_identity.keys, key,
+                                                                GenesisSnapshot::of(m_db, m_book.gid)));
     Head head = publishedHead(me);
     std::vector<OpRecord> pending;
     Statement st = m_db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ? AND theDevice = ? "

@@ -102,6 +102,15 @@ std::vector<SyncFolder::SegmentFile> SyncFolder::segments(const QString &pseudon
     return found;
 }
 
+std::optional<SyncFolder::SegmentFile> SyncFolder::lastOfRun(const QString &pseudonym) const
+{
+    std::optional<SegmentFile> last;
+    for (const SegmentFile &file : segments(pseudonym))
+        if (file.first == (last ? last->last : 0) + 1)
+            last = file;
+    return last;
+}
+
 void SyncFolder::writeAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo target(path);

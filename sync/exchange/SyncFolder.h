@@ -43,6 +43,9 @@ public:
     };
     // A device's segment files by first seq; conflict copies, temporary and other names are left out.
     std::vector<SegmentFile> segments(const QString &pseudonym) const;
+    // The last file of the device's unbroken run of segments from seq 1 (an overlapping file is passed
+    // over); none when its first segment is not there.
+    std::optional<SegmentFile> lastOfRun(const QString &pseudonym) const;
     // The names in a folder that may be the program's own files: no conflict copy, no temporary name.
     static QStringList ownFiles(const QString &folder);
     static bool isStray(const QString &name);

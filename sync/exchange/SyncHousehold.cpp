@@ -1,11 +1,13 @@
 #include "sync/exchange/SyncHousehold.h"
 
 #include "core/Database.h"
+#include "core/TfrmDM.h"
 #include "sync/exchange/AdmitCode.h"
 #include "sync/exchange/FolderExchange.h"
 #include "sync/exchange/SealedRecord.h"
 #include "sync/exchange/SyncFolder.h"
 #include "sync/journal/SyncJournal.h"
+#include "sync/journal/SyncMerge.h"
 #include "sync/logic/Subkeys.h"
 
 #include <QDir>
@@ -87,6 +89,67 @@ DeviceIdentity::Household open(const QString &folder, const Password &password)
     if (opened->householdId != id)
         throw HouseholdRefused("the household's key file belongs to another household");
     return {.folder = QFileInfo(folder).absoluteFilePath(), .id = id, .key = opened->key};
+}
+
+void join(TfrmDM &dm, DeviceIdentity &identity, const QString &folder, const Password &password)
+{
+    Database &db = dm.db();
+    const DeviceIdentity::Household household = open(folder, password);
+    const SyncFolder layout(household.folder, household.id);
+    static const QRegularExpression name(QStringLiteral("^([0-9a-f]{26})\\.snap$"));
+    std::optional<OpId> genesis;
+    for (const QString &file : SyncFolder::ownFiles(layout.genesisFolder()))
+        if (const auto m = name.match(file); m.hasMatch())
+            genesis = OpId::fromBytes(QByteArray::fromHex(m.captured(1).toLatin1()));
+    if (!genesis)
+        throw HouseholdRefused("the household's book has not arrived yet");
+    const Gid book(*genesis, 0);
+
+    // The first device's key as its own record shows it; pinned from now on.
+    std::map<DeviceId, QByteArray> pinned = identity.household && identity.household->id == household.id
+        ? identity.pinned : std::map<DeviceId, QByteArray>{};
+    const Roster roster = Roster::read(layout, household, genesis->device, pinned);
+    const Roster::Device *first = roster.find(genesis->device);
+    if (!first)
+        throw HouseholdRefused("the record of the household's first device has not arrived yet");
+
+    const auto synced = SyncJournal::synced(db);
+    if (synced && synced->gid != book)
+        throw HouseholdRefused("another book of this database syncs already");
+    if (synced && synced->device != identity.keys.id) {
+        // A copy of another device's program folder: what that device wrote here is its own and stays
+        // its own; ops it wrote here that never reached the folder would be a second version of its ops.
+        const QString theirs = devicePseudonym(household.key, synced->device);
+        const auto run = layout.lastOfRun(theirs);
+        const quint64 published = run ? run->last : 0;
+        const qint64 unpublished = db.scalarInt(QStringLiteral("SELECT count(*) FROM SyncOp WHERE theDevice = ? AND theSeq > ?"),
+                                                synced->device.toBytes(), qint64(published))
+                                       .value_or(0);
+        if (unpublished > 0)
+            throw HouseholdRefused(QStringLiteral("this copy holds %1 operation(s) of the device it was copied from that "
+                                                  "never reached the folder; they cannot become this device's")
+                                       .arg(unpublished)
+                                       .toStdString());
+        Transaction tx(db);
+        db.run(QStringLiteral("UPDATE SyncBook SET theDevice = ?, theLastSeq = 0 WHERE BName = ?"),
+               identity.keys.id.toBytes(), synced->book);
+        db.touch(QStringLiteral("SyncBook"));
+        tx.commit();
+    } else if (!synced) {
+        const auto file = SyncFolder::read(layout.genesisPath(*genesis), 1024 * 1024 * 1024);
+        const auto opened = file ? SealedRecord::open(*file, SealedRecord::Kind::Snapshot, household.id,
+                                                      deriveSubkey(household.key, SubkeyPurpose::Segment, 0),
+                                                      [&](const DeviceId &signer, const QByteArray &) {
+                                                          return signer == first->id ? first->publicKey : QByteArray();
+                                                      })
+                                 : std::nullopt;
+        if (!opened)
+            throw HouseholdRefused("the household's book has not arrived in full, or is not the first device's");
+        SyncMerge::join(dm, opened->payload, book, identity.keys.id);
+    }
+    identity.household = household;
+    identity.pinned = pinned;
+    identity.save();
 }
 
 QString admit(FolderExchange &exchange, DeviceIdentity &identity, const QString &code)

@@ -10,6 +10,7 @@
 
 namespace orvalo {
 class Database;
+class TfrmDM;
 }
 
 namespace orvalo::sync {
@@ -42,6 +43,13 @@ void start(Database &db, const QString &book, DeviceIdentity &identity, const QS
 
 // The one household in folder, opened with the password (HouseholdRefused otherwise).
 DeviceIdentity::Household open(const QString &folder, const Password &password);
+
+// Makes this database a new device's copy of the household's book: its genesis snapshot, signed by
+// the book's first device, with this device as the one that writes here. Its ops come by merge. A
+// database whose synced book was copied from another device's program folder (its device is not
+// this identity) takes part under this identity from now on, when it holds no op of that device's
+// that the folder lacks. HouseholdRefused when the snapshot has not arrived or is not genuine.
+void join(TfrmDM &dm, DeviceIdentity &identity, const QString &folder, const Password &password);
 
 // Admits the waiting device whose admit code is code: a record signed by this device. Its pseudonym;
 // HouseholdRefused when no waiting device shows that code.

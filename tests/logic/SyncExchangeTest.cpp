@@ -5,7 +5,9 @@
 #include "sync/exchange/FolderExchange.h"
 #include "sync/exchange/SyncFolder.h"
 #include "sync/exchange/SyncHousehold.h"
+#include "sync/journal/BookDump.h"
 #include "sync/journal/SyncJournal.h"
+#include "sync/journal/SyncMerge.h"
 #include "tests/support/TestFolder.h"
 
 #include <QCborMap>
@@ -69,24 +71,14 @@ protected:
             .save({QStringLiteral("2025-03-01"), Category, QString::fromLatin1(amount), Account, QStringLiteral("爸爸"), Remark});
     }
 
-    // A second program folder that reads the household with the password and holds the first's
-    // book identity (what joining leaves behind).
-    void joinSecond()
-    {
-        second.identity.household = SyncHousehold::open(shared.path(), password());
-        second.identity.save();
-        second.db().run(QStringLiteral("INSERT INTO SyncBook (BName, theGID, theDevice, theLastSeq, theHlc) VALUES (?, ?, ?, 0, 0)"),
-                        Book, first.exchange().book().gid.toBytes(), second.identity.keys.id.toBytes());
-    }
+    // A program folder that takes part with the password: the book comes from the folder.
+    void join(Device &d) { SyncHousehold::join(d.folder.dm(), d.identity, shared.path(), password()); }
+    void joinSecond() { join(second); }
 
-    // An op of the second device that touches no row.
-    void noteOnSecond()
+    void admitSecond()
     {
-        auto state = *SyncJournal::state(second.db(), Book);
-        OpRecord op;
-        op.kind = QStringLiteral("test.note");
-        op.today = QStringLiteral("2025-03-09");
-        SyncJournal::append(second.db(), state, op, [] { return QCborMap(); }, {}, {}, second.folder.values().wallClock);
+        FolderExchange fromFirst = first.exchange();
+        SyncHousehold::admit(fromFirst, first.identity, AdmitCode::of(second.identity.keys.id, second.identity.keys.publicKey));
     }
 
     static std::vector<QByteArray> encoded(const std::vector<OpRecord> &ops)
@@ -107,11 +99,16 @@ protected:
         return mine;
     }
 
-    // What collect returned is now held, as a merge would leave it.
+    // What collect returned, merged into the book.
     static void hold(Device &d, const std::vector<OpRecord> &ops)
     {
-        for (const OpRecord &op : ops)
-            SyncJournal::keep(d.db(), op, QStringLiteral("applied"));
+        const SyncMerge::Result merged = SyncMerge::merge(d.folder.dm(), ops);
+        EXPECT_EQ(merged.applied, int(ops.size()));
+    }
+
+    static std::optional<QString> differ(Device &x, Device &y)
+    {
+        return BookDump::firstDifference(x.db(), Book, y.db(), Book);
     }
 
     QString segmentOfFirst(quint64 firstSeq, quint64 lastSeq)
@@ -166,6 +163,15 @@ TEST_F(SyncExchangeTest, OpsTravelFromOneProgramFolderToAnotherOnceAndInSegments
     EXPECT_EQ(encoded(got.ops), encoded(std::vector<OpRecord>(all.begin() + 1, all.end())));
     hold(second, got.ops);
     EXPECT_TRUE(second.exchange().collect().ops.empty());
+    EXPECT_EQ(differ(first, second), std::nullopt);
+
+    // And back: the second device's own posting, once it is admitted.
+    post(second, "42");
+    EXPECT_EQ(second.exchange().publish(), 1);
+    EXPECT_TRUE(first.exchange().collect().ops.empty());
+    admitSecond();
+    hold(first, first.exchange().collect().ops);
+    EXPECT_EQ(differ(first, second), std::nullopt);
 }
 
 TEST_F(SyncExchangeTest, AHalfArrivedOrAlteredSegmentIsReadAgainLaterAndTakenOnceWhole)
@@ -220,8 +226,8 @@ TEST_F(SyncExchangeTest, ConflictCopiesAndTemporaryFilesAreIgnored)
 TEST_F(SyncExchangeTest, ADeviceIsReadOnlyOnceAnAdmittedDeviceAdmittedItByItsCode)
 {
     joinSecond();
-    noteOnSecond();
-    noteOnSecond();
+    post(second, "7");
+    post(second, "7");
     EXPECT_EQ(second.exchange().publish(), 2);
     const Roster before = first.exchange().roster();
     ASSERT_EQ(before.waiting().size(), 1u);
@@ -255,21 +261,18 @@ TEST_F(SyncExchangeTest, AnOpWaitsForWhatItDependsOn)
     const std::vector<OpRecord> seen = second.exchange().collect().ops;
     ASSERT_EQ(seen.size(), 1u);
     hold(second, seen);
-    noteOnSecond();
+    post(second, "7");
     second.exchange().publish();
-    FolderExchange fromFirst = first.exchange();
-    SyncHousehold::admit(fromFirst, first.identity, AdmitCode::of(second.identity.keys.id, second.identity.keys.publicKey));
+    admitSecond();
 
-    // A third device that holds only genesis reads the second's op but must wait for the first's op 2,
-    // whose file has not arrived.
-    Device third;
-    third.identity.household = SyncHousehold::open(shared.path(), password());
-    third.db().run(QStringLiteral("INSERT INTO SyncBook (BName, theGID, theDevice, theLastSeq, theHlc) VALUES (?, ?, ?, 0, 0)"),
-                   Book, first.exchange().book().gid.toBytes(), third.identity.keys.id.toBytes());
-    hold(third, {own(first).front()});
+    // A third device reads the second's op but must wait for the first's op 2, whose file has not
+    // arrived.
     const QString path = segmentOfFirst(2, 2);
     const QByteArray whole = readFile(path);
     QFile::remove(path);
+    Device third;
+    join(third);
+    hold(third, third.exchange().collect().ops);
     FolderExchange::Collected got = third.exchange().collect();
     EXPECT_TRUE(got.ops.empty());
     EXPECT_EQ(got.waiting, 1);
@@ -277,12 +280,15 @@ TEST_F(SyncExchangeTest, AnOpWaitsForWhatItDependsOn)
     got = third.exchange().collect();
     EXPECT_EQ(got.waiting, 0);
     ASSERT_EQ(got.ops.size(), 2u);
+    hold(third, got.ops);
+    hold(first, first.exchange().collect().ops);
+    EXPECT_EQ(differ(first, third), std::nullopt);
 }
 
 TEST_F(SyncExchangeTest, TheFolderHoldsNoNameAmountOrRemarkInTheClear)
 {
     joinSecond();
-    noteOnSecond();
+    post(second, "7");
     second.exchange().publish();
     second.exchange().writeAck();
     for (int i = 0; i < 5; ++i)
@@ -308,7 +314,9 @@ TEST_F(SyncExchangeTest, ACopiedProgramFolderIsNotTakenForTheDeviceItWasCopiedFr
     EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).keys.id, first.identity.keys.id);
     EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).household->id, first.identity.household->id);
 
-    // The same database in another program folder: another identity, which the book does not know.
+    // The same database in another program folder, with a posting the first device has not
+    // published yet: another identity, which the book does not know.
+    post(first, "5");
     TestFolder copy(false);
     QDir().mkpath(copy.path("Data"));
     ASSERT_TRUE(QFile::copy(first.folder.folder().databasePath(), copy.folder().databasePath()));
@@ -317,4 +325,31 @@ TEST_F(SyncExchangeTest, ACopiedProgramFolderIsNotTakenForTheDeviceItWasCopiedFr
     copied.household = first.identity.household;
     EXPECT_THROW(FolderExchange(copy.db(), copied), CopiedProgramFolder);
     EXPECT_NO_THROW(first.exchange());
+
+    // It joins as a new device, once nothing of the first device's is only in the copy.
+    EXPECT_THROW(SyncHousehold::join(copy.dm(), copied, shared.path(), password()), HouseholdRefused);
+    EXPECT_EQ(first.exchange().publish(), 1);
+    SyncHousehold::join(copy.dm(), copied, shared.path(), password());
+    FolderExchange asNew(copy.db(), copied);
+    EXPECT_EQ(asNew.book().device, copied.keys.id);
+    EXPECT_EQ(asNew.book().lastSeq, 0u);
+    EXPECT_TRUE(asNew.collect().ops.empty()) << "the copy holds the first device's ops already";
+}
+
+TEST_F(SyncExchangeTest, TheHouseholdKeyOpensOnlyWithItsPasswordAndTheWeakCostOnlyWhenAllowed)
+{
+    EXPECT_NO_THROW(SyncHousehold::open(shared.path(), password()));
+    SyncHousehold::Password wrong = password();
+    wrong.text = "wrong horse";
+    EXPECT_THROW(SyncHousehold::open(shared.path(), wrong), HouseholdRefused);
+    SyncHousehold::Password real = password();
+    real.floor = KdfFloor::Household;
+    EXPECT_THROW(SyncHousehold::open(shared.path(), real), HouseholdRefused);
+    // A second household is not started in the same folder.
+    Device other;
+    other.folder.addBook(Book);
+    EXPECT_THROW(SyncHousehold::start(other.db(), Book, other.identity, shared.path(), password(),
+                                      other.folder.values().wallClock, other.folder.values().TodayText),
+                 HouseholdRefused);
+    EXPECT_FALSE(FolderExchange::syncedBook(other.db()));
 }
