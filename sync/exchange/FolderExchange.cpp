@@ -19,14 +19,11 @@ namespace {
 
 SyncJournal::BookState bookOf(Database &db, const DeviceIdentity &identity)
 {
-    if (!identity.household)
-        throw NotJoined();
-    const auto name = FolderExchange::syncedBook(db);
-    if (!name)
-        throw NotJoined();
-    auto state = SyncJournal::state(db, *name);
-    if (state->device != identity.keys.id)
+    const auto state = SyncJournal::synced(db);
+    if (state && state->device != identity.keys.id)
         throw CopiedProgramFolder();
+    if (!state || !identity.household)
+        throw NotJoined();
     return *state;
 }
 
@@ -65,8 +62,8 @@ FolderExchange::FolderExchange(Database &db, DeviceIdentity &identity)
 
 std::optional<QString> FolderExchange::syncedBook(Database &db)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT BName FROM SyncBook ORDER BY ID LIMIT 1"));
-    return st.next() ? std::optional(st.text(0)) : std::nullopt;
+    const auto state = SyncJournal::synced(db);
+    return state ? std::optional(state->book) : std::nullopt;
 }
 
 QString FolderExchange::pseudonym() const

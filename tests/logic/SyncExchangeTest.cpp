@@ -148,15 +148,15 @@ TEST_F(SyncExchangeTest, OpsTravelFromOneProgramFolderToAnotherOnceAndInSegments
     hold(second, got.ops);
     EXPECT_TRUE(second.exchange().collect().ops.empty()) << "ops held already are skipped";
 
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 101; ++i)
         post(first, "1");
-    EXPECT_EQ(first.exchange().publish(), 150);
+    EXPECT_EQ(first.exchange().publish(), 101);
     EXPECT_EQ(first.exchange().publish(), 0) << "what is in the folder is not sealed again";
     FolderExchange e = first.exchange();
     QStringList names;
     for (const auto &file : e.folder().segments(e.pseudonym()))
         names << QFileInfo(file.path).fileName();
-    EXPECT_EQ(names, QStringList({"1-1.seg", "2-101.seg", "102-151.seg"}));
+    EXPECT_EQ(names, QStringList({"1-1.seg", "2-101.seg", "102-102.seg"}));
 
     got = second.exchange().collect();
     const std::vector<OpRecord> all = own(first);
