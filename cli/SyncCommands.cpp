@@ -91,6 +91,8 @@ void addSyncCommands(CommandList &list)
                         s.err() << got.unreadable << " file(s) not readable yet (perhaps still arriving); read again next time\n";
                     if (got.waiting)
                         s.err() << got.waiting << " operation(s) wait for earlier ones to arrive\n";
+                    if (got.behind)
+                        s.err() << got.behind << " device(s) published more than has arrived here yet\n";
                     if (got.cloned)
                         s.err() << got.cloned << " operation(s) differ from the ones held under the same id: a device "
                                                  "was copied\n";

@@ -136,50 +136,71 @@ int FolderExchange::publish()
     return sealed;
 }
 
+void FolderExchange::readDevice(const Roster::Device &device, quint64 heldSeq, Collected &result,
+                                std::deque<OpRecord> &fresh)
+{
+    const SecretKey key = segmentKey(m_identity);
+    // Another device's segments this device holds already are only hashed, for the chain; its own are
+    // opened, so that a database put back from an older copy finds what it had published since.
+    const bool own = device.id == m_identity.keys.id;
+    quint64 expected = 1;
+    QByteArray previous(Segment::HashSize, '\0');
+    for (const SyncFolder::SegmentFile &file : m_folder.segments(device.pseudonym)) {
+        if (file.first < expected)
+            continue;
+        if (file.first > expected)
+            break;
+        const auto bytes = SyncFolder::read(file.path, Segment::MaxFileSize);
+        if (bytes && file.last <= heldSeq && !own) {
+            previous = Segment::hash(*bytes);
+            expected = file.last + 1;
+            continue;
+        }
+        const auto opened = bytes ? Segment::open(*bytes, {.householdId = m_identity.household->id,
+                                                           .device = device.id,
+                                                           .devicePublicKey = device.publicKey,
+                                                           .segmentKey = key,
+                                                           .expectedPreviousHash = previous})
+                                  : std::nullopt;
+        const bool fits = opened && opened->header.firstSeq == file.first && opened->header.lastSeq == file.last
+            && std::all_of(opened->ops.begin(), opened->ops.end(), [&](const OpRecord &op) { return op.book == m_book.gid; });
+        if (!fits) {
+            ++result.unreadable;
+            break;
+        }
+        for (const OpRecord &op : opened->ops) {
+            if (const auto stored = storedRecord(m_db, op.id)) {
+                if (*stored != op.encode())
+                    ++result.cloned;
+                continue;
+            }
+            fresh.push_back(op);
+        }
+        previous = opened->hash;
+        expected = file.last + 1;
+    }
+    if (const auto ack = ackOf(device); ack && ack->head >= expected)
+        ++result.behind;
+}
+
 FolderExchange::Collected FolderExchange::collect()
 {
     Collected result;
-    const SecretKey key = segmentKey(m_identity);
     std::map<DeviceId, std::deque<OpRecord>> read;
+    const std::map<DeviceId, quint64> before = held(m_db, m_book.gid);
+    auto seqOf = [&](const DeviceId &id) {
+        const auto it = before.find(id);
+        return it == before.end() ? quint64(0) : it->second;
+    };
     const Roster admitted = roster();
-    for (const Roster::Device &device : admitted.admitted()) {
-        if (device.id == m_identity.keys.id)
-            continue;
-        quint64 expected = 1;
-        QByteArray previous(Segment::HashSize, '\0');
-        for (const SyncFolder::SegmentFile &file : m_folder.segments(device.pseudonym)) {
-            if (file.first < expected)
-                continue;
-            if (file.first > expected)
-                break;
-            const auto bytes = SyncFolder::read(file.path, Segment::MaxFileSize);
-            const auto opened = bytes ? Segment::open(*bytes, {.householdId = m_identity.household->id,
-                                                               .device = device.id,
-                                                               .devicePublicKey = device.publicKey,
-                                                               .segmentKey = key,
-                                                               .expectedPreviousHash = previous})
-                                      : std::nullopt;
-            const bool fits = opened && opened->header.firstSeq == file.first && opened->header.lastSeq == file.last
-                && std::all_of(opened->ops.begin(), opened->ops.end(), [&](const OpRecord &op) { return op.book == m_book.gid; });
-            if (!fits) {
-                ++result.unreadable;
-                break;
-            }
-            for (const OpRecord &op : opened->ops) {
-                if (const auto stored = storedRecord(m_db, op.id)) {
-                    if (*stored != op.encode())
-                        ++result.cloned;
-                    continue;
-                }
-                read[device.id].push_back(op);
-            }
-            previous = opened->hash;
-            expected = file.last + 1;
-        }
-    }
+    for (const Roster::Device &device : admitted.admitted())
+        readDevice(device, seqOf(device.id), result, read[device.id]);
+    if (!admitted.find(m_identity.keys.id))
+        readDevice({m_identity.keys.id, m_identity.keys.publicKey, pseudonym(), std::nullopt}, seqOf(m_identity.keys.id),
+                   result, read[m_identity.keys.id]);
 
     // An op comes in once every earlier op of its device and everything it depended on is here.
-    std::map<DeviceId, quint64> have = held(m_db, m_book.gid);
+    std::map<DeviceId, quint64> have = before;
     for (bool progress = true; progress;) {
         progress = false;
         for (auto &[device, queue] : read) {
@@ -201,6 +222,28 @@ FolderExchange::Collected FolderExchange::collect()
         result.waiting += int(queue.size());
     std::sort(result.ops.begin(), result.ops.end(), CanonicalOrder{});
     return result;
+}
+
+std::optional<FolderExchange::Ack> FolderExchange::ackOf(const Roster::Device &device) const
+{
+    const auto bytes = SyncFolder::read(m_folder.ackPath(device.pseudonym), 1024 * 1024);
+    const auto opened = bytes ? SealedRecord::open(*bytes, SealedRecord::Kind::Ack, m_identity.household->id,
+                                                   segmentKey(m_identity),
+                                                   [&](const DeviceId &signer, const QByteArray &) {
+                                                       return signer == device.id ? device.publicKey : QByteArray();
+                                                   })
+                              : std::nullopt;
+    const auto value = opened ? CanonicalCbor::decode(opened->payload) : std::nullopt;
+    if (!value || !value->isMap())
+        return std::nullopt;
+    const QCborMap map = value->toMap();
+    Ack ack{.held = {}, .head = quint64(map.value(QStringLiteral("head")).toInteger()),
+            .hash = map.value(QStringLiteral("hash")).toByteArray()};
+    const QCborMap seqs = map.value(QStringLiteral("held")).toMap();
+    for (auto it = seqs.begin(); it != seqs.end(); ++it)
+        if (const auto id = DeviceId::fromBytes(it.key().toByteArray()))
+            ack.held[*id] = quint64(it.value().toInteger());
+    return ack;
 }
 
 void FolderExchange::writeAck()

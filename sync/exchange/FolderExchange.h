@@ -5,6 +5,7 @@
 #include "sync/exchange/SyncFolder.h"
 #include "sync/journal/SyncJournal.h"
 
+#include <deque>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -57,13 +58,24 @@ public:
         int unreadable = 0;        // files refused (half-arrived, altered): read again next time
         int waiting = 0;           // ops read but held back until what they depend on is here
         int cloned = 0;            // ops held here already with other content under the same id
+        int behind = 0;            // devices whose ack names segments that have not arrived here
     };
     // Reads every admitted device's segments in seq order, from the first; each device's reading
-    // stops at its first gap or refused file. Ops held already are skipped.
+    // stops at its first gap or refused file. Ops held already are skipped. This device's own
+    // segments are read too: a database put back from an older copy gets back what it published.
     Collected collect();
 
     // Writes this device's ack: per device the highest seq held here, and its own chain head.
     void writeAck();
+
+    struct Ack
+    {
+        std::map<DeviceId, quint64> held;
+        quint64 head = 0;
+        QByteArray hash;
+    };
+    // A device's ack as it signed it; nothing when there is none or it is not genuine.
+    std::optional<Ack> ackOf(const Roster::Device &device) const;
 
     Roster roster();
 
@@ -77,6 +89,8 @@ public:
     Head publishedHead(const QString &pseudonym) const;
 
 private:
+    void readDevice(const Roster::Device &device, quint64 heldSeq, Collected &result, std::deque<OpRecord> &fresh);
+
     Database &m_db;
     DeviceIdentity &m_identity;
     SyncJournal::BookState m_book;

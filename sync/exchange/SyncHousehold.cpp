@@ -8,11 +8,13 @@
 #include "sync/exchange/SyncFolder.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncMerge.h"
+#include "sync/logic/Sodium.h"
 #include "sync/logic/Subkeys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <sodium.h>
 
 namespace orvalo::sync::SyncHousehold {
 
@@ -42,9 +44,13 @@ void start(Database &db, const QString &book, DeviceIdentity &identity, const QS
     if (password.text.isEmpty())
         throw HouseholdRefused("no sync password given");
 
-    const QByteArray file = HouseholdKey::create(password.text, password.cost);
-    auto opened = HouseholdKey::open(file, password.text, KdfFloor::WeakAllowedForTests);
-    const SyncFolder layout(folder, opened->householdId);
+    // The key and id made here, so the password's cost is paid once.
+    requireSodium();
+    QByteArray householdId(HouseholdKey::HouseholdIdSize, '\0');
+    randombytes_buf(householdId.data(), size_t(householdId.size()));
+    const SecretKey key = SecretKey::random();
+    const QByteArray file = HouseholdKey::wrap(householdId, key, password.text, password.cost);
+    const SyncFolder layout(folder, householdId);
     SyncFolder::writeAtomically(layout.householdKeyPath(), file);
     try {
         SyncJournal::enable(db, book, identity.keys.id, wall, today);
@@ -53,7 +59,7 @@ void start(Database &db, const QString &book, DeviceIdentity &identity, const QS
         throw;
     }
     identity.household = DeviceIdentity::Household{.folder = QFileInfo(folder).absoluteFilePath(),
-                                                   .id = opened->householdId, .key = opened->key};
+                                                   .id = householdId, .key = key};
     identity.pinned = {{identity.keys.id, identity.keys.publicKey}};
     identity.save();
     FolderExchange exchange(db, identity);

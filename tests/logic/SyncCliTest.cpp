@@ -42,10 +42,14 @@ QString counts(const CliRun &run)
     return values.join(QLatin1Char(' '));
 }
 
+// The book's postings without their local IDs, which may differ between devices.
 QString postings(const QString &home)
 {
-    return syncCli(home, {"entry", "list", "income", "--book", "家"}).out
-        + syncCli(home, {"entry", "list", "expense", "--book", "家"}).out;
+    QStringList rows;
+    for (const char *kind : {"income", "expense"})
+        for (const QString &line : lines(syncCli(home, {"entry", "list", kind, "--book", "家"}).out))
+            rows << kind + QLatin1Char('\t') + line.section(QLatin1Char('\t'), 1);
+    return rows.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -104,6 +108,22 @@ TEST(SyncCli, TwoProgramFoldersShareABookThroughAPlainFolder)
             EXPECT_FALSE(bytes.contains(clear.toUtf8())) << file.fileName().toStdString();
     }
 
+    // The first device's database put back from a backup older than its last sync gets back what it
+    // published since.
+    QTemporaryDir backups;
+    const CliRun backup = syncCli(a.path(), {"backup", backups.path()});
+    ASSERT_EQ(backup.exitCode, 0);
+    ASSERT_EQ(syncCli(a.path(), {"entry", "add", "income", "--book", "家", "--amount", "9", "--account", "现金",
+                                 "--category", "工资", "--member", "爸爸"}).exitCode, 0);
+    const QString before = postings(a.path());
+    EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "1 0 0 0");
+    ASSERT_EQ(syncCli(a.path(), {"restore", lines(backup.out).first()}).exitCode, 0);
+    EXPECT_NE(postings(a.path()), before);
+    EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "0 1 1 0");
+    EXPECT_EQ(lines(postings(a.path())).size(), 4);
+    EXPECT_EQ(counts(syncCli(b.path(), {"sync", "now"})), "0 1 1 0");
+    EXPECT_EQ(postings(b.path()), postings(a.path()));
+
     // A copy of the first program folder does not write as the first device.
     QTemporaryDir copy;
     QDir().mkpath(copy.filePath("Data"));
@@ -120,6 +140,6 @@ TEST(SyncCli, TwoProgramFoldersShareABookThroughAPlainFolder)
     EXPECT_EQ(counts(syncCli(copy.path(), {"sync", "now"})), "1 0 0 0");
     EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "0 1 1 0");
     EXPECT_EQ(counts(syncCli(b.path(), {"sync", "now"})), "0 1 1 0");
-    EXPECT_EQ(lines(postings(b.path())).size(), 2);
+    EXPECT_EQ(lines(postings(b.path())).size(), 3);
     EXPECT_EQ(postings(b.path()), postings(copy.path()));
 }
