@@ -61,6 +61,23 @@ QString openSyncedBook(Session &s, const QString &named)
     return *synced;
 }
 
+void withExchange(Session &session, const std::function<void(sync::DeviceIdentity &, sync::FolderExchange &)> &step)
+{
+    guarded([&] {
+        sync::DeviceIdentity identity = syncedge::identity(session);
+        sync::FolderExchange exchange(session.dm().db(), identity);
+        step(identity, exchange);
+    });
+}
+
+QString folderOption(const Call &call)
+{
+    const QString folder = call.value(QStringLiteral("folder"));
+    if (folder.isEmpty())
+        throw UsageError{QStringLiteral("--folder is required")};
+    return folder;
+}
+
 } // namespace syncedge
 
 void addSyncCommands(CommandList &list)
@@ -76,9 +93,7 @@ void addSyncCommands(CommandList &list)
                 c.arguments();
                 Session &s = c.session;
                 syncedge::openSyncedBook(s, c.value(QStringLiteral("book")));
-                syncedge::guarded([&] {
-                    sync::DeviceIdentity identity = syncedge::identity(s);
-                    sync::FolderExchange exchange(s.dm().db(), identity);
+                syncedge::withExchange(s, [&](sync::DeviceIdentity &, sync::FolderExchange &exchange) {
                     const int sent = exchange.publish();
                     const sync::FolderExchange::Collected got = exchange.collect();
                     const sync::SyncMerge::Result merged = sync::SyncMerge::merge(s.dm(), got.ops);
@@ -108,9 +123,7 @@ void addSyncCommands(CommandList &list)
                 c.arguments();
                 Session &s = c.session;
                 s.openDatabase();
-                syncedge::guarded([&] {
-                    sync::DeviceIdentity identity = syncedge::identity(s);
-                    sync::FolderExchange exchange(s.dm().db(), identity);
+                syncedge::withExchange(s, [&](sync::DeviceIdentity &identity, sync::FolderExchange &exchange) {
                     const auto &book = exchange.book();
                     s.printRow({QStringLiteral("folder"), identity.household->folder});
                     s.printRow({QStringLiteral("household"), QString::fromLatin1(identity.household->id.toHex())});
@@ -126,19 +139,23 @@ void addSyncCommands(CommandList &list)
     list.add({
         .words = {"sync", "devices"},
         .argumentRefusal = "sync devices takes no arguments",
-        .help = "the household's devices, one per line: name, admitted or waiting, operations in the folder",
+        .help = "the household's devices, one per line: name, admitted or waiting, its operations in the folder, "
+                "and how many of this device's operations its ack says it holds",
         .run =
             [](const Call &c) {
                 c.arguments();
                 Session &s = c.session;
                 s.openDatabase();
-                syncedge::guarded([&] {
-                    sync::DeviceIdentity identity = syncedge::identity(s);
-                    sync::FolderExchange exchange(s.dm().db(), identity);
+                syncedge::withExchange(s, [&](sync::DeviceIdentity &identity, sync::FolderExchange &exchange) {
                     const sync::Roster roster = exchange.roster();
                     auto row = [&](const sync::Roster::Device &d, const QString &state) {
                         const QString who = d.id == identity.keys.id ? state + QStringLiteral(" (this device)") : state;
-                        s.printRow({d.pseudonym, who, QString::number(exchange.publishedHead(d.pseudonym).seq)});
+                        quint64 holds = 0;
+                        if (const auto ack = exchange.ackOf(d))
+                            if (const auto it = ack->held.find(identity.keys.id); it != ack->held.end())
+                                holds = it->second;
+                        s.printRow({d.pseudonym, who, QString::number(exchange.publishedHead(d.pseudonym).seq),
+                                    QString::number(holds)});
                     };
                     for (const sync::Roster::Device &d : roster.admitted())
                         row(d, QStringLiteral("admitted"));

@@ -5,9 +5,14 @@
 
 #include <functional>
 
+namespace orvalo::sync {
+class FolderExchange;
+}
+
 namespace orvalo::cli {
 
 class Session;
+struct Call;
 
 // What the sync commands share: the sync password and its cost as the environment gives them, and
 // the household's refusals as the tool's one-line errors.
@@ -25,6 +30,13 @@ QString openSyncedBook(Session &session, const QString &named);
 
 // Runs a sync step; what the household folder or the device refuses becomes a CommandError.
 void guarded(const std::function<void()> &step);
+
+// Runs a guarded step with this program folder's identity and its exchange of the synced book; the
+// database is open.
+void withExchange(Session &session, const std::function<void(sync::DeviceIdentity &, sync::FolderExchange &)> &step);
+
+// The value of --folder, which is required.
+QString folderOption(const Call &call);
 
 } // namespace syncedge
 } // namespace orvalo::cli

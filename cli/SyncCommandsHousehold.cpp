@@ -21,9 +21,7 @@ void addSyncHouseholdCommands(CommandList &list)
         .run =
             [](const Call &c) {
                 c.arguments();
-                const QString folder = c.value(QStringLiteral("folder"));
-                if (folder.isEmpty())
-                    throw UsageError{QStringLiteral("--folder is required")};
+                const QString folder = syncedge::folderOption(c);
                 Session &s = c.session;
                 s.openBookOption(c.line);
                 const auto password = syncedge::password();
@@ -45,9 +43,7 @@ void addSyncHouseholdCommands(CommandList &list)
         .run =
             [](const Call &c) {
                 c.arguments();
-                const QString folder = c.value(QStringLiteral("folder"));
-                if (folder.isEmpty())
-                    throw UsageError{QStringLiteral("--folder is required")};
+                const QString folder = syncedge::folderOption(c);
                 Session &s = c.session;
                 s.openDatabase();
                 const auto password = syncedge::password();
@@ -75,9 +71,7 @@ void addSyncHouseholdCommands(CommandList &list)
                 const QString code = c.arguments().first();
                 Session &s = c.session;
                 syncedge::openSyncedBook(s, QString());
-                syncedge::guarded([&] {
-                    sync::DeviceIdentity identity = syncedge::identity(s);
-                    sync::FolderExchange exchange(s.dm().db(), identity);
+                syncedge::withExchange(s, [&](sync::DeviceIdentity &identity, sync::FolderExchange &exchange) {
                     s.out() << sync::SyncHousehold::admit(exchange, identity, code) << "\n";
                 });
             },

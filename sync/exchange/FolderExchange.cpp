@@ -32,18 +32,6 @@ SecretKey segmentKey(const DeviceIdentity &identity)
     return deriveSubkey(identity.household->key, SubkeyPurpose::Segment, 0);
 }
 
-// Per device, the highest seq held here (a device's ops are held without gaps: admission waits).
-std::map<DeviceId, quint64> held(Database &db, const Gid &book)
-{
-    std::map<DeviceId, quint64> seqs;
-    Statement st = db.prepare(QStringLiteral("SELECT theDevice, max(theSeq) FROM SyncOp WHERE theBook = ? GROUP BY theDevice"));
-    st.bind(1, book.toBytes());
-    while (st.next())
-        if (const auto device = DeviceId::fromBytes(st.bytes(0)))
-            seqs[*device] = quint64(st.integer(1));
-    return seqs;
-}
-
 std::optional<QByteArray> storedRecord(Database &db, const OpId &id)
 {
     Statement st = db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theDevice = ? AND theSeq = ?"));
@@ -187,7 +175,7 @@ FolderExchange::Collected FolderExchange::collect()
 {
     Collected result;
     std::map<DeviceId, std::deque<OpRecord>> read;
-    const std::map<DeviceId, quint64> before = held(m_db, m_book.gid);
+    const std::map<DeviceId, quint64> before = SyncJournal::heldSeqs(m_db, m_book.gid);
     auto seqOf = [&](const DeviceId &id) {
         const auto it = before.find(id);
         return it == before.end() ? quint64(0) : it->second;
@@ -250,7 +238,7 @@ void FolderExchange::writeAck()
 {
     const QString me = pseudonym();
     QCborMap seqs;
-    for (const auto &[device, seq] : held(m_db, m_book.gid))
+    for (const auto &[device, seq] : SyncJournal::heldSeqs(m_db, m_book.gid))
         seqs.insert(QCborValue(device.toBytes()), QCborValue(qint64(seq)));
     const Head head = publishedHead(me);
     QCborMap ack;

@@ -82,7 +82,8 @@ TEST(SyncCli, TwoProgramFoldersShareABookThroughAPlainFolder)
                                  "--category", "菜", "--member", "妈妈", "--remark", "第二台"}).exitCode, 0);
     EXPECT_EQ(counts(syncCli(b.path(), {"sync", "now"})), "1 0 0 0");
     EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "0 0 0 0") << "not admitted yet";
-    EXPECT_TRUE(syncCli(a.path(), {"sync", "devices"}).out.contains("\twaiting\t1\n"));
+    // The second device holds the first's genesis op; the first holds nothing of the second's yet.
+    EXPECT_TRUE(syncCli(a.path(), {"sync", "devices"}).out.contains("\twaiting\t1\t1\n"));
 
     EXPECT_EQ(syncCli(a.path(), {"sync", "admit", "AAAA-AAAA-AAAA-AAAA-AAAA-AAAA"}).exitCode, 1);
     const CliRun admit = syncCli(a.path(), {"sync", "admit", code});
@@ -96,6 +97,10 @@ TEST(SyncCli, TwoProgramFoldersShareABookThroughAPlainFolder)
 
     EXPECT_EQ(postings(b.path()), postings(a.path()));
     EXPECT_EQ(lines(postings(a.path())).size(), 3);
+    const QStringList devices = lines(syncCli(b.path(), {"sync", "devices"}).out);
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_TRUE(devices[0].endsWith("\tadmitted\t2\t1")) << "the first published 2 ops and holds the second's 1";
+    EXPECT_TRUE(devices[1].endsWith("\tadmitted (this device)\t1\t1"));
     for (const QTemporaryDir *home : {&a, &b})
         EXPECT_EQ(syncCli(home->path(), {"check", "--book", "家"}).exitCode, 0);
     EXPECT_TRUE(syncCli(b.path(), {"sync", "status"}).out.contains("admitted\tyes\n"));
