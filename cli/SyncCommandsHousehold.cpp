@@ -17,7 +17,8 @@ void addSyncHouseholdCommands(CommandList &list)
         .options = {options::book,
                     {.name = "folder", .value = "DIR", .help = "the folder a sync program keeps in step", .required = true}},
         .help = "make the book the household's shared book, kept in DIR/orvalo-sync; the sync password is read from "
-                "ORVALO_SYNC_PASSWORD; prints this device's name",
+                "ORVALO_SYNC_PASSWORD (ORVALO_SYNC_WEAK_KDF=1 gives it the tests' weak cost, which a device refuses "
+                "without that setting); prints this device's name",
         .run =
             [](const Call &c) {
                 c.arguments();

@@ -192,7 +192,8 @@ TEST_F(SyncExchangeTest, AHalfArrivedOrAlteredSegmentIsReadAgainLaterAndTakenOnc
     QByteArray flipped = whole;
     flipped[whole.size() / 2] = char(flipped[whole.size() / 2] ^ 1);
     for (const Damage &damage : {Damage{"its last byte missing", whole.left(whole.size() - 1)}, Damage{"half", whole.left(whole.size() / 2)},
-                                 Damage{"empty", QByteArray()}, Damage{"one bit flipped", flipped}}) {
+                                 Damage{"empty", QByteArray()}, Damage{"one bit flipped", flipped},
+                                 Damage{"the device's first segment under this one's name", readFile(segmentOfFirst(1, 1))}}) {
         writeFile(path, damage.bytes);
         const FolderExchange::Collected got = second.exchange().collect();
         EXPECT_TRUE(got.ops.empty()) << damage.what;
