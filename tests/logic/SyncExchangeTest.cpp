@@ -8,6 +8,8 @@
 #include "sync/journal/BookDump.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncMerge.h"
+#include "sync/logic/Segment.h"
+#include "sync/logic/Subkeys.h"
 #include "tests/support/TestFolder.h"
 
 #include <QCborMap>
@@ -189,11 +191,20 @@ TEST_F(SyncExchangeTest, AHalfArrivedOrAlteredSegmentIsReadAgainLaterAndTakenOnc
         const char *what;
         QByteArray bytes;
     };
+    // The same ops sealed and signed by the device itself, but not chained to its first segment.
+    const std::vector<OpRecord> mine = own(first);
+    const QByteArray unchained = Segment::seal({.householdId = first.identity.household->id,
+                                                .device = first.identity.keys,
+                                                .epoch = 0,
+                                                .segmentKey = deriveSubkey(first.identity.household->key, SubkeyPurpose::Segment, 0),
+                                                .previousHash = {},
+                                                .ops = std::vector<OpRecord>(mine.begin() + 1, mine.end())});
     QByteArray flipped = whole;
     flipped[whole.size() / 2] = char(flipped[whole.size() / 2] ^ 1);
     for (const Damage &damage : {Damage{"its last byte missing", whole.left(whole.size() - 1)}, Damage{"half", whole.left(whole.size() / 2)},
                                  Damage{"empty", QByteArray()}, Damage{"one bit flipped", flipped},
-                                 Damage{"the device's first segment under this one's name", readFile(segmentOfFirst(1, 1))}}) {
+                                 Damage{"the device's first segment under this one's name", readFile(segmentOfFirst(1, 1))},
+                                 Damage{"sealed again out of the chain", unchained}}) {
         writeFile(path, damage.bytes);
         const FolderExchange::Collected got = second.exchange().collect();
         EXPECT_TRUE(got.ops.empty()) << damage.what;
