@@ -101,8 +101,11 @@ TEST(SyncCli, TwoProgramFoldersShareABookThroughAPlainFolder)
     ASSERT_EQ(devices.size(), 2);
     EXPECT_TRUE(devices[0].endsWith("\tadmitted\t2\t1")) << "the first published 2 ops and holds the second's 1";
     EXPECT_TRUE(devices[1].endsWith("\tadmitted (this device)\t1\t1"));
-    for (const QTemporaryDir *home : {&a, &b})
-        EXPECT_EQ(syncCli(home->path(), {"check", "--book", "家"}).exitCode, 0);
+    for (const QTemporaryDir *home : {&a, &b}) {
+        const CliRun check = syncCli(home->path(), {"check", "--book", "家", "--replay"});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains("replay\tok")) << check.out.toStdString();
+    }
     EXPECT_TRUE(syncCli(b.path(), {"sync", "status"}).out.contains("admitted\tyes\n"));
 
     for (QDirIterator it(shared.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
