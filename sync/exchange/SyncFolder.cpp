@@ -111,7 +111,7 @@ std::optional<SyncFolder::SegmentFile> SyncFolder::lastOfRun(const QString &pseu
     return last;
 }
 
-void SyncFolder::writeAtomically(const QString &path, const QByteArray &bytes)
+bool SyncFolder::writeAtomically(const QString &path, const QByteArray &bytes, Existing existing)
 {
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
@@ -129,11 +129,16 @@ void SyncFolder::writeAtomically(const QString &path, const QByteArray &bytes)
             throw std::runtime_error("cannot write " + temporary.toStdString());
         }
     }
-    if (!platform::moveReplacing(temporary, path)) {
+    const bool moved = existing == Existing::Replace ? platform::moveReplacing(temporary, path)
+                                                     : platform::moveWithoutReplacing(temporary, path);
+    if (!moved) {
         QFile::remove(temporary);
+        if (existing == Existing::Keep && platform::anythingAt(path))
+            return false;
         throw std::runtime_error("cannot put " + path.toStdString() + " in place");
     }
     platform::flushPathToDisk(target.absolutePath());
+    return true;
 }
 
 std::optional<QByteArray> SyncFolder::read(const QString &path, qsizetype maxSize)

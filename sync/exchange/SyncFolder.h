@@ -51,8 +51,11 @@ public:
     static bool isStray(const QString &name);
 
     // Writes under a temporary name beside the file, puts it on the disk and renames it into place,
-    // so a reader or a sync program never sees half a file under the real name.
-    static void writeAtomically(const QString &path, const QByteArray &bytes);
+    // so a reader or a sync program never sees half a file under the real name. An immutable file
+    // (a segment, a device's record, the genesis snapshot, household.key) is never replaced: Keep
+    // leaves one that is there already and returns false.
+    enum class Existing { Replace, Keep };
+    static bool writeAtomically(const QString &path, const QByteArray &bytes, Existing existing);
     // The file's bytes, or nothing when it is not there or cannot be read.
     static std::optional<QByteArray> read(const QString &path, qsizetype maxSize);
 

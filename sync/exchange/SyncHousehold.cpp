@@ -51,7 +51,8 @@ void start(Database &db, const QString &book, DeviceIdentity &identity, const QS
     const SecretKey key = SecretKey::random();
     const QByteArray file = HouseholdKey::wrap(householdId, key, password.text, password.cost);
     const SyncFolder layout(folder, householdId);
-    SyncFolder::writeAtomically(layout.householdKeyPath(), file);
+    if (!SyncFolder::writeAtomically(layout.householdKeyPath(), file, SyncFolder::Existing::Keep))
+        throw HouseholdRefused("the folder holds a household already; join it instead");
     try {
         SyncJournal::enable(db, book, identity.keys.id, wall, today);
     } catch (...) {
@@ -173,7 +174,8 @@ QString admit(FolderExchange &exchange, DeviceIdentity &identity, const QString 
         SyncFolder::writeAtomically(
             path, SealedRecord::seal(SealedRecord::Kind::Admit, identity.household->id, identity.keys,
                                      deriveSubkey(identity.household->key, SubkeyPurpose::Segment, 0),
-                                     Roster::devicePayload(device.id, device.publicKey)));
+                                     Roster::devicePayload(device.id, device.publicKey)),
+            SyncFolder::Existing::Replace);
         return device.pseudonym;
     }
     throw HouseholdRefused("no device waiting to be admitted shows that code");

@@ -216,6 +216,18 @@ TEST_F(SyncExchangeTest, AHalfArrivedOrAlteredSegmentIsReadAgainLaterAndTakenOnc
     EXPECT_EQ(got.ops.size(), 3u);
 }
 
+TEST(SyncFolder, AnImmutableFileIsNeverReplacedAndNoTemporaryFileStays)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("dev/x/1-1.seg");
+    EXPECT_TRUE(SyncFolder::writeAtomically(path, "first", SyncFolder::Existing::Keep));
+    EXPECT_FALSE(SyncFolder::writeAtomically(path, "second", SyncFolder::Existing::Keep));
+    EXPECT_EQ(readFile(path), "first");
+    EXPECT_TRUE(SyncFolder::writeAtomically(path, "third", SyncFolder::Existing::Replace));
+    EXPECT_EQ(readFile(path), "third");
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList({"1-1.seg"}));
+}
+
 TEST_F(SyncExchangeTest, ConflictCopiesAndTemporaryFilesAreIgnored)
 {
     joinSecond();
