@@ -82,14 +82,14 @@ int FolderExchange::publish()
     const SecretKey key = segmentKey(m_identity);
     const QString recordPath = m_folder.deviceRecordPath(me);
     if (!QFile::exists(recordPath))
-        SyncFolder::writeAtomically(recordPath,
+        m_folder.write(recordPath,
                                     SealedRecord::seal(SealedRecord::Kind::Device, m_identity.household->id, m_identity.keys,
                                                        key, Roster::devicePayload(m_identity.keys.id, m_identity.keys.publicKey)),
                                     SyncFolder::Existing::Keep);
     // The first device publishes where every other device starts: the book as genesis left it.
     const QString genesis = m_folder.genesisPath(m_book.gid.op());
     if (firstDevice() == m_identity.keys.id && !QFile::exists(genesis))
-        SyncFolder::writeAtomically(genesis, SealedRecord::seal(SealedRecord::Kind::Snapshot, m_identity.household->id,
+        m_folder.write(genesis, SealedRecord::seal(SealedRecord::Kind::Snapshot, m_identity.household->id,
                                                                 m_identity.keys, key,
                                                                 GenesisSnapshot::of(m_db, m_book.gid)),
                                     SyncFolder::Existing::Keep);
@@ -117,7 +117,7 @@ int FolderExchange::publish()
                                                .previousHash = head.hash,
                                                .ops = ops});
         // Another run of this device that published the same seqs meanwhile: this one stops.
-        if (!SyncFolder::writeAtomically(
+        if (!m_folder.write(
                 QDir(m_folder.deviceFolder(me)).filePath(SyncFolder::segmentName(ops.front().id.seq, ops.back().id.seq)),
                 file, SyncFolder::Existing::Keep))
             throw std::runtime_error("this device's operations were published meanwhile by another run of the program");
@@ -248,7 +248,7 @@ void FolderExchange::writeAck()
     ack.insert(QStringLiteral("held"), seqs);
     ack.insert(QStringLiteral("head"), qint64(head.seq));
     ack.insert(QStringLiteral("hash"), head.hash);
-    SyncFolder::writeAtomically(m_folder.ackPath(me),
+    m_folder.write(m_folder.ackPath(me),
                                 SealedRecord::seal(SealedRecord::Kind::Ack, m_identity.household->id, m_identity.keys,
                                                    segmentKey(m_identity), *CanonicalCbor::encode(ack)),
                                 SyncFolder::Existing::Replace);

@@ -141,6 +141,24 @@ bool SyncFolder::writeAtomically(const QString &path, const QByteArray &bytes, E
     return true;
 }
 
+bool SyncFolder::write(const QString &path, const QByteArray &bytes, Existing existing) const
+{
+    const QString relative = QDir(m_household).relativeFilePath(QFileInfo(path).absolutePath());
+    if (relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
+        throw std::invalid_argument("a path outside the household's folder");
+    QString at = QFileInfo(m_household).absolutePath(); // orvalo-sync/
+    QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.prepend(QFileInfo(m_household).fileName());
+    for (const QString &part : parts) {
+        if (QFileInfo(at).isSymLink())
+            throw std::runtime_error("the sync folder holds a link where a folder belongs: " + at.toStdString());
+        at = QDir(at).filePath(part);
+    }
+    if (QFileInfo(at).isSymLink())
+        throw std::runtime_error("the sync folder holds a link where a folder belongs: " + at.toStdString());
+    return writeAtomically(path, bytes, existing);
+}
+
 std::optional<QByteArray> SyncFolder::read(const QString &path, qsizetype maxSize)
 {
     QFile file(path);

@@ -56,6 +56,10 @@ public:
     // leaves one that is there already and returns false.
     enum class Existing { Replace, Keep };
     static bool writeAtomically(const QString &path, const QByteArray &bytes, Existing existing);
+    // writeAtomically() at a path inside the household's folder, refused (std::runtime_error) when a
+    // folder on the way there is a link: the folder is shared, and a link planted in it must not send
+    // this device's files elsewhere.
+    bool write(const QString &path, const QByteArray &bytes, Existing existing) const;
     // The file's bytes, or nothing when it is not there or cannot be read.
     static std::optional<QByteArray> read(const QString &path, qsizetype maxSize);
 

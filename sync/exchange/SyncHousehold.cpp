@@ -51,7 +51,7 @@ void start(Database &db, const QString &book, DeviceIdentity &identity, const QS
     const SecretKey key = SecretKey::random();
     const QByteArray file = HouseholdKey::wrap(householdId, key, password.text, password.cost);
     const SyncFolder layout(folder, householdId);
-    if (!SyncFolder::writeAtomically(layout.householdKeyPath(), file, SyncFolder::Existing::Keep))
+    if (!layout.write(layout.householdKeyPath(), file, SyncFolder::Existing::Keep))
         throw HouseholdRefused("the folder holds a household already; join it instead");
     try {
         SyncJournal::enable(db, book, identity.keys.id, wall, today);
@@ -171,7 +171,7 @@ QString admit(FolderExchange &exchange, DeviceIdentity &identity, const QString 
         if (AdmitCode::of(device.id, device.publicKey) != wanted)
             continue;
         const QString path = QDir(exchange.folder().admitFolder(exchange.pseudonym())).filePath(device.pseudonym);
-        SyncFolder::writeAtomically(
+        exchange.folder().write(
             path, SealedRecord::seal(SealedRecord::Kind::Admit, identity.household->id, identity.keys,
                                      deriveSubkey(identity.household->key, SubkeyPurpose::Segment, 0),
                                      Roster::devicePayload(device.id, device.publicKey)),
