@@ -1,6 +1,7 @@
 #include "entries/logic/PostingOps.h"
 
 #include "entries/logic/Postings.h"
+#include "entries/logic/RowsStillHere.h"
 #include "sync/journal/ReplayContext.h"
 
 #include <stdexcept>
@@ -38,6 +39,12 @@ void PostingOps::applySave(sync::ReplayContext &op)
 void PostingOps::applyModify(sync::ReplayContext &op)
 {
     const PostingKind &kind = kindOf(op);
+    if (op.deletedMeanwhile(kind.table, "row")) {
+        // Changed here, deleted there: the change wins and the posting comes back as changed.
+        op.reviveAs(kind.table, "row");
+        Postings(op.dm(), kind).save(inputOf(op));
+        return;
+    }
     Postings(op.dm(), kind).modify(op.row(kind.table, "row"), inputOf(op));
 }
 
@@ -45,6 +52,12 @@ void PostingOps::applyDelete(sync::ReplayContext &op)
 {
     const PostingKind &kind = kindOf(op);
     Postings(op.dm(), kind).remove(op.row(kind.table, "row"));
+}
+
+void PostingOps::applyDeleteListed(sync::ReplayContext &op)
+{
+    const PostingKind &kind = kindOf(op);
+    Postings(op.dm(), kind).removeRows(rowsStillHere(op, kind.table, "rows"));
 }
 
 } // namespace orvalo

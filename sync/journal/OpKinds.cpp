@@ -1,6 +1,10 @@
 #include "sync/journal/OpKinds.h"
 
 #include "entries/logic/PostingOps.h"
+#include "entries/logic/TransferOps.h"
+#include "reports/logic/FundFlowLogOps.h"
+
+#include "sync/journal/SyncConflicts.h"
 
 #include <QHash>
 
@@ -20,6 +24,16 @@ constexpr Known Kinds[] = {
     {PostingOps::Save, PostingOps::applySave},
     {PostingOps::Modify, PostingOps::applyModify},
     {PostingOps::Delete, PostingOps::applyDelete},
+    {PostingOps::DeleteListed, PostingOps::applyDeleteListed},
+    {TransferOps::Save, TransferOps::applySave},
+    {TransferOps::Modify, TransferOps::applyModify},
+    {TransferOps::Delete, TransferOps::applyDelete},
+    {TransferOps::DeleteListed, TransferOps::applyDeleteListed},
+    {FundFlowLogOps::Modify, FundFlowLogOps::applyModify},
+    {FundFlowLogOps::Delete, FundFlowLogOps::applyDelete},
+    {FundFlowLogOps::DeleteListed, FundFlowLogOps::applyDeleteListed},
+    {FundFlowLogOps::Recompute, FundFlowLogOps::applyRecompute},
+    {SyncConflicts::Resolve, SyncConflicts::applyResolve},
 };
 
 } // namespace

@@ -17,11 +17,12 @@ namespace orvalo::sync {
 
 namespace {
 
+// A raw key for a database that lives as long as the check: no passphrase to stretch.
 QString randomKey()
 {
     QByteArray key(32, '\0');
     randombytes_buf(key.data(), size_t(key.size()));
-    return QString::fromLatin1(key.toHex());
+    return QStringLiteral("x'%1'").arg(QString::fromLatin1(key.toHex()));
 }
 
 } // namespace

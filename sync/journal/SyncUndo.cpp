@@ -78,7 +78,7 @@ bool SyncUndo::rewind(Database &db, qint64 mark)
     };
     std::vector<Change> changes;
     {
-        Statement st = db.prepare(QStringLiteral(
+        Statement st = db.kept(QStringLiteral(
             "SELECT theUndo, theTable, theAction, theRow FROM SyncUndo WHERE theUndo > ? ORDER BY theUndo DESC"));
         st.bind(1, mark);
         while (st.next())

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -37,6 +38,9 @@ Schedule minimised(Schedule failing)
 
 int main(int argc, char **argv)
 {
+    // The books live in memory where the machine has it: the schedules test merging, not the disk.
+    if (!qEnvironmentVariableIsSet("TMPDIR") && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     quint64 first = 1, count = 1;
@@ -48,8 +52,18 @@ int main(int argc, char **argv)
             count = args[++i].toULongLong();
         else if (args[i] == QLatin1String("--no-shrink"))
             shrink = false;
+        else if (args[i] == QLatin1String("--schedule") && i + 1 < args.size()) {
+            const auto given = Schedule::parse(args[++i]);
+            if (!given) {
+                std::fprintf(stderr, "orvalo-sync-sim: not a schedule this program printed\n");
+                return 2;
+            }
+            const auto failure = runSchedule(*given);
+            QTextStream(stdout) << (failure ? QStringLiteral("FAILED: ") + *failure : QStringLiteral("passed")) << "\n";
+            return failure ? 1 : 0;
+        }
         else {
-            std::fprintf(stderr, "usage: orvalo-sync-sim [--first SEED] [--seeds N] [--no-shrink]\n");
+            std::fprintf(stderr, "usage: orvalo-sync-sim [--first SEED] [--seeds N] [--no-shrink] | --schedule TEXT\n");
             return 2;
         }
     }
@@ -70,6 +84,9 @@ int main(int argc, char **argv)
         total.ops += figures.ops;
         total.rebuilds += figures.rebuilds;
         total.rewinds += figures.rewinds;
+        total.workMs += figures.workMs;
+        total.mergeMs += figures.mergeMs;
+        total.checkMs += figures.checkMs;
         total.kills += figures.kills;
         total.refusedFiles += figures.refusedFiles;
         if (failure) {
@@ -85,6 +102,7 @@ int main(int argc, char **argv)
     }
     out << count << " seeds from " << first << ": " << failures << " failed; " << total.ops << " operations, "
         << total.rewinds << " rewinds, " << total.rebuilds << " rebuilds, " << total.kills << " merges killed, " << total.refusedFiles
-        << " cut files read again later; " << timer.elapsed() / 1000.0 << " s\n";
+        << " cut files read again later; " << timer.elapsed() / 1000.0 << " s (operations " << total.workMs / 1000.0
+        << " s, merges " << total.mergeMs / 1000.0 << " s, final checks " << total.checkMs / 1000.0 << " s)\n";
     return failures ? 1 : 0;
 }

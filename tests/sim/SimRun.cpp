@@ -14,7 +14,9 @@
 #include "tests/sim/SimWork.h"
 #include "tests/support/TestFolder.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTemporaryDir>
 #include <map>
 #include <numeric>
 #include <memory>
@@ -42,6 +44,28 @@ struct File
     QByteArray bytes;
 };
 
+// A device's book database, unencrypted: the schedules test merging, not the cipher, which the
+// logic tests cover; an empty key makes SQLCipher write plain pages.
+class SimBook
+{
+public:
+    SimBook() : m_dm(m_values) { m_dm.db().create(path(), QString()); }
+    QString path() const { return m_dir.filePath(QStringLiteral("db.hbq")); }
+    RunTimeValues &values() { return m_values; }
+    TfrmDM &dm() { return m_dm; }
+    Database &db() { return m_dm.db(); }
+    void addBook(const QString &name)
+    {
+        db().run(QStringLiteral("INSERT INTO SBook (BName, BPass, BDate, Remark) VALUES (?, '', ?, '')"), name,
+                 m_values.TodayText);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    RunTimeValues m_values;
+    TfrmDM m_dm;
+};
+
 struct SimDevice
 {
     SimDevice(int n, quint64 seed) : number(n)
@@ -67,7 +91,7 @@ struct SimDevice
     }
 
     int number;
-    test::TestFolder folder;
+    SimBook folder;
     DeviceKeys keys;
     qint64 skew = 0;
     const qint64 *now = nullptr;
@@ -109,13 +133,17 @@ public:
             m_now += 1000 + qint64(m_rng() % 60000);
             SimDevice &d = *m_devices[size_t(step.device)];
             switch (step.kind) {
-            case Step::Kind::Work:
+            case Step::Kind::Work: {
+                QElapsedTimer t;
+                t.start();
                 if (work(d.folder.dm(), step.choice, m_now))
                     ++figures.ops;
                 if (qEnvironmentVariableIsSet("ORVALO_SIM_PARANOID"))
                     if (const auto diff = ReplayCheck::run(d.folder.db(), Book))
                         return fail(QStringLiteral("device %1 after its own op: %2").arg(d.number).arg(*diff));
+                figures.workMs += t.elapsed();
                 break;
+            }
             case Step::Kind::Sync:
                 if (auto failure = exchange(d, step.choice, false, figures))
                     return failure;
@@ -134,7 +162,11 @@ public:
             for (auto &d : m_devices)
                 if (auto failure = exchange(*d, m_rng(), true, figures))
                     return failure;
-        return invariants();
+        QElapsedTimer t;
+        t.start();
+        auto broken = invariants();
+        figures.checkMs += t.elapsed();
+        return broken;
     }
 
 private:
@@ -211,8 +243,11 @@ private:
             if (auto bad = LedgerCheck::run(d.folder.db(), d.folder.values().CurrentBook); !bad.ok())
                 return fail(QStringLiteral("device %1 fails check after a merge killed half-way").arg(d.number));
         }
+        QElapsedTimer t;
+        t.start();
         try {
             const SyncMerge::Result r = SyncMerge::merge(d.folder.dm(), received);
+            figures.mergeMs += t.elapsed();
             figures.rebuilds += r.rebuilt ? 1 : 0;
             figures.rewinds += r.rewound ? 1 : 0;
             if (qEnvironmentVariableIsSet("ORVALO_SIM_PARANOID"))
@@ -237,12 +272,12 @@ private:
     // A merge in a child process killed at a random moment: the book must be as before it.
     void killedMerge(SimDevice &d, const std::vector<OpRecord> &ops)
     {
-        const QString path = d.folder.folder().databasePath();
+        const QString path = d.folder.path();
         const pid_t child = fork();
         if (child == 0) {
             RunTimeValues values = d.folder.values();
             TfrmDM dm(values);
-            dm.openDatabase(path);
+            dm.db().open(path, QString());
             SyncMerge::merge(dm, ops);
             _exit(0);
         }
@@ -264,9 +299,11 @@ private:
     static QString opStates(Database &db)
     {
         QStringList all;
-        Statement st = db.prepare(QStringLiteral("SELECT hex(theDevice), theSeq, theState FROM SyncOp ORDER BY theDevice, theSeq"));
+        Statement st = db.prepare(QStringLiteral(
+            "SELECT hex(theDevice), theSeq, theState, hex(theLost), hex(theResolved) FROM SyncOp ORDER BY theDevice, theSeq"));
         while (st.next())
-            all << st.text(0) + QLatin1Char(':') + QString::number(st.integer(1)) + QLatin1Char('=') + st.text(2);
+            all << st.text(0) + QLatin1Char(':') + QString::number(st.integer(1)) + QLatin1Char('=') + st.text(2) +
+                       QLatin1Char('/') + st.text(3) + QLatin1Char('/') + st.text(4);
         return all.join(u' ');
     }
 
@@ -281,8 +318,10 @@ private:
             Database &db = d->folder.db();
             if (const auto diff = BookDump::firstDifference(first.folder.db(), Book, db, Book))
                 return fail(QStringLiteral("device %1 differs from device 0: %2").arg(d->number).arg(*diff));
-            if (const auto diff = ReplayCheck::run(db, Book))
-                return fail(QStringLiteral("device %1 differs from a rebuild of every op: %2").arg(d->number).arg(*diff));
+            // Every device equals device 0, so one rebuild of every op is the oracle for all.
+            if (d->number == 0)
+                if (const auto diff = ReplayCheck::run(db, Book))
+                    return fail(QStringLiteral("device 0 differs from a rebuild of every op: %1").arg(*diff));
             if (!LedgerCheck::run(db, Book).ok())
                 return fail(QStringLiteral("device %1 fails check").arg(d->number));
             if (db.scalarInt(QStringLiteral("SELECT count(*) FROM SyncOp")).value_or(0) != generated)
@@ -292,6 +331,24 @@ private:
                                 .arg(generated));
             if (opStates(db) != states)
                 return fail(QStringLiteral("device %1 took an op otherwise than device 0").arg(d->number));
+            // Nothing lost: every op ended one of the known ways, and each that won names a version
+            // that is here.
+            if (db.scalarInt(QStringLiteral("SELECT count(*) FROM SyncOp WHERE theState NOT IN "
+                                            "('applied', 'won', 'skipped', 'refused')")).value_or(0))
+                return fail(QStringLiteral("device %1 holds an op in no known state").arg(d->number));
+            {
+                Statement won = db.prepare(
+                    QStringLiteral("SELECT theLost FROM SyncOp WHERE theState = 'won' AND theNote <> 'deleted meanwhile'"));
+                while (won.next())
+                    if (const auto lost = OpId::fromBytes(won.bytes(0)); !lost || !SyncJournal::has(db, *lost))
+                        return fail(QStringLiteral("device %1 lists a version that won over one it does not hold").arg(d->number));
+            }
+
+            if (qEnvironmentVariableIsSet("ORVALO_SIM_DUMP"))
+                for (const OpRecord &op : SyncJournal::ops(db, m_book))
+                    fprintf(stderr, "%d %s %s %s\n", d->number, qPrintable(QString::fromLatin1(op.id.toBytes().toHex())),
+                            qPrintable(op.kind + QLatin1Char('=') + SyncJournal::stateOf(db, op.id)),
+                            QCborValue(op.args).toDiagnosticNotation().toUtf8().constData());
             if (const auto model = modelDifference(db))
                 return fail(QStringLiteral("device %1: %2").arg(d->number).arg(*model));
             // Everything delivered again changes nothing.

@@ -13,6 +13,7 @@ namespace orvalo::sim {
 struct RunFigures
 {
     int ops = 0, rebuilds = 0, rewinds = 0, kills = 0, refusedFiles = 0;
+    qint64 workMs = 0, mergeMs = 0, checkMs = 0;
 };
 std::optional<QString> runSchedule(const Schedule &schedule, RunFigures *figures = nullptr);
 
