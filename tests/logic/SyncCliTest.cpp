@@ -116,22 +116,6 @@ TEST(SyncCli, TwoProgramFoldersShareABookThroughAPlainFolder)
             EXPECT_FALSE(bytes.contains(clear.toUtf8())) << file.fileName().toStdString();
     }
 
-    // The first device's database put back from a backup older than its last sync gets back what it
-    // published since.
-    QTemporaryDir backups;
-    const CliRun backup = syncCli(a.path(), {"backup", backups.path()});
-    ASSERT_EQ(backup.exitCode, 0);
-    ASSERT_EQ(syncCli(a.path(), {"entry", "add", "income", "--book", "家", "--amount", "9", "--account", "现金",
-                                 "--category", "工资", "--member", "爸爸"}).exitCode, 0);
-    const QString before = postings(a.path());
-    EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "1 0 0 0");
-    ASSERT_EQ(syncCli(a.path(), {"restore", lines(backup.out).first()}).exitCode, 0);
-    EXPECT_NE(postings(a.path()), before);
-    EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "0 1 1 0");
-    EXPECT_EQ(lines(postings(a.path())).size(), 4);
-    EXPECT_EQ(counts(syncCli(b.path(), {"sync", "now"})), "0 1 1 0");
-    EXPECT_EQ(postings(b.path()), postings(a.path()));
-
     // A copy of the first program folder does not write as the first device.
     QTemporaryDir copy;
     QDir().mkpath(copy.filePath("Data"));
@@ -148,6 +132,25 @@ TEST(SyncCli, TwoProgramFoldersShareABookThroughAPlainFolder)
     EXPECT_EQ(counts(syncCli(copy.path(), {"sync", "now"})), "1 0 0 0");
     EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "0 1 1 0");
     EXPECT_EQ(counts(syncCli(b.path(), {"sync", "now"})), "0 1 1 0");
-    EXPECT_EQ(lines(postings(b.path())).size(), 3);
+    EXPECT_EQ(lines(postings(b.path())).size(), 2);
     EXPECT_EQ(postings(b.path()), postings(copy.path()));
+}
+
+TEST(SyncCli, ADatabasePutBackFromABackupGetsBackWhatItHadPublished)
+{
+    QTemporaryDir shared, a, backups;
+    ASSERT_EQ(syncCli(a.path(), {"init"}).exitCode, 0);
+    ASSERT_EQ(syncCli(a.path(), {"book", "create", "家", "--no-defaults"}).exitCode, 0);
+    ASSERT_EQ(syncCli(a.path(), {"sync", "init", "--book", "家", "--folder", shared.path()}).exitCode, 0);
+    const CliRun backup = syncCli(a.path(), {"backup", backups.path()});
+    ASSERT_EQ(backup.exitCode, 0);
+    ASSERT_EQ(syncCli(a.path(), {"entry", "add", "income", "--book", "家", "--amount", "9", "--account", "现金",
+                                 "--category", "工资", "--member", "爸爸"}).exitCode, 0);
+    const QString before = postings(a.path());
+    EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "1 0 0 0");
+    const CliRun restore = syncCli(a.path(), {"restore", lines(backup.out).first()});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    EXPECT_NE(postings(a.path()), before);
+    EXPECT_EQ(counts(syncCli(a.path(), {"sync", "now"})), "0 1 1 0");
+    EXPECT_EQ(postings(a.path()), before);
 }
