@@ -10,7 +10,8 @@ const CommandList &CommandList::all()
         CommandList l;
         for (void (*family)(CommandList &) : {addToolCommands, addBookCommands, addEntryCommands,
                                               addOpenAmountCommands, addPlanCommands, addLedgerCommands,
-                                              addListCommands, addReportCommands, addImportCommands})
+                                              addListCommands, addReportCommands, addImportCommands, addSyncHouseholdCommands,
+                                              addSyncCommands})
             family(l);
         return l;
     }();
