@@ -1,0 +1,19 @@
+#include "core/BookOps.h"
+
+#include "core/Books.h"
+#include "core/TfrmDM.h"
+#include "sync/journal/ReplayContext.h"
+
+namespace orvalo {
+
+void BookOps::applyRename(sync::ReplayContext &op)
+{
+    Books(op.dm()).rename(op.dm().book(), op.text("name"));
+}
+
+void BookOps::applyPassword(sync::ReplayContext &op)
+{
+    Books(op.dm()).storePasswordHash(op.text("hash"));
+}
+
+} // namespace orvalo
