@@ -1,0 +1,173 @@
+#include "core/ValidationError.h"
+#include "entries/logic/Postings.h"
+#include "masterdata/logic/Accounts.h"
+#include "masterdata/logic/BookSettings.h"
+#include "masterdata/logic/FamilyMembers.h"
+#include "masterdata/logic/MasterRows.h"
+#include "masterdata/logic/NameListEditor.h"
+#include "tests/support/ReplayPair.h"
+
+#include <QCborArray>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+using namespace orvalo::sync;
+using test::OpCase;
+using test::ReplayPair;
+using test::TestFolder;
+
+namespace {
+
+const QString Book = QStringLiteral("家");
+
+const NameList &income() { return NameList::get(NameList::Income); }
+const NameList &expense() { return NameList::get(NameList::Expense); }
+const NameList &contacts() { return NameList::get(NameList::Contacts); }
+
+DefaultItems defaults(const QString &member, const QString &account, const QString &income)
+{
+    DefaultItems d;
+    d.FName = member;
+    d.AName = account;
+    d.IName = income;
+    return d;
+}
+
+// The book both devices start from: a member, an account, a category of each list, a posting.
+void seedBook(TestFolder &f)
+{
+    f.addBook(Book);
+    FamilyMembers(f.dm()).create({QStringLiteral("爸爸"), QStringLiteral("父亲"), QStringLiteral("1970-01-01"), {}});
+    Accounts(f.dm()).create({QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("现金"), {}, QStringLiteral("100")});
+    NameListEditor(f.dm(), income()).create(QStringLiteral("工资"), {});
+    NameListEditor(f.dm(), expense()).create(QStringLiteral("食品"), {});
+    NameListEditor(f.dm(), contacts()).create(QStringLiteral("张三"), {});
+    BookSettings::saveDefaultItems(f.dm(), defaults(QStringLiteral("爸爸"), QStringLiteral("现金"), {}));
+}
+
+class MasterDataOps : public ::testing::Test
+{
+protected:
+    MasterDataOps() : pair(Book, seedBook) {}
+
+    TestFolder &origin() { return pair.origin(); }
+    TfrmDM &dm() { return origin().dm(); }
+
+    qint64 id(const QString &table, const QString &column, const QString &name)
+    {
+        return origin()
+            .db()
+            .scalarInt(QStringLiteral("SELECT ID FROM %1 WHERE BName = ? AND %2 = ?").arg(table, column), Book, name)
+            .value_or(0);
+    }
+    QCborValue gid(const QString &table, qint64 row)
+    {
+        return QCborValue(SyncJournal::gidOf(origin().db(), table, row)->toBytes());
+    }
+    QCborValue gid(const QString &table, const QString &column, const QString &name)
+    {
+        return gid(table, id(table, column, name));
+    }
+    QCborArray ref(const QString &table, const QString &column, const QString &name)
+    {
+        return {gid(table, column, name), name};
+    }
+
+    std::vector<OpRecord> ops() { return pair.ops(origin()); }
+
+    ReplayPair pair;
+};
+
+} // namespace
+
+// Every write of the master data and the book's settings records one op naming its rows by GID, with
+// the edited row's version as base; the mirror that replays them is the same book, renames'
+// cascades and the balance's adjustment included.
+TEST_F(MasterDataOps, EachWriteRecordsItsOpAndTheOpsReplayToTheSameBook)
+{
+    const QString SAccount = QStringLiteral("SAccount"), SFamily = QStringLiteral("SFamily");
+    const QString InD = QStringLiteral("InD"), OutD = QStringLiteral("OutD"), PD = QStringLiteral("PD");
+    const auto accountId = [this](const char *name) { return id(QStringLiteral("SAccount"), QStringLiteral("AName"), QString::fromUtf8(name)); };
+    const std::vector<OpCase> cases = {
+        {"member.create", [&] { FamilyMembers(dm()).create({QStringLiteral("妈妈"), QStringLiteral("母亲"), QStringLiteral("1972-05-01"), QStringLiteral("记")}); },
+         [] { return QCborMap{{QStringLiteral("name"), QStringLiteral("妈妈")}, {QStringLiteral("birthday"), QStringLiteral("1972-05-01")}}; }},
+        {"account.create", [&] { Accounts(dm()).create({QStringLiteral("银行卡"), QStringLiteral("妈妈"), QStringLiteral("工行"), QStringLiteral("工资卡"), QStringLiteral("500.25")}); },
+         [&] { return QCborMap{{QStringLiteral("owner"), ref(SFamily, QStringLiteral("FName"), QStringLiteral("妈妈"))}, {QStringLiteral("name"), QStringLiteral("工行")}, {QStringLiteral("amount"), 50025 * Money::Scale / 100}}; }},
+        {"namelist.create", [&] { NameListEditor(dm(), income()).create(QStringLiteral("奖金"), QStringLiteral("年底")); },
+         [] { return QCborMap{{QStringLiteral("table"), QStringLiteral("InD")}, {QStringLiteral("name"), QStringLiteral("奖金")}}; }},
+        {"posting.save", [&] { Postings(dm(), PostingKind::income()).save({QStringLiteral("2025-03-01"), QStringLiteral("奖金"), QStringLiteral("80"), QStringLiteral("工行"), QStringLiteral("妈妈"), {}}); },
+         [] { return QCborMap{}; }},
+        {"account.modify", [&] { Accounts(dm()).modify(accountId("工行"), {QStringLiteral("银行卡"), QStringLiteral("爸爸"), QStringLiteral("工商银行"), QStringLiteral("改"), {}}); },
+         [&] { return QCborMap{{QStringLiteral("row"), gid(SAccount, QStringLiteral("AName"), QStringLiteral("工行"))}, {QStringLiteral("was"), QStringLiteral("工行")}, {QStringLiteral("name"), QStringLiteral("工商银行")}, {QStringLiteral("owner"), ref(SFamily, QStringLiteral("FName"), QStringLiteral("爸爸"))}}; },
+         SAccount},
+        {"member.modify", [&] { FamilyMembers(dm()).modify(id(SFamily, QStringLiteral("FName"), QStringLiteral("妈妈")), {QStringLiteral("母亲"), QStringLiteral("母亲"), QStringLiteral("1972-05-02"), {}}); },
+         [&] { return QCborMap{{QStringLiteral("row"), gid(SFamily, QStringLiteral("FName"), QStringLiteral("妈妈"))}, {QStringLiteral("was"), QStringLiteral("妈妈")}, {QStringLiteral("name"), QStringLiteral("母亲")}}; },
+         SFamily},
+        {"namelist.modify", [&] { NameListEditor(dm(), income()).modify(id(InD, QStringLiteral("IName"), QStringLiteral("工资")), QStringLiteral("薪水"), QStringLiteral("月")); },
+         [&] { return QCborMap{{QStringLiteral("table"), InD}, {QStringLiteral("row"), gid(InD, QStringLiteral("IName"), QStringLiteral("工资"))}, {QStringLiteral("was"), QStringLiteral("工资")}, {QStringLiteral("name"), QStringLiteral("薪水")}}; },
+         InD},
+        {"master.quickcode", [&] { MasterRows::setQuickCode(dm(), OutD, id(OutD, QStringLiteral("OName"), QStringLiteral("食品")), QStringLiteral("CF")); },
+         [&] { return QCborMap{{QStringLiteral("table"), OutD}, {QStringLiteral("row"), gid(OutD, QStringLiteral("OName"), QStringLiteral("食品"))}, {QStringLiteral("code"), QStringLiteral("CF")}}; },
+         OutD},
+        {"master.usecount", [&] { MasterRows::setUseCount(dm(), OutD, id(OutD, QStringLiteral("OName"), QStringLiteral("食品")), QStringLiteral("7")); },
+         [&] { return QCborMap{{QStringLiteral("row"), gid(OutD, QStringLiteral("OName"), QStringLiteral("食品"))}, {QStringLiteral("count"), 7}}; }},
+        {"master.state", [&] { MasterRows::setState(dm(), PD, id(PD, QStringLiteral("PName"), QStringLiteral("张三")), false); },
+         [&] { return QCborMap{{QStringLiteral("table"), PD}, {QStringLiteral("row"), gid(PD, QStringLiteral("PName"), QStringLiteral("张三"))}, {QStringLiteral("enabled"), false}}; },
+         PD},
+        {"account.adjust", [&] { Accounts(dm()).adjust(accountId("工商银行"), QStringLiteral("600")); },
+         [&] { return QCborMap{{QStringLiteral("row"), gid(SAccount, QStringLiteral("AName"), QStringLiteral("工商银行"))}, {QStringLiteral("difference"), (60000 - 58025) * Money::Scale / 100}}; }},
+        {"book.sortorders", [&] { BookSettings::saveSortOrders(dm(), {.listOrder = 2, .entryOrder = 1}); },
+         [&] { return QCborMap{{QStringLiteral("list"), 2}, {QStringLiteral("entry"), 1}}; }},
+        {"book.defaultitems", [&] { DefaultItems d = defaults(QStringLiteral("母亲"), QStringLiteral("工商银行"), QStringLiteral("薪水"));
+                 d.D_O = true;
+                 BookSettings::saveDefaultItems(dm(), d); },
+         [&] { return QCborMap{{QStringLiteral("AName"), ref(SAccount, QStringLiteral("AName"), QStringLiteral("工商银行"))}, {QStringLiteral("IName"), ref(InD, QStringLiteral("IName"), QStringLiteral("薪水"))}, {QStringLiteral("D_O"), true}, {QStringLiteral("D_I"), false}}; }},
+        {"account.create", [&] { Accounts(dm()).create({QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("零钱"), {}, QStringLiteral("0")}); },
+         [] { return QCborMap{{QStringLiteral("amount"), 0}}; }},
+        {"account.delete", [&] { Accounts(dm()).remove(accountId("零钱")); },
+         [&] { return QCborMap{{QStringLiteral("row"), gid(SAccount, QStringLiteral("AName"), QStringLiteral("零钱"))}, {QStringLiteral("anyway"), false}}; },
+         SAccount},
+        {"account.delete", [&] { Accounts(dm()).removeAnyway(accountId("现金")); },
+         [&] { return QCborMap{{QStringLiteral("row"), gid(SAccount, QStringLiteral("AName"), QStringLiteral("现金"))}, {QStringLiteral("anyway"), true}}; },
+         SAccount},
+        {"namelist.delete", [&] { NameListEditor(dm(), contacts()).remove(id(PD, QStringLiteral("PName"), QStringLiteral("张三"))); },
+         [&] { return QCborMap{{QStringLiteral("table"), PD}, {QStringLiteral("row"), gid(PD, QStringLiteral("PName"), QStringLiteral("张三"))}}; },
+         PD},
+        {"member.create", [&] { FamilyMembers(dm()).create({QStringLiteral("客人"), {}, {}, {}}); }, [] { return QCborMap{}; }},
+        {"member.delete", [&] { FamilyMembers(dm()).remove(id(SFamily, QStringLiteral("FName"), QStringLiteral("客人"))); },
+         [&] { return QCborMap{{QStringLiteral("row"), gid(SFamily, QStringLiteral("FName"), QStringLiteral("客人"))}}; },
+         SFamily},
+    };
+    test::runCases(pair, cases);
+
+    // The renames reached the posting and the defaults; the remembered password never travels.
+    EXPECT_EQ(origin().db().scalarText(QStringLiteral("SELECT AName || FName || IName FROM InTable")), QStringLiteral("工商银行母亲奖金"));
+    pair.replay();
+    EXPECT_EQ(pair.difference(), "");
+    EXPECT_EQ(pair.mirror().db().scalarInt(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = '工商银行'")), 600 * Money::Scale);
+}
+
+// A write the use case refuses records nothing, and loses no seq.
+TEST_F(MasterDataOps, ARefusedWriteRecordsNothing)
+{
+    const qint64 cash = id(QStringLiteral("SAccount"), QStringLiteral("AName"), QStringLiteral("现金"));
+    const qint64 food = id(QStringLiteral("OutD"), QStringLiteral("OName"), QStringLiteral("食品"));
+    NameListEditor(dm(), expense()).create(QStringLiteral("水果"), {});
+    const size_t before = ops().size();
+    const std::function<void()> refused[] = {
+        [&] { Accounts(dm()).create({QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("现金"), {}, QStringLiteral("1")}); },
+        [&] { Accounts(dm()).create({QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("新"), {}, QStringLiteral("一百")}); },
+        [&] { Accounts(dm()).adjust(cash, QStringLiteral("100.00")); },
+        [&] { Accounts(dm()).remove(cash); },
+        [&] { FamilyMembers(dm()).create({QStringLiteral("爸爸"), {}, {}, {}}); },
+        [&] { FamilyMembers(dm()).modify(id(QStringLiteral("SFamily"), QStringLiteral("FName"), QStringLiteral("爸爸")), {QString(), {}, {}, {}}); },
+        [&] { NameListEditor(dm(), expense()).modify(food, QStringLiteral("水果"), {}); },
+        [&] { NameListEditor(dm(), income()).create(QStringLiteral("工资"), {}); },
+        [&] { MasterRows::setQuickCode(dm(), QStringLiteral("OutD"), food, QStringLiteral(" ")); },
+        [&] { MasterRows::setUseCount(dm(), QStringLiteral("OutD"), food, QStringLiteral("-1")); },
+    };
+    for (const auto &run : refused)
+        EXPECT_THROW(run(), ValidationError);
+    EXPECT_EQ(ops().size(), before);
+    EXPECT_EQ(SyncJournal::state(origin().db(), Book)->lastSeq, ops().back().id.seq);
+}
