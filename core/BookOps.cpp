@@ -8,7 +8,9 @@ namespace orvalo {
 
 void BookOps::applyRename(sync::ReplayContext &op)
 {
-    Books(op.dm()).rename(op.dm().book(), op.text("name"));
+    // A copy: the open book's name changes under the rename.
+    const QString book = op.dm().book();
+    Books(op.dm()).rename(book, op.text("name"));
 }
 
 void BookOps::applyPassword(sync::ReplayContext &op)

@@ -38,7 +38,7 @@ const char *const RenameOrder[] = {"BList", "Borrow", "BorrowR", "ChangeT", "Deb
 class OpenFor
 {
 public:
-    OpenFor(RunTimeValues &values, const QString &book) : m_values(values), m_open(std::exchange(values.CurrentBook, book)) {}
+    OpenFor(RunTimeValues &values, QString book) : m_values(values), m_open(std::exchange(values.CurrentBook, std::move(book))) {}
     ~OpenFor() { m_values.CurrentBook = m_open; }
     OpenFor(const OpenFor &) = delete;
     OpenFor &operator=(const OpenFor &) = delete;
@@ -317,7 +317,7 @@ void Books::deleteBook(const QString &name)
     Database &db = m_dm.db();
     Transaction tx(db);
     // The synced book deleted here is this device leaving the household: no op travels, so no other
-    // device's book is deleted; its journal and GID map go with it, as its rows do.
+    // device's book is deleted; its journal, snapshot and GID map go with it, as its rows do.
     Statement synced = db.prepare(QStringLiteral("SELECT theGID FROM SyncBook WHERE BName = ?"));
     synced.bind(1, name);
     if (synced.next()) {
@@ -326,9 +326,11 @@ void Books::deleteBook(const QString &name)
             db.run(QStringLiteral("DELETE FROM SyncIdMap WHERE theGID IN (SELECT GID FROM %1 WHERE BName = ? AND GID IS NOT NULL)")
                        .arg(table),
                    name);
-        db.run(QStringLiteral("DELETE FROM SyncOp WHERE theBook = ?"), gid);
+        for (const char *table : {"SyncOp", "SyncSnapshot"}) {
+            db.run(QStringLiteral("DELETE FROM %1 WHERE theBook = ?").arg(QLatin1String(table)), gid);
+            db.touch(QLatin1String(table));
+        }
         db.touch(QStringLiteral("SyncIdMap"));
-        db.touch(QStringLiteral("SyncOp"));
     }
     Schema::deleteBookAggregates(db, name);
     for (const char *table : DeleteOrder) {

@@ -4,6 +4,7 @@
 #include "masterdata/logic/Accounts.h"
 #include "masterdata/logic/FamilyMembers.h"
 #include "masterdata/logic/NameListEditor.h"
+#include "sync/journal/ReplayCheck.h"
 #include "tests/support/ReplayPair.h"
 
 #include <QCborArray>
@@ -115,6 +116,7 @@ TEST_F(ImportSettingsOps, EachChangeRecordsItsOpAndTheOpsReplayToTheSameBook)
     StatementMaps(dm()).remove(QStringLiteral("农商行"));
     EXPECT_EQ(pair.ops(pair.origin()).size(), recorded);
 
+    EXPECT_EQ(ReplayCheck::run(pair.origin().db(), Book), std::nullopt);
     pair.replay();
     EXPECT_EQ(pair.difference(), "");
 }

@@ -5,6 +5,7 @@
 #include "masterdata/logic/FamilyMembers.h"
 #include "masterdata/logic/MasterRows.h"
 #include "masterdata/logic/NameListEditor.h"
+#include "sync/journal/ReplayCheck.h"
 #include "tests/support/ReplayPair.h"
 
 #include <QCborArray>
@@ -142,6 +143,7 @@ TEST_F(MasterDataOps, EachWriteRecordsItsOpAndTheOpsReplayToTheSameBook)
 
     // The renames reached the posting and the defaults; the remembered password never travels.
     EXPECT_EQ(origin().db().scalarText(QStringLiteral("SELECT AName || FName || IName FROM InTable")), QStringLiteral("工商银行母亲奖金"));
+    EXPECT_EQ(ReplayCheck::run(pair.origin().db(), Book), std::nullopt);
     pair.replay();
     EXPECT_EQ(pair.difference(), "");
     EXPECT_EQ(pair.mirror().db().scalarInt(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = '工商银行'")), 600 * Money::Scale);

@@ -23,7 +23,7 @@ class ReplayPair
 public:
     using Setup = std::function<void(TestFolder &)>;
 
-    ReplayPair(const QString &book, const Setup &setup) : m_book(book)
+    ReplayPair(const QString &book, const Setup &setup)
     {
         for (TestFolder *f : {&m_origin, &m_mirror}) {
             f->values().CurrentBook = book;
@@ -41,7 +41,7 @@ public:
 
     std::vector<sync::OpRecord> ops(TestFolder &f)
     {
-        return sync::SyncJournal::ops(f.db(), sync::SyncJournal::state(f.db(), m_book)->gid);
+        return sync::SyncJournal::ops(f.db(), sync::SyncJournal::synced(f.db())->gid);
     }
 
     // Replays into the mirror the origin's ops it does not have, in canonical order.
@@ -79,7 +79,6 @@ public:
     }
 
 private:
-    QString m_book;
     qint64 m_wall = 1741392000000;
     TestFolder m_origin, m_mirror;
 };
