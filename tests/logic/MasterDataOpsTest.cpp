@@ -5,7 +5,10 @@
 #include "masterdata/logic/FamilyMembers.h"
 #include "masterdata/logic/MasterRows.h"
 #include "masterdata/logic/NameListEditor.h"
+#include "sync/journal/BookDump.h"
+#include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/ReplayCheck.h"
+#include "sync/journal/SyncMerge.h"
 #include "tests/support/ReplayPair.h"
 
 #include <QCborArray>
@@ -172,4 +175,53 @@ TEST_F(MasterDataOps, ARefusedWriteRecordsNothing)
         EXPECT_THROW(run(), ValidationError);
     EXPECT_EQ(ops().size(), before);
     EXPECT_EQ(SyncJournal::state(origin().db(), Book)->lastSeq, ops().back().id.seq);
+}
+
+// Two devices offline: one renames the category and the account and sets the account's real
+// balance, the other posts to them under their old names. Merged either way round, both books are
+// one: the posting under the new names, and the balance moved by the adjustment the first device
+// found plus the posting (an adjustment travels as its difference, not as a balance to overwrite).
+TEST(MasterDataMerge, RenamesAndAnAdjustmentMeetAPostingMadeMeanwhile)
+{
+    struct Device
+    {
+        explicit Device(char n) : id(*DeviceId::fromBytes(QByteArray(8, n)))
+        {
+            folder.values().CurrentBook = Book;
+            folder.values().TodayText = QStringLiteral("2025-03-08");
+            folder.values().wallClock = [this] { return wall; };
+        }
+        std::vector<OpRecord> ops() { return SyncJournal::ops(folder.db(), SyncJournal::synced(folder.db())->gid); }
+        qint64 value(const QString &sql) { return folder.db().scalarInt(sql).value_or(-1); }
+        DeviceId id;
+        qint64 wall = 1741392000000;
+        TestFolder folder;
+    };
+    Device a('\x0a'), b('\x0b');
+    seedBook(a.folder);
+    SyncJournal::enable(a.folder.db(), Book, a.id, a.folder.values().wallClock, a.folder.values().TodayText);
+    const Gid book = SyncJournal::synced(a.folder.db())->gid;
+    SyncMerge::join(b.folder.dm(), GenesisSnapshot::of(a.folder.db(), book), book, b.id);
+    SyncMerge::merge(b.folder.dm(), a.ops());
+
+    b.wall += 10;
+    Postings(b.folder.dm(), PostingKind::income())
+        .save({QStringLiteral("2025-03-05"), QStringLiteral("工资"), QStringLiteral("50"), QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("B 记")});
+    a.wall += 20;
+    TfrmDM &dm = a.folder.dm();
+    NameListEditor(dm, income()).modify(a.value(QStringLiteral("SELECT ID FROM InD WHERE IName = '工资'")), QStringLiteral("薪水"), {});
+    const qint64 cash = a.value(QStringLiteral("SELECT ID FROM SAccount WHERE AName = '现金'"));
+    Accounts(dm).modify(cash, {QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("钱包"), {}, {}});
+    Accounts(dm).adjust(cash, QStringLiteral("200"));
+
+    SyncMerge::merge(a.folder.dm(), b.ops());
+    SyncMerge::merge(b.folder.dm(), a.ops());
+    EXPECT_EQ(BookDump::firstDifference(a.folder.db(), Book, b.folder.db(), Book), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM InTable WHERE IName = '薪水' AND AName = '钱包' AND Remark = 'B 记'")), 1);
+        EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM InD WHERE IName = '工资'")), 0);
+        EXPECT_EQ(d->value(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = '钱包'")), 250 * Money::Scale);
+        EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM SyncOp WHERE theState <> 'applied'")), 0);
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
+    }
 }
