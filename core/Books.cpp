@@ -263,9 +263,11 @@ Books::Entry Books::verify(const QString &book, const QString &password)
 
 void Books::rehashLegacy(const Entry &entry, const QString &password)
 {
-    if (entry.legacyPlain)
-        m_dm.db().run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(password),
-                      entry.book);
+    // In a synced book this is a password change like any other: its op carries the new hash.
+    if (entry.legacyPlain) {
+        const OpenFor opened(m_dm.values(), entry.book);
+        storePasswordHash(PasswordHash::hash(password));
+    }
 }
 
 void Books::setValues(const Entry &entry)

@@ -107,3 +107,25 @@ TEST_F(BookOps, DeletingTheSyncedBookLeavesTheHouseholdAndTakesItsJournal)
     const DeviceId again = *DeviceId::fromBytes(QByteArray(8, '\x5a'));
     EXPECT_NO_THROW(SyncJournal::enable(db(), Other, again, values().wallClock, values().TodayText));
 }
+
+// A password kept plain by an earlier version is hashed when the synced book opens: that is a password
+// change, and travels as one.
+TEST(BookOpsLegacy, APlainPasswordHashedOnOpeningIsTheSyncedBooksOp)
+{
+    ReplayPair pair(Book, [](TestFolder &f) {
+        seedBooks(f);
+        f.db().run(QStringLiteral("UPDATE SBook SET BPass = '旧的' WHERE BName = ?"), Book);
+    });
+    pair.origin().values().CurrentBook = Other;
+    pair.tick();
+    Books(pair.origin().dm()).open(Book, QStringLiteral("旧的"), false, false);
+    const std::vector<OpRecord> ops = pair.ops(pair.origin());
+    ASSERT_EQ(ops.back().kind, QLatin1String("book.password"));
+    EXPECT_EQ(PasswordHash::check(ops.back().args.value(QStringLiteral("hash")).toString(), QStringLiteral("旧的")),
+              PasswordHash::Check::Match);
+    EXPECT_EQ(ReplayCheck::run(pair.origin().db(), Book), std::nullopt);
+    // Opening also wrote what this computer remembers, which stays here; the hash is the same.
+    pair.replay();
+    const QString sql = QStringLiteral("SELECT BPass FROM SBook WHERE BName = '家'");
+    EXPECT_EQ(pair.mirror().db().scalarText(sql), pair.origin().db().scalarText(sql));
+}
