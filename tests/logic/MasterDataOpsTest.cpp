@@ -177,12 +177,10 @@ TEST_F(MasterDataOps, ARefusedWriteRecordsNothing)
     EXPECT_EQ(SyncJournal::state(origin().db(), Book)->lastSeq, ops().back().id.seq);
 }
 
-// Two devices offline: one renames the category and the account and sets the account's real
-// balance, the other posts to them under their old names. Merged either way round, both books are
-// one: the posting under the new names, and the balance moved by the adjustment the first device
-// found plus the posting (an adjustment travels as its difference, not as a balance to overwrite).
-TEST(MasterDataMerge, RenamesAndAnAdjustmentMeetAPostingMadeMeanwhile)
+// Two devices of one household, the second joined from the first's genesis; both start from seedBook.
+class MasterDataMerge : public ::testing::Test
 {
+protected:
     struct Device
     {
         explicit Device(char n) : id(*DeviceId::fromBytes(QByteArray(8, n)))
@@ -193,35 +191,95 @@ TEST(MasterDataMerge, RenamesAndAnAdjustmentMeetAPostingMadeMeanwhile)
         }
         std::vector<OpRecord> ops() { return SyncJournal::ops(folder.db(), SyncJournal::synced(folder.db())->gid); }
         qint64 value(const QString &sql) { return folder.db().scalarInt(sql).value_or(-1); }
+        TfrmDM &dm() { return folder.dm(); }
         DeviceId id;
         qint64 wall = 1741392000000;
         TestFolder folder;
     };
-    Device a('\x0a'), b('\x0b');
-    seedBook(a.folder);
-    SyncJournal::enable(a.folder.db(), Book, a.id, a.folder.values().wallClock, a.folder.values().TodayText);
-    const Gid book = SyncJournal::synced(a.folder.db())->gid;
-    SyncMerge::join(b.folder.dm(), GenesisSnapshot::of(a.folder.db(), book), book, b.id);
-    SyncMerge::merge(b.folder.dm(), a.ops());
 
+    MasterDataMerge()
+    {
+        seedBook(a.folder);
+        SyncJournal::enable(a.folder.db(), Book, a.id, a.folder.values().wallClock, a.folder.values().TodayText);
+        const Gid book = SyncJournal::synced(a.folder.db())->gid;
+        SyncMerge::join(b.dm(), GenesisSnapshot::of(a.folder.db(), book), book, b.id);
+        SyncMerge::merge(b.dm(), a.ops());
+    }
+
+    // Each learns the other's ops; then both must be one book, each passing check --replay.
+    void exchange()
+    {
+        SyncMerge::merge(a.dm(), b.ops());
+        SyncMerge::merge(b.dm(), a.ops());
+        EXPECT_EQ(BookDump::firstDifference(a.folder.db(), Book, b.folder.db(), Book), std::nullopt);
+        for (Device *d : {&a, &b})
+            EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
+    }
+    // The kinds of the ops replay left in a state, in canonical order of kind names.
+    QString kinds(const char *opState)
+    {
+        return a.folder.db().scalarText(
+            QStringLiteral("SELECT group_concat(theKind, ' ') FROM (SELECT theKind FROM SyncOp WHERE theState = ? ORDER BY theKind)"),
+            QLatin1String(opState));
+    }
+
+    Device a{'\x0a'}, b{'\x0b'};
+};
+
+// Two devices offline: one renames the category and the account and sets the account's real
+// balance, the other posts to them under their old names. Merged either way round, both books are
+// one: the posting under the new names, and the balance moved by the adjustment the first device
+// found plus the posting (an adjustment travels as its difference, not as a balance to overwrite).
+TEST_F(MasterDataMerge, RenamesAndAnAdjustmentMeetAPostingMadeMeanwhile)
+{
     b.wall += 10;
-    Postings(b.folder.dm(), PostingKind::income())
+    Postings(b.dm(), PostingKind::income())
         .save({QStringLiteral("2025-03-05"), QStringLiteral("工资"), QStringLiteral("50"), QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("B 记")});
     a.wall += 20;
-    TfrmDM &dm = a.folder.dm();
-    NameListEditor(dm, income()).modify(a.value(QStringLiteral("SELECT ID FROM InD WHERE IName = '工资'")), QStringLiteral("薪水"), {});
+    NameListEditor(a.dm(), income()).modify(a.value(QStringLiteral("SELECT ID FROM InD WHERE IName = '工资'")), QStringLiteral("薪水"), {});
     const qint64 cash = a.value(QStringLiteral("SELECT ID FROM SAccount WHERE AName = '现金'"));
-    Accounts(dm).modify(cash, {QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("钱包"), {}, {}});
-    Accounts(dm).adjust(cash, QStringLiteral("200"));
+    Accounts(a.dm()).modify(cash, {QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("钱包"), {}, {}});
+    Accounts(a.dm()).adjust(cash, QStringLiteral("200"));
 
-    SyncMerge::merge(a.folder.dm(), b.ops());
-    SyncMerge::merge(b.folder.dm(), a.ops());
-    EXPECT_EQ(BookDump::firstDifference(a.folder.db(), Book, b.folder.db(), Book), std::nullopt);
+    exchange();
     for (Device *d : {&a, &b}) {
         EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM InTable WHERE IName = '薪水' AND AName = '钱包' AND Remark = 'B 记'")), 1);
         EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM InD WHERE IName = '工资'")), 0);
         EXPECT_EQ(d->value(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = '钱包'")), 250 * Money::Scale);
-        EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM SyncOp WHERE theState <> 'applied'")), 0);
-        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
     }
+    EXPECT_EQ(a.value(QStringLiteral("SELECT count(*) FROM SyncOp WHERE theState <> 'applied'")), 0);
+}
+
+// The design's rules for names, through these kinds: two renames of one row — the later wins whole;
+// a rename to a name the other device created meanwhile — refused, the old name stays; an account
+// deleted on one device while the other posted to it — the delete, sorting last, is refused.
+TEST_F(MasterDataMerge, ConcurrentRenamesCreatesAndADeleteFollowTheRules)
+{
+    const auto incomeId = [](Device &d, const char *name) {
+        return d.value(QStringLiteral("SELECT ID FROM InD WHERE IName = '%1'").arg(QString::fromUtf8(name)));
+    };
+    a.wall += 10;
+    NameListEditor(a.dm(), income()).modify(incomeId(a, "工资"), QStringLiteral("薪水"), {});
+    NameListEditor(a.dm(), contacts()).create(QStringLiteral("李四"), {});
+    b.wall += 20;
+    NameListEditor(b.dm(), income()).modify(incomeId(b, "工资"), QStringLiteral("月薪"), {});
+    NameListEditor(b.dm(), contacts()).modify(b.value(QStringLiteral("SELECT ID FROM PD WHERE PName = '张三'")), QStringLiteral("李四"), {});
+    // B empties the cash account and deletes it; A, meanwhile, books into it.
+    Accounts(a.dm()).create({QStringLiteral("现金"), QStringLiteral("爸爸"), QStringLiteral("零钱"), {}, QStringLiteral("0")});
+    SyncMerge::merge(b.dm(), a.ops());
+    a.wall += 30;
+    Postings(a.dm(), PostingKind::income())
+        .save({QStringLiteral("2025-03-05"), QStringLiteral("薪水"), QStringLiteral("5"), QStringLiteral("零钱"), QStringLiteral("爸爸"), {}});
+    b.wall += 40;
+    Accounts(b.dm()).remove(b.value(QStringLiteral("SELECT ID FROM SAccount WHERE AName = '零钱'")));
+
+    exchange();
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM InD WHERE IName = '月薪'")), 1);
+        EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM InD WHERE IName IN ('工资', '薪水')")), 0);
+        EXPECT_EQ(d->value(QStringLiteral("SELECT count(*) FROM PD WHERE PName IN ('张三', '李四')")), 2);
+        EXPECT_EQ(d->value(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = '零钱'")), 5 * Money::Scale);
+    }
+    EXPECT_EQ(kinds("won"), QStringLiteral("namelist.modify"));
+    EXPECT_EQ(kinds("refused"), QStringLiteral("account.delete namelist.modify"));
 }
