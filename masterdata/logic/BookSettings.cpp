@@ -78,7 +78,7 @@ void saveDefaultItems(TfrmDM &dm, const DefaultItems &d)
     dm.db().touch(QStringLiteral("SMRX"));
     op.finish([&] { return itemArgs(op, d); });
     tx.commit();
-    // A replayed op is not what the user chose for the open book now: it may be another book.
+    // A replayed op's book need not be the open one; the open book's copy follows the commit.
     if (!op.replaying())
         dm.values().DefaultItems = d;
 }

@@ -149,6 +149,8 @@ TEST_F(MasterDataOps, EachWriteRecordsItsOpAndTheOpsReplayToTheSameBook)
     EXPECT_EQ(ReplayCheck::run(pair.origin().db(), Book), std::nullopt);
     pair.replay();
     EXPECT_EQ(pair.difference(), "");
+    // The mirror has the synced book open: its run-time defaults follow the replayed ones.
+    EXPECT_EQ(pair.mirror().values().DefaultItems.FName, QStringLiteral("母亲"));
     EXPECT_EQ(pair.mirror().db().scalarInt(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = '工商银行'")), 600 * Money::Scale);
 }
 
