@@ -129,10 +129,6 @@ void Accounts::adjust(qint64 id, const QString &realText)
         throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能为空！请重新录入！"));
     const Money real = parseAmount(realText, QStringLiteral("real"), QStringLiteral("实际余额 "));
     const AccountRow row = requireRow(m_dm, id);
-    // Compared as amounts: "100.00" against a balance of 100 is no change either.
-    if (real == row.balance)
-        throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
-
     const auto moved = Money::checkedSubtract(real, row.balance);
     if (!moved)
         throw ValidationError(QStringLiteral("real"), Money::outOfRangeMessage());
@@ -142,6 +138,7 @@ void Accounts::adjust(qint64 id, const QString &realText)
 void Accounts::adjustBy(qint64 id, Money difference)
 {
     const AccountRow row = requireRow(m_dm, id);
+    // Compared as amounts: "100.00" against a balance of 100 is no change either.
     if (difference.isZero())
         throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
     Transaction tx(m_dm.db());
