@@ -5,6 +5,7 @@
 #include "sync/journal/BookRows.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/SyncTables.h"
+#include "sync/journal/SyncUndo.h"
 #include "sync/logic/HybridClock.h"
 
 #include <QCborArray>
@@ -53,19 +54,24 @@ qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &ro
     return old;
 }
 
-void store(Database &db, const OpRecord &op, const QString &opState = Applied)
+// An op with how replay took it and where its changes begin among the book's before-images.
+void store(Database &db, const OpRecord &op, const QString &opState, qint64 undoMark)
 {
-    db.run(QStringLiteral("INSERT INTO SyncOp (theDevice, theSeq, theHlc, theBook, theKind, theState, theRecord) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    db.run(QStringLiteral("INSERT INTO SyncOp (theDevice, theSeq, theHlc, theBook, theKind, theState, theRecord, theUndo) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
            op.id.device.toBytes(), qint64(op.id.seq), qint64(op.hlc.packed), op.book.toBytes(), op.kind, opState,
-           op.encode());
+           op.encode(), undoMark < 0 ? SyncUndo::mark(db) : undoMark);
+    // The clock moves past every op held, whatever replay made of it, so the next op made here
+    // sorts after all of them.
+    db.run(QStringLiteral("UPDATE SyncBook SET theHlc = max(theHlc, ?) WHERE theGID = ?"), qint64(op.hlc.packed),
+           op.book.toBytes());
     db.touch(QStringLiteral("SyncOp"));
 }
 
 void saveState(Database &db, const SyncJournal::BookState &state)
 {
-    db.run(QStringLiteral("UPDATE SyncBook SET theLastSeq = ?, theHlc = ? WHERE BName = ?"), qint64(state.lastSeq),
-           qint64(state.hlc.packed), state.book);
+    db.run(QStringLiteral("UPDATE SyncBook SET theLastSeq = max(theLastSeq, ?), theHlc = max(theHlc, ?) WHERE theGID = ?"),
+           qint64(state.lastSeq), qint64(state.hlc.packed), state.gid.toBytes());
 }
 
 } // namespace
@@ -107,6 +113,33 @@ QString SyncJournal::stateOf(Database &db, const OpId &id)
 std::map<DeviceId, quint64> SyncJournal::heldSeqs(Database &db, const Gid &book)
 {
     return seenSeqs(db, book);
+}
+
+SyncJournal::Later SyncJournal::sortingAfter(Database &db, const Gid &book, const OpRecord &op)
+{
+    Later later;
+    Statement st = db.prepare(QStringLiteral("SELECT theRecord, theUndo FROM SyncOp WHERE theBook = ? AND theHlc >= ?"));
+    st.bindAll(book.toBytes(), qint64(op.hlc.packed));
+    std::vector<std::pair<OpRecord, qint64>> found;
+    while (st.next()) {
+        auto held = OpRecord::decode(st.bytes(0));
+        if (!held)
+            throw std::runtime_error("a stored op is damaged");
+        if (CanonicalOrder{}(op, *held))
+            found.emplace_back(*held, st.integer(1));
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return CanonicalOrder{}(a.first, b.first); });
+    for (const auto &[held, mark] : found)
+        later.ops.push_back(held);
+    if (!found.empty())
+        later.undoMark = found.front().second;
+    return later;
+}
+
+void SyncJournal::forget(Database &db, const std::vector<OpRecord> &ops)
+{
+    for (const OpRecord &op : ops)
+        db.run(QStringLiteral("DELETE FROM SyncOp WHERE theDevice = ? AND theSeq = ?"), op.id.device.toBytes(), qint64(op.id.seq));
 }
 
 std::optional<OpRecord> SyncJournal::tip(Database &db, const Gid &book)
@@ -188,7 +221,7 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
         }
         op.args.insert(QStringLiteral("rows"), counts);
         numberRows(db, op.id, op.hlc, chunk);
-        store(db, op);
+        store(db, op, Applied, 0);
         state.lastSeq = op.id.seq;
         state.hlc = op.hlc;
     }
@@ -196,13 +229,14 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
            book, state.gid.toBytes(), device.toBytes(), qint64(state.lastSeq), qint64(state.hlc.packed));
     db.touch(QStringLiteral("SyncBook"));
     GenesisSnapshot::keep(db, state.gid, OpId{.device = device, .seq = 1}.toBytes(), GenesisSnapshot::take(db, book));
+    SyncUndo::install(db);
     tx.commit();
     return state;
 }
 
 OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const std::function<QCborMap()> &args,
                              const std::vector<RowRef> &created, const std::vector<RowRef> &edited,
-                             const WallClock &wall)
+                             const WallClock &wall, qint64 undoMark)
 {
     HybridClock clock(wall, state.hlc);
     op.id = {.device = state.device, .seq = state.lastSeq + 1};
@@ -215,7 +249,7 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
         db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
     }
     op.args = args();
-    store(db, op);
+    store(db, op, Applied, undoMark);
     state.lastSeq = op.id.seq;
     state.hlc = op.hlc;
     saveState(db, state);
@@ -223,14 +257,14 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
 }
 
 void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
-                           const std::vector<RowRef> &edited, const QString &opState)
+                           const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark)
 {
     numberRows(db, op.id, op.hlc, created);
     for (const RowRef &row : edited) {
         Schema::requireColumn(row.table, QStringLiteral("theVer"));
         db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
     }
-    store(db, op, opState);
+    store(db, op, opState, undoMark);
     if (op.id.device == state.device)
         state.lastSeq = std::max(state.lastSeq, op.id.seq);
     state.hlc = std::max(state.hlc, op.hlc);
@@ -239,7 +273,7 @@ void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, c
 
 void SyncJournal::keep(Database &db, const OpRecord &op, const QString &opState)
 {
-    store(db, op, opState);
+    store(db, op, opState, -1);
 }
 
 bool SyncJournal::has(Database &db, const OpId &id)

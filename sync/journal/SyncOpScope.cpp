@@ -4,6 +4,7 @@
 #include "core/TfrmDM.h"
 #include "sync/journal/ReplayContext.h"
 #include "sync/journal/SyncTables.h"
+#include "sync/journal/SyncUndo.h"
 
 namespace orvalo::sync {
 
@@ -15,6 +16,7 @@ SyncOpScope::SyncOpScope(TfrmDM &dm, const QString &kind)
     Statement st = dm.db().prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
     while (st.next())
         m_counters.insert(st.text(0), st.integer(1));
+    m_undoMark = SyncUndo::mark(dm.db());
 }
 
 void SyncOpScope::edited(const QString &table, qint64 id)
@@ -67,7 +69,7 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
         if (m_replay->op().kind != m_kind)
             throw std::invalid_argument("an op replayed through another kind's use case");
         SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
-                              m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"));
+                              m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
         m_replay->markStored();
         return;
     }
@@ -75,7 +77,7 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
     op.kind = m_kind;
     op.today = m_dm.values().TodayText;
     op.base = m_base;
-    SyncJournal::append(db, *m_state, op, args, created, m_edited, m_dm.values().wallClock);
+    SyncJournal::append(db, *m_state, op, args, created, m_edited, m_dm.values().wallClock, m_undoMark);
 }
 
 } // namespace orvalo::sync
