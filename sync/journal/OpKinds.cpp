@@ -1,9 +1,16 @@
 #include "sync/journal/OpKinds.h"
 
+#include "core/BookOps.h"
 #include "entries/logic/PostingOps.h"
 #include "entries/logic/TransferOps.h"
+#include "import/logic/BillSettingsOps.h"
+#include "import/logic/StatementMapOps.h"
+#include "masterdata/logic/AccountOps.h"
+#include "masterdata/logic/BookSettingsOps.h"
+#include "masterdata/logic/MasterRowOps.h"
+#include "masterdata/logic/MemberOps.h"
+#include "masterdata/logic/NameListOps.h"
 #include "reports/logic/FundFlowLogOps.h"
-
 #include "sync/journal/SyncConflicts.h"
 
 #include <QHash>
@@ -34,6 +41,31 @@ constexpr Known Kinds[] = {
     {FundFlowLogOps::DeleteListed, FundFlowLogOps::applyDeleteListed},
     {FundFlowLogOps::Recompute, FundFlowLogOps::applyRecompute},
     {SyncConflicts::Resolve, SyncConflicts::applyResolve},
+    // The synced book, its settings and master data.
+    {BookOps::Rename, BookOps::applyRename},
+    {BookOps::Password, BookOps::applyPassword},
+    {BookSettingsOps::SortOrders, BookSettingsOps::applySortOrders},
+    {BookSettingsOps::DefaultItems, BookSettingsOps::applyDefaultItems},
+    {AccountOps::Create, AccountOps::applyCreate},
+    {AccountOps::Modify, AccountOps::applyModify},
+    {AccountOps::Adjust, AccountOps::applyAdjust},
+    {AccountOps::Delete, AccountOps::applyDelete},
+    {MemberOps::Create, MemberOps::applyCreate},
+    {MemberOps::Modify, MemberOps::applyModify},
+    {MemberOps::Delete, MemberOps::applyDelete},
+    {NameListOps::Create, NameListOps::applyCreate},
+    {NameListOps::Modify, NameListOps::applyModify},
+    {NameListOps::Delete, NameListOps::applyDelete},
+    {MasterRowOps::QuickCode, MasterRowOps::applyQuickCode},
+    {MasterRowOps::UseCount, MasterRowOps::applyUseCount},
+    {MasterRowOps::State, MasterRowOps::applyState},
+    // Import settings.
+    {BillSettingsOps::SetAccount, BillSettingsOps::applySetAccount},
+    {BillSettingsOps::RemoveAccount, BillSettingsOps::applyRemoveAccount},
+    {BillSettingsOps::SetRule, BillSettingsOps::applySetRule},
+    {BillSettingsOps::RemoveRule, BillSettingsOps::applyRemoveRule},
+    {StatementMapOps::Save, StatementMapOps::applySave},
+    {StatementMapOps::Remove, StatementMapOps::applyRemove},
 };
 
 } // namespace
