@@ -1,6 +1,9 @@
 #include "sync/journal/OpKinds.h"
 
+#include "debts/logic/OpenAmountOps.h"
 #include "entries/logic/PostingOps.h"
+#include "plans/logic/PlanOps.h"
+#include "plans/logic/ReminderOps.h"
 
 #include <QHash>
 
@@ -20,6 +23,26 @@ constexpr Known Kinds[] = {
     {PostingOps::Save, PostingOps::applySave},
     {PostingOps::Modify, PostingOps::applyModify},
     {PostingOps::Delete, PostingOps::applyDelete},
+    // Debts, credits and investments.
+    {OpenAmountOps::Save, OpenAmountOps::applySave},
+    {OpenAmountOps::Modify, OpenAmountOps::applyModify},
+    {OpenAmountOps::Delete, OpenAmountOps::applyDelete},
+    {OpenAmountOps::DeleteListed, OpenAmountOps::applyDeleteListed},
+    {OpenAmountOps::Increase, OpenAmountOps::applyIncrease},
+    {OpenAmountOps::Decrease, OpenAmountOps::applyDecrease},
+    {OpenAmountOps::Repay, OpenAmountOps::applyRepay},
+    {OpenAmountOps::Return, OpenAmountOps::applyReturn},
+    {OpenAmountOps::DeleteRecord, OpenAmountOps::applyDeleteRecord},
+    {OpenAmountOps::WriteOff, OpenAmountOps::applyWriteOff},
+    // Plans and reminders.
+    {PlanOps::Save, PlanOps::applySave},
+    {PlanOps::Delete, PlanOps::applyDelete},
+    {PlanOps::DeleteListed, PlanOps::applyDeleteListed},
+    {PlanOps::Execute, PlanOps::applyExecute},
+    {ReminderOps::Create, ReminderOps::applyCreate},
+    {ReminderOps::Modify, ReminderOps::applyModify},
+    {ReminderOps::Delete, ReminderOps::applyDelete},
+    {ReminderOps::SetEnabled, ReminderOps::applySetEnabled},
 };
 
 } // namespace
