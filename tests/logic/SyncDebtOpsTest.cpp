@@ -1,0 +1,197 @@
+#include "core/ValidationError.h"
+#include "debts/logic/OpenAmountOps.h"
+#include "debts/logic/OpenAmountRecords.h"
+#include "debts/logic/OpenAmounts.h"
+#include "tests/logic/SyncOpsReplay.h"
+
+#include <QCborArray>
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+using namespace orvalo::sync;
+
+namespace {
+
+class SyncDebtOpsTest : public ::testing::Test
+{
+protected:
+    static void setup(TfrmDM &dm)
+    {
+        dm.NewFamily(QStringLiteral("爸爸"));
+        dm.NewAccount(QStringLiteral("A"), QStringLiteral("爸爸"));
+        dm.NewAccount(QStringLiteral("B"), QStringLiteral("爸爸"));
+    }
+
+    OpenAmounts rows(const OpenAmountKind &kind) { return OpenAmounts(book.dm(), kind); }
+    OpenAmountRecords records(const OpenAmountKind &kind) { return OpenAmountRecords(book.dm(), kind); }
+    std::optional<Gid> gid(const QString &table, qint64 id) { return SyncJournal::gidOf(book.db(), table, id); }
+
+    static OpenAmountInput row(const QString &name, const QString &amount, const QString &remark = QStringLiteral("三月"))
+    {
+        return {QStringLiteral("2025-03-01"), name, amount, QStringLiteral("A"), QStringLiteral("爸爸"), remark};
+    }
+    static RecordInput record(const QString &amount, const QString &account = QStringLiteral("A"))
+    {
+        return {QStringLiteral("2025-03-05"), amount, account, QStringLiteral("爸爸"), QStringLiteral("还")};
+    }
+
+    // Runs one use case and checks it recorded exactly one op of the kind, naming its twin, the row
+    // it acted on by the GID that row had, and, for an edit, that row's version as its base.
+    OpRecord recorded(const char *kind, const OpenAmountKind &twin, const std::function<void()> &call,
+                      const QString &table = {}, qint64 id = 0, bool edits = false)
+    {
+        const size_t before = book.ops().size();
+        const auto row = id ? gid(table, id) : std::nullopt;
+        const auto version = id ? SyncJournal::versionOf(book.db(), table, id) : std::nullopt;
+        call();
+        const auto journal = book.ops();
+        EXPECT_EQ(journal.size(), before + 1) << kind;
+        const OpRecord &op = journal.back();
+        EXPECT_EQ(op.kind, QLatin1String(kind));
+        EXPECT_EQ(op.args.value(QStringLiteral("twin")).toString(), QLatin1String(std::array{"debt", "credit", "investment"}[twin.id]));
+        if (id) {
+            EXPECT_TRUE(row) << kind;
+            EXPECT_EQ(op.args.value(QStringLiteral("row")).toByteArray(), row->toBytes()) << kind;
+        }
+        if (id) {
+            using Base = std::map<Gid, OpId>;
+            EXPECT_EQ(op.base, (edits ? Base{{*row, *version}} : Base{})) << kind;
+        }
+        return op;
+    }
+
+    test::SyncOpsReplay book{setup};
+};
+
+} // namespace
+
+TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysToTheSameBook)
+{
+    const struct
+    {
+        const OpenAmountKind &kind;
+        const char *name;
+    } twins[] = {{OpenAmountKind::debt(), "张三"}, {OpenAmountKind::credit(), "李四"}, {OpenAmountKind::investment(), "基金"}};
+    for (const auto &[kind, nameText] : twins) {
+        const QString name = QString::fromUtf8(nameText);
+        qint64 id = 0;
+        const OpRecord save = recorded(OpenAmountOps::Save, kind, [&] { id = rows(kind).save(row(name, "1000")); });
+        // The name the save created is named by the GID the op gave it; the amount is exact.
+        EXPECT_EQ(save.args.value(QStringLiteral("name")).toArray(),
+                  (QCborArray{gid(kind.nameTable, book.db().scalarInt(QStringLiteral("SELECT max(ID) FROM %1").arg(kind.nameTable)).value())->toBytes(), name}));
+        EXPECT_EQ(*gid(kind.table, id), Gid(save.id, SyncJournal::ordinal(int(replicatedTables().indexOf(kind.table)), 0)));
+        EXPECT_EQ(save.args.value(QStringLiteral("amount")).toInteger(), Money::fromYuan(1000).units());
+
+        OpenAmountInput changed = row(name, "1200");
+        changed.account = QStringLiteral("B");
+        recorded(OpenAmountOps::Modify, kind, [&] { rows(kind).modify(id, changed); }, kind.table, id, true);
+        recorded(OpenAmountOps::Increase, kind, [&] { rows(kind).increase(id, record("300")); }, kind.table, id);
+        recorded(OpenAmountOps::Decrease, kind, [&] { rows(kind).decrease(id, record("100", "B")); }, kind.table, id);
+
+        qint64 kept = 0, dropped = 0;
+        if (kind.id == OpenAmountKind::Investment) {
+            // A profit and a loss: each books its income or expense entry too.
+            const OpRecord back = recorded(OpenAmountOps::Return, kind, [&] {
+                kept = records(kind).giveReturn(id, {"2025-03-06", "400", "50", "A", "爸爸", "回"});
+            }, kind.table, id);
+            EXPECT_EQ(back.args.value(QStringLiteral("profit")).toInteger(), Money::fromYuan(50).units());
+            recorded(OpenAmountOps::Return, kind, [&] {
+                dropped = records(kind).giveReturn(id, {"2025-03-07", "100", "-20.5", "B", "爸爸", "亏"});
+            }, kind.table, id);
+        } else {
+            recorded(OpenAmountOps::Repay, kind, [&] { kept = records(kind).repay(id, record("500")); }, kind.table, id);
+            recorded(OpenAmountOps::Repay, kind, [&] { dropped = records(kind).repay(id, record("20", "B")); }, kind.table, id);
+        }
+        ASSERT_TRUE(kept && dropped);
+        recorded(OpenAmountOps::DeleteRecord, kind, [&] { records(kind).remove(dropped); }, kind.recordTable, dropped, true);
+        if (kind.id == OpenAmountKind::Credit)
+            recorded(OpenAmountOps::WriteOff, kind, [&] { records(kind).writeOff(id); }, kind.table, id, true);
+
+        // The same name again is found, not made; deleting takes the row's GID before it is gone.
+        const qint64 single = rows(kind).save(row(name, "5"));
+        recorded(OpenAmountOps::Delete, kind, [&] { rows(kind).remove(single); }, kind.table, single, true);
+        rows(kind).save(row(name, "6", "清理"));
+        rows(kind).save(row(name, "7", "清理"));
+        EntryFilter filter;
+        filter.remark = QStringLiteral("清理");
+        // The rows as the window listed them, each by the GID and version it had.
+        QCborArray listedRows;
+        std::map<Gid, OpId> seen;
+        for (const qint64 listedId : rows(kind).listing().listedIds(book.dm(), filter)) {
+            listedRows << QCborValue(gid(kind.table, listedId)->toBytes());
+            seen[*gid(kind.table, listedId)] = *SyncJournal::versionOf(book.db(), kind.table, listedId);
+        }
+        ASSERT_EQ(listedRows.size(), 2);
+        const OpRecord listed = recorded(OpenAmountOps::DeleteListed, kind, [&] { EXPECT_EQ(rows(kind).removeAll(filter), 2); });
+        EXPECT_EQ(listed.args.value(QStringLiteral("rows")).toArray(), listedRows);
+        EXPECT_EQ(listed.base, seen);
+    }
+    EXPECT_TRUE(book.catchUp().isEmpty());
+    book.expectSameBook();
+}
+
+TEST_F(SyncDebtOpsTest, ARefusedCallRecordsNothing)
+{
+    const OpenAmountKind &debt = OpenAmountKind::debt(), &credit = OpenAmountKind::credit(),
+                         &investment = OpenAmountKind::investment();
+    const qint64 repaid = rows(debt).save(row(QStringLiteral("张三"), "100"));
+    records(debt).repay(repaid, record("40"));
+    const qint64 written = rows(credit).save(row(QStringLiteral("李四"), "100"));
+    records(credit).writeOff(written);
+    const qint64 fund = rows(investment).save(row(QStringLiteral("基金"), "100"));
+    EntryFilter all;
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> call;
+    } refused[] = {
+        {"no name", [&] { rows(debt).save(row(QString(), "5")); }},
+        {"no amount", [&] { rows(credit).save(row(QStringLiteral("李四"), "abc")); }},
+        {"modify a row not there", [&] { rows(investment).modify(999, row(QStringLiteral("基金"), "5")); }},
+        {"delete a row with records", [&] { rows(debt).remove(repaid); }},
+        {"delete listed, one with records", [&] { rows(debt).removeAll(all); }},
+        {"repay more than is open", [&] { records(debt).repay(repaid, record("61")); }},
+        {"collect on a written-off credit", [&] { records(credit).repay(written, record("1")); }},
+        {"a negative principal back", [&] { records(investment).giveReturn(fund, {"2025-03-06", "-1", "0", "A", "爸爸", ""}); }},
+        {"a change to an account not in the book", [&] { rows(investment).increase(fund, record("5", "无此账户")); }},
+        {"delete a record not there", [&] { records(debt).remove(999); }},
+        {"write off a row not there", [&] { records(credit).writeOff(999); }},
+    };
+    for (const auto &[what, call] : refused) {
+        const QString before = test::wholeBook(book.db());
+        EXPECT_THROW(call(), ValidationError) << what;
+        EXPECT_EQ(test::wholeBook(book.db()).toStdString(), before.toStdString()) << what;
+    }
+}
+
+TEST_F(SyncDebtOpsTest, AtReplayARepaymentOfADebtSettledMeanwhileAndAnEditOfAMovedRowAreRefused)
+{
+    const OpenAmountKind &debt = OpenAmountKind::debt();
+    const qint64 id = rows(debt).save(row(QStringLiteral("张三"), "100"));
+    rows(debt).modify(id, row(QStringLiteral("张三"), "80"));
+    records(debt).repay(id, record("80"));
+    ASSERT_TRUE(book.catchUp().isEmpty());
+    const auto journal = book.ops();
+    const OpRecord &modify = journal[journal.size() - 2], &repay = journal.back();
+    ASSERT_EQ(modify.kind, QLatin1String(OpenAmountOps::Modify));
+    ASSERT_EQ(repay.kind, QLatin1String(OpenAmountOps::Repay));
+
+    // Another device, unaware, changed the row from the version it had seen and repaid it again.
+    const struct
+    {
+        const OpRecord &late;
+        QString refusal;
+    } cases[] = {{modify, QStringLiteral("edited meanwhile")}, {repay, debt.settled}};
+    quint64 seq = 0;
+    for (const auto &[late, refusal] : cases) {
+        const QString before = test::SyncOpsReplay::bookRows(book.replica);
+        const OpRecord other = test::SyncOpsReplay::fromOtherDevice(late, ++seq);
+        EXPECT_FALSE(book.apply(other)) << late.kind.toStdString();
+        EXPECT_EQ(book.refusal, refusal);
+        EXPECT_EQ(test::SyncOpsReplay::bookRows(book.replica).toStdString(), before.toStdString());
+        EXPECT_EQ(book.replica.db().scalarText(QStringLiteral("SELECT theState FROM SyncOp WHERE theDevice = ? AND theSeq = ?"),
+                                               other.id.device.toBytes(), qint64(seq)),
+                  QStringLiteral("refused"));
+    }
+}
