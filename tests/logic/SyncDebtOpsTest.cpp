@@ -2,7 +2,8 @@
 #include "debts/logic/OpenAmountOps.h"
 #include "debts/logic/OpenAmountRecords.h"
 #include "debts/logic/OpenAmounts.h"
-#include "tests/logic/SyncOpsReplay.h"
+#include "sync/journal/SyncNames.h"
+#include "tests/logic/SyncDevice.h"
 
 #include <QCborArray>
 #include <gtest/gtest.h>
@@ -60,7 +61,9 @@ protected:
         return op;
     }
 
-    test::SyncOpsReplay book{setup};
+    SyncDebtOpsTest() { book.create(setup); }
+
+    test::SyncDevice book{'\x11'};
 };
 
 } // namespace
@@ -126,8 +129,13 @@ TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysTo
         EXPECT_EQ(listed.args.value(QStringLiteral("rows")).toArray(), listedRows);
         EXPECT_EQ(listed.base, seen);
     }
-    EXPECT_TRUE(book.catchUp().isEmpty());
-    book.expectSameBook();
+    book.expectReplaysToItself();
+    // A device that joins replays the same ops to the same book.
+    test::SyncDevice other('\x22');
+    other.join(book);
+    EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, other.db(), other.Book).value_or(QString()).toStdString(), "");
+    for (const OpRecord &op : other.ops())
+        EXPECT_EQ(other.stateOf(op), QLatin1String(OpState::Applied)) << op.kind.toStdString();
 }
 
 TEST_F(SyncDebtOpsTest, ARefusedCallRecordsNothing)
@@ -165,33 +173,36 @@ TEST_F(SyncDebtOpsTest, ARefusedCallRecordsNothing)
     }
 }
 
-TEST_F(SyncDebtOpsTest, AtReplayARepaymentOfADebtSettledMeanwhileAndAnEditOfAMovedRowAreRefused)
+TEST_F(SyncDebtOpsTest, OfflineOnTwoDevicesARepaymentOfADebtSettledMeanwhileIsRefusedAndADeleteOfAChangedRowSkipped)
 {
     const OpenAmountKind &debt = OpenAmountKind::debt();
-    const qint64 id = rows(debt).save(row(QStringLiteral("张三"), "100"));
-    rows(debt).modify(id, row(QStringLiteral("张三"), "80"));
-    records(debt).repay(id, record("80"));
-    ASSERT_TRUE(book.catchUp().isEmpty());
-    const auto journal = book.ops();
-    const OpRecord &modify = journal[journal.size() - 2], &repay = journal.back();
-    ASSERT_EQ(modify.kind, QLatin1String(OpenAmountOps::Modify));
-    ASSERT_EQ(repay.kind, QLatin1String(OpenAmountOps::Repay));
+    const qint64 settled = rows(debt).save(row(QStringLiteral("张三"), "100"));
+    const qint64 changed = rows(debt).save(row(QStringLiteral("王五"), "50"));
+    test::SyncDevice b('\x22');
+    b.join(book);
+    const auto onB = [&](qint64 id) { return *localRow(b.db(), debt.table, *gid(debt.table, id)); };
 
-    // Another device, unaware, changed the row from the version it had seen and repaid it again.
-    const struct
-    {
-        const OpRecord &late;
-        QString refusal;
-    } cases[] = {{modify, QStringLiteral("edited meanwhile")}, {repay, debt.settled}};
-    quint64 seq = 0;
-    for (const auto &[late, refusal] : cases) {
-        const QString before = test::SyncOpsReplay::bookRows(book.replica);
-        const OpRecord other = test::SyncOpsReplay::fromOtherDevice(late, ++seq);
-        EXPECT_FALSE(book.apply(other)) << late.kind.toStdString();
-        EXPECT_EQ(book.refusal, refusal);
-        EXPECT_EQ(test::SyncOpsReplay::bookRows(book.replica).toStdString(), before.toStdString());
-        EXPECT_EQ(book.replica.db().scalarText(QStringLiteral("SELECT theState FROM SyncOp WHERE theDevice = ? AND theSeq = ?"),
-                                               other.id.device.toBytes(), qint64(seq)),
-                  QStringLiteral("refused"));
+    // Offline: this device settles one debt and changes the other; the second device, its ops sorting
+    // later, repays the first in full too and deletes the second as it had seen it.
+    records(debt).repay(settled, record("100"));
+    rows(debt).modify(changed, row(QStringLiteral("王五"), "60", QStringLiteral("改过")));
+    b.wall = book.wall + 60000;
+    OpenAmountRecords(b.dm(), debt).repay(onB(settled), record("100"));
+    OpenAmounts(b.dm(), debt).remove(onB(changed));
+    const auto late = b.ops();
+    const OpRecord &repaidAgain = late[late.size() - 2], &deleted = late.back();
+
+    EXPECT_TRUE(b.receive(book).rebuilt); // ops that sort before its own
+    book.receive(b);
+    EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, b.db(), b.Book).value_or(QString()).toStdString(), "");
+    for (test::SyncDevice *d : {&book, &b}) {
+        EXPECT_EQ(d->stateOf(repaidAgain), QLatin1String(OpState::Refused));
+        EXPECT_EQ(d->stateOf(deleted), QLatin1String(OpState::Skipped));
+        // Repaid once; the changed row stays as changed.
+        EXPECT_EQ(d->db().scalarText(QStringLiteral("SELECT RMoney || ' ' || BMoney FROM Borrow WHERE BPro = '张三'")),
+                  QStringLiteral("1000000 0"));
+        EXPECT_EQ(d->db().scalarText(QStringLiteral("SELECT BMoney || ' ' || Remark FROM Borrow WHERE BPro = '王五'")),
+                  QStringLiteral("600000 改过"));
+        d->expectReplaysToItself();
     }
 }
