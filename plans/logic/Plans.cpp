@@ -239,8 +239,11 @@ void Plans::post(const Row &row)
 Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void(int)> &progress)
 {
     Database &db = m_dm.db();
-    BulkBooking booking(m_dm);
+    // The op is numbered once the bulk run has checked what it booked: a replay's numbering may move a
+    // booked row back to the local ID it had, below where the run's check counts from.
+    Transaction tx(db);
     sync::SyncOpScope op(m_dm, QLatin1String(PlanOps::Execute));
+    BulkBooking booking(m_dm);
     const QString today = m_dm.values().TodayText;
     // Read inside the transaction: another program on the book may have executed or deleted a row
     // since it was listed, and such a row must not be booked again.
@@ -289,9 +292,10 @@ Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void
     }
     PlanOps::requireEveryRow(op, outcome.executed, ids.size());
     db.touch(Table);
+    booking.commit();
     if (outcome.executed > 0)
         op.finish([&] { return QCborMap{{QStringLiteral("rows"), ran}}; });
-    booking.commit();
+    tx.commit();
     return outcome;
 }
 
