@@ -75,6 +75,8 @@ TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysTo
         const OpenAmountKind &kind;
         const char *name;
     } twins[] = {{OpenAmountKind::debt(), "张三"}, {OpenAmountKind::credit(), "李四"}, {OpenAmountKind::investment(), "基金"}};
+    test::SyncDevice other('\x22');
+    other.join(book);
     for (const auto &[kind, nameText] : twins) {
         const QString name = QString::fromUtf8(nameText);
         qint64 id = 0;
@@ -130,12 +132,20 @@ TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysTo
         EXPECT_EQ(listed.base, seen);
     }
     book.expectReplaysToItself();
-    // A device that joins replays the same ops to the same book.
-    test::SyncDevice other('\x22');
-    other.join(book);
+
+    // Meanwhile the other device booked a debt of its own, sorting after all of this: it rebuilds its
+    // book with every op above replayed under local IDs of its own, and both end as one book.
+    other.wall = book.wall + 3600000;
+    const qint64 own = OpenAmounts(other.dm(), OpenAmountKind::debt()).save(row(QStringLiteral("赵六"), "70"));
+    OpenAmountRecords(other.dm(), OpenAmountKind::debt()).repay(own, record("30"));
+    EXPECT_TRUE(other.receive(book).rebuilt);
+    book.receive(other);
     EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, other.db(), other.Book).value_or(QString()).toStdString(), "");
-    for (const OpRecord &op : other.ops())
-        EXPECT_EQ(other.stateOf(op), QLatin1String(OpState::Applied)) << op.kind.toStdString();
+    for (test::SyncDevice *d : {&book, &other}) {
+        for (const OpRecord &op : d->ops())
+            EXPECT_EQ(d->stateOf(op), QLatin1String(OpState::Applied)) << op.kind.toStdString();
+        d->expectReplaysToItself();
+    }
 }
 
 TEST_F(SyncDebtOpsTest, ARefusedCallRecordsNothing)

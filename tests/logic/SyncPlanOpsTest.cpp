@@ -68,6 +68,9 @@ protected:
 
 TEST_F(SyncPlanOpsTest, EveryPlanAndReminderUseCaseRecordsOneOpAndTheJournalReplaysToTheSameBook)
 {
+    test::SyncDevice other('\x22');
+    other.join(book);
+
     // Saving carries the dates the rule gave; the rows get the op's GIDs.
     const OpRecord monthly = recorded(PlanOps::Save, [&] {
         Plans(book.dm()).save(kind("收入"), plan(QStringLiteral("工资"), PlanRule::monthly(5), "2025-01-01", "2025-06-30", "月"));
@@ -126,11 +129,22 @@ TEST_F(SyncPlanOpsTest, EveryPlanAndReminderUseCaseRecordsOneOpAndTheJournalRepl
     recorded(ReminderOps::Delete, [&] { reminders.remove(earn); });
 
     book.expectReplaysToItself();
-    test::SyncDevice other('\x22');
-    other.join(book);
+
+    // Meanwhile the other device saved and ran a plan of its own and made a reminder, sorting after all
+    // of this: it rebuilds its book under local IDs of its own, and both end as one book.
+    other.wall = book.wall + 3600000;
+    Plans(other.dm()).save(kind("支出"), plan(QStringLiteral("房租"), PlanRule::monthly(1), "2025-03-01", "2025-04-30", "租"));
+    Plans(other.dm()).execute(Plans(other.dm()).dueIds());
+    Reminders(other.dm()).create({"债务", "爸爸", "1000", "还钱"});
+    EXPECT_TRUE(other.receive(book).rebuilt);
+    book.receive(other);
     EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, other.db(), other.Book).value_or(QString()).toStdString(), "");
-    for (const OpRecord &op : other.ops())
-        EXPECT_EQ(other.stateOf(op), QLatin1String(OpState::Applied)) << op.kind.toStdString();
+    for (test::SyncDevice *d : {&book, &other}) {
+        for (const OpRecord &op : d->ops())
+            EXPECT_EQ(d->stateOf(op), QLatin1String(OpState::Applied)) << op.kind.toStdString();
+        EXPECT_EQ(d->db().scalarInt(QStringLiteral("SELECT count(*) FROM OutTable WHERE Remark = '租'")), 1);
+        d->expectReplaysToItself();
+    }
 }
 
 TEST_F(SyncPlanOpsTest, ACallThatIsRefusedOrHasNothingToDoRecordsNothing)
