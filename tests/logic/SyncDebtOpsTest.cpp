@@ -138,14 +138,9 @@ TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysTo
     other.wall = book.wall + 3600000;
     const qint64 own = OpenAmounts(other.dm(), OpenAmountKind::debt()).save(row(QStringLiteral("赵六"), "70"));
     OpenAmountRecords(other.dm(), OpenAmountKind::debt()).repay(own, record("30"));
-    EXPECT_TRUE(other.receive(book).rebuilt);
-    book.receive(other);
-    EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, other.db(), other.Book).value_or(QString()).toStdString(), "");
-    for (test::SyncDevice *d : {&book, &other}) {
-        for (const OpRecord &op : d->ops())
-            EXPECT_EQ(d->stateOf(op), QLatin1String(OpState::Applied)) << op.kind.toStdString();
-        d->expectReplaysToItself();
-    }
+    EXPECT_TRUE(other.exchangeWith(book));
+    for (test::SyncDevice *d : {&book, &other})
+        d->expectEveryOpApplied();
 }
 
 TEST_F(SyncDebtOpsTest, ARefusedCallRecordsNothing)
@@ -202,9 +197,7 @@ TEST_F(SyncDebtOpsTest, OfflineOnTwoDevicesARepaymentOfADebtSettledMeanwhileIsRe
     const auto late = b.ops();
     const OpRecord &repaidAgain = late[late.size() - 2], &deleted = late.back();
 
-    EXPECT_TRUE(b.receive(book).rebuilt); // ops that sort before its own
-    book.receive(b);
-    EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, b.db(), b.Book).value_or(QString()).toStdString(), "");
+    EXPECT_TRUE(b.exchangeWith(book)); // ops that sort before its own
     for (test::SyncDevice *d : {&book, &b}) {
         EXPECT_EQ(d->stateOf(repaidAgain), QLatin1String(OpState::Refused));
         EXPECT_EQ(d->stateOf(deleted), QLatin1String(OpState::Skipped));
@@ -213,6 +206,5 @@ TEST_F(SyncDebtOpsTest, OfflineOnTwoDevicesARepaymentOfADebtSettledMeanwhileIsRe
                   QStringLiteral("1000000 0"));
         EXPECT_EQ(d->db().scalarText(QStringLiteral("SELECT BMoney || ' ' || Remark FROM Borrow WHERE BPro = '王五'")),
                   QStringLiteral("600000 改过"));
-        d->expectReplaysToItself();
     }
 }

@@ -58,6 +58,24 @@ struct SyncDevice
         EXPECT_TRUE(LedgerCheck::run(db(), Book).ok());
     }
 
+    // Takes the other device's ops and gives it this one's: both end as one book, and each is what its
+    // ops make. Whether this device had to rebuild.
+    bool exchangeWith(SyncDevice &other)
+    {
+        const bool rebuilt = receive(other).rebuilt;
+        other.receive(*this);
+        EXPECT_EQ(sync::BookDump::firstDifference(db(), Book, other.db(), Book).value_or(QString()).toStdString(), "");
+        for (SyncDevice *d : {this, &other})
+            d->expectReplaysToItself();
+        return rebuilt;
+    }
+
+    void expectEveryOpApplied()
+    {
+        for (const sync::OpRecord &op : ops())
+            EXPECT_EQ(stateOf(op), QLatin1String(sync::OpState::Applied)) << op.kind.toStdString();
+    }
+
     // What the book holds, without the journal.
     QString bookRows() { return tableSnapshot(db(), sync::replicatedTables() + QStringList{QStringLiteral("UTotals")}); }
 

@@ -136,14 +136,10 @@ TEST_F(SyncPlanOpsTest, EveryPlanAndReminderUseCaseRecordsOneOpAndTheJournalRepl
     Plans(other.dm()).save(kind("支出"), plan(QStringLiteral("房租"), PlanRule::monthly(1), "2025-03-01", "2025-04-30", "租"));
     Plans(other.dm()).execute(Plans(other.dm()).dueIds());
     Reminders(other.dm()).create({"债务", "爸爸", "1000", "还钱"});
-    EXPECT_TRUE(other.receive(book).rebuilt);
-    book.receive(other);
-    EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, other.db(), other.Book).value_or(QString()).toStdString(), "");
+    EXPECT_TRUE(other.exchangeWith(book));
     for (test::SyncDevice *d : {&book, &other}) {
-        for (const OpRecord &op : d->ops())
-            EXPECT_EQ(d->stateOf(op), QLatin1String(OpState::Applied)) << op.kind.toStdString();
+        d->expectEveryOpApplied();
         EXPECT_EQ(d->db().scalarInt(QStringLiteral("SELECT count(*) FROM OutTable WHERE Remark = '租'")), 1);
-        d->expectReplaysToItself();
     }
 }
 
@@ -154,7 +150,7 @@ TEST_F(SyncPlanOpsTest, ACallThatIsRefusedOrHasNothingToDoRecordsNothing)
     const QList<qint64> rows = planRows("两月");
     plans.execute({rows[0]});
     Reminders reminders(book.dm());
-    reminders.create({"支出", "爸爸", "500", "少花"});
+    const qint64 reminder = reminders.create({"支出", "爸爸", "500", "少花"});
     EntryFilter none;
     none.remark = QStringLiteral("无此备注");
 
@@ -171,7 +167,7 @@ TEST_F(SyncPlanOpsTest, ACallThatIsRefusedOrHasNothingToDoRecordsNothing)
         {"execute a row executed already", [&] { EXPECT_EQ(plans.execute({rows[0]}).executed, 0); }, false},
         {"execute a row not due", [&] { EXPECT_EQ(plans.execute({rows[1]}).executed, 0); }, false},
         {"a reminder twice", [&] { reminders.create({"支出", "爸爸", "1", "又一个"}); }, true},
-        {"a reminder without a hint", [&] { reminders.modify(1, "1", " "); }, true},
+        {"a reminder without a hint", [&] { reminders.modify(reminder, "1", " "); }, true},
         {"change a reminder not there", [&] { reminders.modify(999, "1", "无"); }, false},
         {"enable a reminder not there", [&] { reminders.setEnabled(999, true); }, false},
     };
@@ -215,14 +211,11 @@ TEST_F(SyncPlanOpsTest, APlanExecutedOnTwoDevicesPostsOnce)
     b.wall = book.wall + 60000;
     Plans(b.dm()).execute({*localRow(b.db(), QStringLiteral("UPlan"), second)});
     const OpRecord late = b.ops().back();
-    EXPECT_TRUE(b.receive(book).rebuilt);
-    book.receive(b);
-    EXPECT_EQ(BookDump::firstDifference(book.db(), book.Book, b.db(), b.Book).value_or(QString()).toStdString(), "");
+    EXPECT_TRUE(b.exchangeWith(book));
     for (test::SyncDevice *d : {&book, &b}) {
         EXPECT_EQ(d->stateOf(late), QLatin1String(OpState::Refused));
         EXPECT_EQ(d->db().scalarInt(QStringLiteral("SELECT count(*) FROM InTable WHERE Remark = '二'")), 1);
         EXPECT_EQ(d->db().scalarInt(QStringLiteral("SELECT count(*) FROM UList WHERE Remark = '二'")), 1);
         EXPECT_EQ(d->db().scalarText(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = 'A'")), QStringLiteral("2000000"));
-        d->expectReplaysToItself();
     }
 }
