@@ -10,6 +10,8 @@
 #include "plans/logic/PlanOps.h"
 #include "sync/journal/SyncOpScope.h"
 
+#include <algorithm>
+
 namespace orvalo {
 
 namespace {
@@ -64,7 +66,8 @@ int Plans::save(const PlanKind &kind, const PlanInput &raw, const QList<QDate> &
         throw ValidationError(QStringLiteral("rule"), QStringLiteral("执行规则的数字超出范围！"));
 
     const QList<QDate> dates = given.isEmpty() ? occurrenceDates(input.rule, start, end) : given;
-    if (dates.isEmpty() || std::any_of(dates.begin(), dates.end(), [&](const QDate &d) { return !(d >= start && d <= end); }))
+    const auto outside = [&](const QDate &d) { return !(d >= start && d <= end); };
+    if (dates.isEmpty() || std::any_of(dates.begin(), dates.end(), outside))
         throw ValidationError(QStringLiteral("end"), NoPlanDate);
     Database &db = m_dm.db();
     Transaction tx(db);

@@ -6,6 +6,7 @@
 #include "tests/logic/SyncDevice.h"
 
 #include <QCborArray>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace orvalo;
@@ -81,10 +82,14 @@ TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysTo
         const QString name = QString::fromUtf8(nameText);
         qint64 id = 0;
         const OpRecord save = recorded(OpenAmountOps::Save, kind, [&] { id = rows(kind).save(row(name, "1000")); });
-        // The name the save created is named by the GID the op gave it; the amount is exact.
+        // The row and the name the save created are the first of their tables in the op, and the op
+        // names that name by its new GID; the amount is exact.
+        const auto firstOf = [&](const QString &table) {
+            return Gid(save.id, SyncJournal::ordinal(int(replicatedTables().indexOf(table)), 0));
+        };
         EXPECT_EQ(save.args.value(QStringLiteral("name")).toArray(),
-                  (QCborArray{gid(kind.nameTable, book.db().scalarInt(QStringLiteral("SELECT max(ID) FROM %1").arg(kind.nameTable)).value())->toBytes(), name}));
-        EXPECT_EQ(*gid(kind.table, id), Gid(save.id, SyncJournal::ordinal(int(replicatedTables().indexOf(kind.table)), 0)));
+                  (QCborArray{QCborValue(firstOf(kind.nameTable).toBytes()), name}));
+        EXPECT_EQ(*gid(kind.table, id), firstOf(kind.table));
         EXPECT_EQ(save.args.value(QStringLiteral("amount")).toInteger(), Money::fromYuan(1000).units());
 
         OpenAmountInput changed = row(name, "1200");
