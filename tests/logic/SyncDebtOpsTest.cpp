@@ -179,7 +179,7 @@ TEST_F(SyncDebtOpsTest, ARefusedCallRecordsNothing)
     for (const auto &[what, call] : refused) {
         const QString before = test::wholeBook(book.db());
         EXPECT_THROW(call(), ValidationError) << what;
-        EXPECT_EQ(test::wholeBook(book.db()).toStdString(), before.toStdString()) << what;
+        EXPECT_TRUE(test::wholeBook(book.db()) == before) << what;
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F(SyncPlanOpsTest, ACallThatIsRefusedOrHasNothingToDoRecordsNothing)
             EXPECT_THROW(call(), ValidationError) << what;
         else
             call();
-        EXPECT_EQ(test::wholeBook(book.db()).toStdString(), before.toStdString()) << what;
+        EXPECT_TRUE(test::wholeBook(book.db()) == before) << what;
     }
 
     // A run with a row whose account is gone writes nothing, the op neither.
@@ -186,7 +186,7 @@ TEST_F(SyncPlanOpsTest, ACallThatIsRefusedOrHasNothingToDoRecordsNothing)
     EXPECT_EQ(plans.execute({rows[1]}).blocked.size(), 0); // not due: not even looked at
     book.dm().values().TodayText = QStringLiteral("2025-04-02");
     EXPECT_EQ(plans.execute({rows[1]}).blocked.size(), 1);
-    EXPECT_EQ(test::wholeBook(book.db()).toStdString(), before.toStdString());
+    EXPECT_TRUE(test::wholeBook(book.db()) == before);
 }
 
 TEST_F(SyncPlanOpsTest, APlanExecutedOnTwoDevicesPostsOnce)
