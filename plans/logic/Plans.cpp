@@ -144,12 +144,12 @@ bool Plans::remove(qint64 id)
     Database &db = m_dm.db();
     Transaction tx(db);
     sync::SyncOpScope op(m_dm, QLatin1String(PlanOps::Delete));
-    const QCborValue row = removeOne(op, id);
-    const bool removed = db.changes() > 0;
+    const std::optional<QCborValue> row = removeOne(op, id);
+    const bool removed = row.has_value();
     PlanOps::requireEveryRow(op, removed, 1);
     db.touch(Table);
     if (removed)
-        op.finish([&] { return QCborMap{{QStringLiteral("row"), row}}; });
+        op.finish([&] { return QCborMap{{QStringLiteral("row"), *row}}; });
     tx.commit();
     return removed;
 }
@@ -165,11 +165,10 @@ int Plans::removeRows(const QList<qint64> &ids)
     Transaction tx(db);
     sync::SyncOpScope op(m_dm, QLatin1String(PlanOps::DeleteListed));
     QCborArray rows;
-    int removed = 0;
-    for (const qint64 id : ids) {
-        rows << removeOne(op, id);
-        removed += db.changes();
-    }
+    for (const qint64 id : ids)
+        if (const std::optional<QCborValue> row = removeOne(op, id))
+            rows << *row;
+    const int removed = int(rows.size());
     PlanOps::requireEveryRow(op, removed, ids.size());
     db.touch(Table);
     if (removed > 0)
@@ -178,14 +177,17 @@ int Plans::removeRows(const QList<qint64> &ids)
     return removed;
 }
 
-// Deletes the row if it is not executed; its GID, taken before (null in a book that does not sync).
-QCborValue Plans::removeOne(sync::SyncOpScope &op, qint64 id)
+// Deletes the row unless it is gone or executed; its GID, taken before (null in a book that does not
+// sync), or nothing when there was nothing to delete.
+std::optional<QCborValue> Plans::removeOne(sync::SyncOpScope &op, qint64 id)
 {
+    const std::optional<Row> found = row(id);
+    if (!found || found->executed)
+        return std::nullopt;
     op.edited(Table, id);
-    const QCborValue row = op.active() ? op.rowRef(Table, id) : QCborValue();
-    m_dm.db().run(QStringLiteral("DELETE FROM UPlan WHERE ID = ? AND BName = ? AND PState = ?"), id, m_dm.book(),
-                  NotExecuted);
-    return row;
+    const QCborValue gid = op.active() ? op.rowRef(Table, id) : QCborValue();
+    m_dm.db().run(QStringLiteral("DELETE FROM UPlan WHERE ID = ? AND BName = ?"), id, m_dm.book());
+    return gid;
 }
 
 ListQuery Plans::dueQuery() const

@@ -95,7 +95,7 @@ private:
     QList<qint64> idsOf(const QString &where, const QStringList &parameters, const QString &order);
     bool accountExists(const QString &account);
     void post(const Row &row);
-    QCborValue removeOne(sync::SyncOpScope &op, qint64 id);
+    std::optional<QCborValue> removeOne(sync::SyncOpScope &op, qint64 id);
 
     TfrmDM &m_dm;
 };
