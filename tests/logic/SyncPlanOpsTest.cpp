@@ -219,3 +219,29 @@ TEST_F(SyncPlanOpsTest, APlanExecutedOnTwoDevicesPostsOnce)
         EXPECT_EQ(d->db().scalarText(QStringLiteral("SELECT AMoney FROM SAccount WHERE AName = 'A'")), QStringLiteral("2000000"));
     }
 }
+
+TEST_F(SyncPlanOpsTest, APlanReplaysTheDatesItsOriginGaveAndRefusesOnesOutsideItsRange)
+{
+    test::SyncDevice b('\x22');
+    b.join(book);
+    Plans(book.dm()).save(kind("收入"), plan(QStringLiteral("工资"), PlanRule::monthly(5), "2025-01-01", "2025-03-31", "月"));
+    const OpRecord saved = book.ops().back();
+
+    // The same save as another device's program wrote it, with dates of its own rule's making.
+    const struct
+    {
+        QStringList dates;
+        const char *state;
+    } cases[] = {{{"2025-01-06", "2025-02-14"}, OpState::Applied}, {{"2025-01-06", "2025-04-01"}, OpState::Refused}};
+    quint64 seq = 0;
+    for (const auto &[dates, state] : cases) {
+        OpRecord other = saved;
+        other.id = {.device = b.id, .seq = ++seq};
+        other.hlc = HlcStamp::make(saved.hlc.ms() + seq * 1000, 0);
+        other.args.insert(QStringLiteral("dates"), QCborArray::fromStringList(dates));
+        EXPECT_EQ(SyncMerge::applyOne(b.dm(), other), QLatin1String(state)) << dates.join(' ').toStdString();
+    }
+    Statement st = b.db().prepare(QStringLiteral("SELECT group_concat(PDate, ' ') FROM UPlan WHERE Remark = '月'"));
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.text(0), QStringLiteral("2025-01-06 2025-02-14"));
+}
