@@ -2,8 +2,10 @@
 
 #include "debts/logic/OpenAmountOps.h"
 #include "entries/logic/PostingOps.h"
+#include "entries/logic/TransferOps.h"
 #include "plans/logic/PlanOps.h"
 #include "plans/logic/ReminderOps.h"
+#include "reports/logic/FundFlowLogOps.h"
 
 #include <QHash>
 
@@ -23,6 +25,15 @@ constexpr Known Kinds[] = {
     {PostingOps::Save, PostingOps::applySave},
     {PostingOps::Modify, PostingOps::applyModify},
     {PostingOps::Delete, PostingOps::applyDelete},
+    {PostingOps::DeleteListed, PostingOps::applyDeleteListed},
+    {TransferOps::Save, TransferOps::applySave},
+    {TransferOps::Modify, TransferOps::applyModify},
+    {TransferOps::Delete, TransferOps::applyDelete},
+    {TransferOps::DeleteListed, TransferOps::applyDeleteListed},
+    {FundFlowLogOps::Modify, FundFlowLogOps::applyModify},
+    {FundFlowLogOps::Delete, FundFlowLogOps::applyDelete},
+    {FundFlowLogOps::DeleteListed, FundFlowLogOps::applyDeleteListed},
+    {FundFlowLogOps::Recompute, FundFlowLogOps::applyRecompute},
     // Debts, credits and investments.
     {OpenAmountOps::Save, OpenAmountOps::applySave},
     {OpenAmountOps::Modify, OpenAmountOps::applyModify},

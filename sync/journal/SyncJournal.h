@@ -48,28 +48,32 @@ public:
         qint64 id = 0;
     };
     // A created row's ordinal within its op: the table's place among the replicated tables, then the
-    // row's place among the op's rows of that table. So a row keeps its GID when a replay creates
-    // fewer or more rows of another table (a name found already there, say).
+    // row's place among the op's rows of that table (a name's place comes from its text instead, so
+    // a name keeps its GID when a replay finds another name of the op already there).
     static constexpr int RowBits = 19;
     static constexpr qint64 MaxRowsPerTable = qint64(1) << RowBits;
     static quint32 ordinal(int tableSlot, qint64 n);
+    static qint64 nameSlot(const QString &name);
 
     // Gives the rows an op created (each table's in ID order) their GIDs and theVer, the log rows their
     // place, and maps the GIDs to the local IDs. Throws std::length_error past MaxRowsPerTable.
-    static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows);
+    // Genesis numbers every row in order; every other op numbers names by their text.
+    enum class Numbering { InOrder, NamesByText };
+    static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows,
+                           Numbering numbering);
 
     // Stamps, numbers and stores the book's next op (id, hlc, deps and book are filled here) and
     // returns it. The rows it created get GIDs; the rows it edited get its id as their version. The
     // arguments are read once the rows are numbered, so they can name the rows the op created.
     static OpRecord append(Database &db, BookState &state, OpRecord op, const std::function<QCborMap()> &args,
                            const std::vector<RowRef> &created, const std::vector<RowRef> &edited,
-                           const WallClock &wall);
+                           const WallClock &wall, qint64 undoMark);
 
     // Stores an op replayed here from its record, after its use case ran under a ReplayContext: the
     // rows it created get GIDs from the op's own id, the rows it edited its id as version, and the
     // book's clock moves past the op's.
     static void replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
-                         const std::vector<RowRef> &edited, const QString &opState);
+                         const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark = -1);
     // Stores an op with its state and nothing else (an op refused or held back at replay, genesis).
     static void keep(Database &db, const OpRecord &op, const QString &opState);
     // Whether the op is stored here already.
@@ -78,6 +82,16 @@ public:
     static QString stateOf(Database &db, const OpId &id);
     // Per device, the highest seq held of the book.
     static std::map<DeviceId, quint64> heldSeqs(Database &db, const Gid &book);
+    // The ops held that sort after the given one, in canonical order, and the before-image mark of
+    // the first of them (where a rewind to that place goes back to).
+    struct Later
+    {
+        std::vector<OpRecord> ops;
+        qint64 undoMark = 0;
+    };
+    static Later sortingAfter(Database &db, const Gid &book, const OpRecord &op);
+    // Removes stored ops (a rewind takes them back to replay them).
+    static void forget(Database &db, const std::vector<OpRecord> &ops);
     // The op that sorts last of those held.
     static std::optional<OpRecord> tip(Database &db, const Gid &book);
 

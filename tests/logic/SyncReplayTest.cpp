@@ -1,10 +1,12 @@
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
+#include "entries/logic/Transfers.h"
 #include "sync/journal/BookDump.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncMerge.h"
+#include "sync/journal/SyncUndo.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +121,7 @@ TEST_F(SyncReplayTest, TwoDevicesOfflineMergeToOneBookWhicheverOrderTheOpsArrive
     const qint64 aIdsBefore = a.idOf("SELECT max(ID) FROM OutTable");
 
     // A learns first of ops that sort before its own: it rebuilds and keeps its local IDs.
-    EXPECT_TRUE(SyncMerge::merge(a.folder.dm(), b.ops()).rebuilt);
+    EXPECT_GT(SyncMerge::merge(a.folder.dm(), b.ops()).rewound, 0);
     exchange(a, b);
     exchange(b, a); // again: nothing changes
     EXPECT_EQ(differ(a, b), std::nullopt);
@@ -133,6 +135,46 @@ TEST_F(SyncReplayTest, TwoDevicesOfflineMergeToOneBookWhicheverOrderTheOpsArrive
         EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
         // Balance: 100 + 300 − 45 − 12.
         EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '现金'"), 3430000);
+    }
+}
+
+TEST_F(SyncReplayTest, WithoutBeforeImagesFarEnoughBackTheBookIsRebuiltToTheSameBook)
+{
+    Device b('\x0b');
+    join(b);
+    b.wall -= 3600000; // B's ops sort before A's
+    b.expense().save(posting("8", QStringLiteral("菜"), QStringLiteral("B")));
+    a.wall += 5000;
+    a.expense().save(posting("9", QStringLiteral("菜"), QStringLiteral("A")));
+    const qint64 mine = a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A'");
+    SyncUndo::forgetAll(a.folder.db());
+    EXPECT_TRUE(SyncMerge::merge(a.folder.dm(), b.ops()).rebuilt);
+    exchange(a, b);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A'"), mine); // its local ID kept
+    EXPECT_EQ(ReplayCheck::run(a.folder.db(), Book), std::nullopt);
+}
+
+TEST_F(SyncReplayTest, ANameBothDevicesCreatedIsOneAccountAndTheOthersNamesKeepTheirIdentity)
+{
+    Device b('\x0b');
+    join(b);
+    // Both create 支付宝; B's transfer also creates 银行卡, and B then moves money out of its 支付宝.
+    a.income().save({QStringLiteral("2025-03-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("支付宝"),
+                     QStringLiteral("妈妈"), QString()});
+    b.wall += 1000;
+    Transfers(b.folder.dm()).save({QStringLiteral("2025-03-02"), QStringLiteral("银行卡"), QStringLiteral("支付宝"),
+                                   QStringLiteral("30"), QStringLiteral("妈妈"), QString()});
+    Transfers(b.folder.dm()).save({QStringLiteral("2025-03-03"), QStringLiteral("支付宝"), QStringLiteral("现金"),
+                                   QStringLiteral("16"), QStringLiteral("妈妈"), QString()});
+    exchange(a, b);
+    exchange(b, a);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM SAccount WHERE AName = '支付宝'"), 1);
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '支付宝'"), 1140000); // 100 + 30 − 16
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '银行卡'"), -300000);
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
     }
 }
 
