@@ -82,14 +82,14 @@ TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysTo
         const QString name = QString::fromUtf8(nameText);
         qint64 id = 0;
         const OpRecord save = recorded(OpenAmountOps::Save, kind, [&] { id = rows(kind).save(row(name, "1000")); });
-        // The row and the name the save created are the first of their tables in the op, and the op
-        // names that name by its new GID; the amount is exact.
-        const auto firstOf = [&](const QString &table) {
-            return Gid(save.id, SyncJournal::ordinal(int(replicatedTables().indexOf(table)), 0));
+        // The row is the first of its table in the op, the name it created is placed by its text, and
+        // the op names that name by its new GID; the amount is exact.
+        const auto slotOf = [&](const QString &table, qint64 n) {
+            return Gid(save.id, SyncJournal::ordinal(int(replicatedTables().indexOf(table)), n));
         };
         EXPECT_EQ(save.args.value(QStringLiteral("name")).toArray(),
-                  (QCborArray{QCborValue(firstOf(kind.nameTable).toBytes()), name}));
-        EXPECT_EQ(*gid(kind.table, id), firstOf(kind.table));
+                  (QCborArray{QCborValue(slotOf(kind.nameTable, SyncJournal::nameSlot(name)).toBytes()), name}));
+        EXPECT_EQ(*gid(kind.table, id), slotOf(kind.table, 0));
         EXPECT_EQ(save.args.value(QStringLiteral("amount")).toInteger(), Money::fromYuan(1000).units());
 
         OpenAmountInput changed = row(name, "1200");
@@ -138,8 +138,8 @@ TEST_F(SyncDebtOpsTest, EveryUseCaseOfTheTwinsRecordsOneOpAndTheJournalReplaysTo
     }
     book.expectReplaysToItself();
 
-    // Meanwhile the other device booked a debt of its own, sorting after all of this: it rebuilds its
-    // book with every op above replayed under local IDs of its own, and both end as one book.
+    // Meanwhile the other device booked a debt of its own, sorting after all of this: it takes its own
+    // ops back, replays every op above under local IDs of its own, and both end as one book.
     other.wall = book.wall + 3600000;
     const qint64 own = OpenAmounts(other.dm(), OpenAmountKind::debt()).save(row(QStringLiteral("赵六"), "70"));
     OpenAmountRecords(other.dm(), OpenAmountKind::debt()).repay(own, record("30"));

@@ -59,10 +59,12 @@ struct SyncDevice
     }
 
     // Takes the other device's ops and gives it this one's: both end as one book, and each is what its
-    // ops make. Whether this device had to rebuild.
+    // ops make. Whether this device had to take back ops of its own (rewind or rebuild) to place the
+    // other's before them.
     bool exchangeWith(SyncDevice &other)
     {
-        const bool rebuilt = receive(other).rebuilt;
+        const sync::SyncMerge::Result took = receive(other);
+        const bool rebuilt = took.rebuilt || took.rewound > 0;
         other.receive(*this);
         EXPECT_EQ(sync::BookDump::firstDifference(db(), Book, other.db(), Book).value_or(QString()).toStdString(), "");
         for (SyncDevice *d : {this, &other})

@@ -131,7 +131,7 @@ TEST_F(SyncPlanOpsTest, EveryPlanAndReminderUseCaseRecordsOneOpAndTheJournalRepl
     book.expectReplaysToItself();
 
     // Meanwhile the other device saved and ran a plan of its own and made a reminder, sorting after all
-    // of this: it rebuilds its book under local IDs of its own, and both end as one book.
+    // of this: it takes those back, replays ours under local IDs of its own, and both end as one book.
     other.wall = book.wall + 3600000;
     Plans(other.dm()).save(kind("支出"), plan(QStringLiteral("房租"), PlanRule::monthly(1), "2025-03-01", "2025-04-30", "租"));
     Plans(other.dm()).execute(Plans(other.dm()).dueIds());
