@@ -300,7 +300,8 @@ QList<Table> definitions()
                       {"theLastSeq", Int}, {"theHlc", Int}, {"theUndoing", Int}, {"theUndoFloor", Int}}, SyncVersion},
         // Every op of the synced book, by device and seq: its canonical record and how replay took it.
         {"SyncOp", {{"theDevice", Bytes}, {"theSeq", Int}, {"theHlc", Int}, {"theBook", Bytes}, {"theKind", Text},
-                    {"theState", Text}, {"theRecord", Bytes}, {"theUndo", Int}}, SyncVersion, "theDevice, theSeq"},
+                    {"theState", Text}, {"theRecord", Bytes}, {"theUndo", Int}, {"theLost", Bytes}, {"theNote", Text},
+                    {"theResolved", Bytes}}, SyncVersion, "theDevice, theSeq"},
         // Which local row a GID is; never rewound, so a row replayed again gets its old ID back.
         {"SyncIdMap", {{"theGID", Bytes}, {"theTable", Text}, {"ID", Int}}, SyncVersion, "theGID"},
         // Before-images of the synced book's rows, newest last, so a merge can rewind to where an

@@ -7,6 +7,8 @@
 #include "plans/logic/ReminderOps.h"
 #include "reports/logic/FundFlowLogOps.h"
 
+#include "sync/journal/SyncConflicts.h"
+
 #include <QHash>
 
 namespace orvalo::sync {
@@ -54,6 +56,7 @@ constexpr Known Kinds[] = {
     {ReminderOps::Modify, ReminderOps::applyModify},
     {ReminderOps::Delete, ReminderOps::applyDelete},
     {ReminderOps::SetEnabled, ReminderOps::applySetEnabled},
+    {SyncConflicts::Resolve, SyncConflicts::applyResolve},
 };
 
 } // namespace

@@ -302,9 +302,29 @@ void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, c
     saveState(db, state);
 }
 
+void SyncJournal::revive(Database &db, const OpId &op, const QString &table, const Gid &gid)
+{
+    const QByteArray minted = Gid(op, ordinal(int(replicatedTables().indexOf(table)), 0)).toBytes();
+    const auto id = db.scalarInt(QStringLiteral("SELECT ID FROM %1 WHERE GID = ?").arg(table), minted);
+    if (!id)
+        throw std::logic_error("a revived row was not created");
+    db.run(QStringLiteral("DELETE FROM SyncIdMap WHERE theGID = ?"), minted);
+    db.run(QStringLiteral("UPDATE %1 SET GID = NULL WHERE ID = ?").arg(table), *id);
+    const qint64 placed = keptId(db, gid.toBytes(), {table, *id});
+    db.run(QStringLiteral("UPDATE %1 SET GID = ? WHERE ID = ?").arg(table), gid.toBytes(), placed);
+    db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid.toBytes(), table,
+           placed);
+}
+
 void SyncJournal::keep(Database &db, const OpRecord &op, const QString &opState)
 {
     store(db, op, opState, -1);
+}
+
+void SyncJournal::note(Database &db, const OpId &op, const std::optional<OpId> &lost, const QString &why)
+{
+    db.run(QStringLiteral("UPDATE SyncOp SET theLost = ?, theNote = ? WHERE theDevice = ? AND theSeq = ?"),
+           lost ? lost->toBytes() : QByteArray(""), why, op.device.toBytes(), qint64(op.seq));
 }
 
 bool SyncJournal::has(Database &db, const OpId &id)

@@ -74,8 +74,14 @@ public:
     // book's clock moves past the op's.
     static void replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
                          const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark = -1);
+    // The first row of the table the op created takes the GID of a row a concurrent op deleted, and
+    // that row's local ID when it is free: the change brings the row back.
+    static void revive(Database &db, const OpId &op, const QString &table, const Gid &gid);
     // Stores an op with its state and nothing else (an op refused or held back at replay, genesis).
     static void keep(Database &db, const OpRecord &op, const QString &opState);
+    // Records what a stored op's replay left out: the version it replaced or that moved the row on
+    // (lost), or why the engine refused it (note).
+    static void note(Database &db, const OpId &op, const std::optional<OpId> &lost, const QString &why);
     // Whether the op is stored here already.
     static bool has(Database &db, const OpId &id);
     // How replay took a stored op ("" when it is not here).

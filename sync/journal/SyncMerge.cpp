@@ -46,7 +46,7 @@ QString attempt(TfrmDM &dm, const OpRecord &op, bool overBase)
     Transaction sp(dm.db());
     run(dm, op, overBase);
     sp.commit();
-    return QLatin1String(overBase ? OpState::Won : OpState::Applied);
+    return SyncJournal::stateOf(dm.db(), op.id);
 }
 
 } // namespace
@@ -59,9 +59,9 @@ QString SyncMerge::applyOne(TfrmDM &dm, const OpRecord &op)
     }
     try {
         return attempt(dm, op, false);
-    } catch (const EditConflict &) {
+    } catch (const EditConflict &conflict) {
         // The row changed since the op's origin saw it. A later whole version wins; a stale delete or
-        // any other edit is skipped, kept in its op and listed.
+        // any other edit is skipped, kept in its op and listed with the op that moved the row on.
         if (isModify(op.kind)) {
             try {
                 return attempt(dm, op, true);
@@ -69,9 +69,11 @@ QString SyncMerge::applyOne(TfrmDM &dm, const OpRecord &op)
             }
         }
         SyncJournal::keep(dm.db(), op, QLatin1String(OpState::Skipped));
+        SyncJournal::note(dm.db(), op.id, conflict.current, QStringLiteral("changed meanwhile"));
         return QLatin1String(OpState::Skipped);
-    } catch (const std::exception &) {
+    } catch (const std::exception &refusal) {
         SyncJournal::keep(dm.db(), op, QLatin1String(OpState::Refused));
+        SyncJournal::note(dm.db(), op.id, std::nullopt, QString::fromUtf8(refusal.what()));
         return QLatin1String(OpState::Refused);
     }
 }

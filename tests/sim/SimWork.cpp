@@ -8,6 +8,7 @@
 #include "entries/logic/TransferOps.h"
 #include "entries/logic/Transfers.h"
 #include "reports/logic/FundFlowLog.h"
+#include "sync/journal/SyncConflicts.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncTables.h"
 
@@ -164,10 +165,27 @@ bool recomputeLog(TfrmDM &dm, std::mt19937_64 &rng)
     return true;
 }
 
-// Postings 40, transfers 15, listed deletes and log recomputes 5 each; the rest postings again.
+// A conflict this device lists, resolved one of the ways that fit it.
+bool resolveConflict(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const auto open = SyncConflicts::list(dm);
+    if (open.isEmpty())
+        return savePosting(dm, rng);
+    const SyncConflicts::Conflict &c = open[qsizetype(rng() % quint64(open.size()))];
+    const bool won = c.state == QLatin1String("won");
+    const SyncConflicts::Choice choice = rng() % 2 ? SyncConflicts::Choice::Keep
+                                         : won     ? SyncConflicts::Choice::Other
+                                                   : SyncConflicts::Choice::Again;
+    SyncConflicts::resolve(dm, c.op.id, choice);
+    return true;
+}
+
+// Postings 40, transfers 15, listed deletes and log recomputes 5, conflicts resolved 3; the rest
+// postings again.
 constexpr WorkKind Kinds[] = {
     {25, savePosting},   {15, modifyPosting},  {8, deletePosting},  {3, deleteListedPostings},
     {8, saveTransfer},   {5, modifyTransfer},  {2, deleteTransfer}, {2, recomputeLog},
+    {3, resolveConflict},
 };
 
 } // namespace
@@ -185,6 +203,8 @@ bool work(TfrmDM &dm, quint64 choice, qint64)
         return savePosting(dm, rng);
     } catch (const ValidationError &) {
         return false;
+    } catch (const std::invalid_argument &) {
+        return false; // a resolution that does not fit, or a version that cannot apply again
     }
 }
 
