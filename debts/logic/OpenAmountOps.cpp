@@ -3,6 +3,7 @@
 #include "debts/logic/OpenAmountKind.h"
 #include "debts/logic/OpenAmountRecords.h"
 #include "debts/logic/OpenAmounts.h"
+#include "entries/logic/RowsStillHere.h"
 #include "sync/journal/ReplayContext.h"
 #include "sync/journal/SyncOpScope.h"
 
@@ -149,10 +150,7 @@ void OpenAmountOps::applyDelete(sync::ReplayContext &op)
 void OpenAmountOps::applyDeleteListed(sync::ReplayContext &op)
 {
     const OpenAmountKind &kind = twinOf(op);
-    QList<qint64> ids;
-    for (const QCborValue &gid : op.list("rows"))
-        ids << op.row(kind.table, gid);
-    OpenAmounts(op.dm(), kind).removeRows(ids);
+    OpenAmounts(op.dm(), kind).removeRows(rowsStillHere(op, kind.table, "rows"));
 }
 
 void OpenAmountOps::applyIncrease(sync::ReplayContext &op)

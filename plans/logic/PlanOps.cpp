@@ -2,6 +2,7 @@
 
 #include "core/RunTimeValues.h"
 #include "core/ValidationError.h"
+#include "entries/logic/RowsStillHere.h"
 #include "plans/logic/PlanKind.h"
 #include "plans/logic/Plans.h"
 #include "sync/journal/ReplayContext.h"
@@ -50,14 +51,6 @@ PlanRule ruleOf(const sync::ReplayContext &op)
                     int(args.value(QStringLiteral("month")).toInteger()),
                     int(args.value(QStringLiteral("day")).toInteger())};
     throw std::invalid_argument("a plan op of no known rule");
-}
-
-QList<qint64> rowsOf(const sync::ReplayContext &op)
-{
-    QList<qint64> ids;
-    for (const QCborValue &gid : op.list("rows"))
-        ids << op.row(Table, gid);
-    return ids;
 }
 
 } // namespace
@@ -114,7 +107,7 @@ void PlanOps::applyDelete(sync::ReplayContext &op)
 
 void PlanOps::applyDeleteListed(sync::ReplayContext &op)
 {
-    Plans(op.dm()).removeRows(rowsOf(op));
+    Plans(op.dm()).removeRows(rowsStillHere(op, Table, "rows"));
 }
 
 void PlanOps::applyExecute(sync::ReplayContext &op)

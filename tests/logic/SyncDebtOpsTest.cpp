@@ -183,34 +183,44 @@ TEST_F(SyncDebtOpsTest, ARefusedCallRecordsNothing)
     }
 }
 
-TEST_F(SyncDebtOpsTest, OfflineOnTwoDevicesARepaymentOfASettledDebtIsRefusedADeleteOfAChangedRowSkippedAndTheLaterChangeWins)
+TEST_F(SyncDebtOpsTest, OfflineOnTwoDevicesSettledChangedAndDeletedRowsMeetTheLaterOps)
 {
     const OpenAmountKind &debt = OpenAmountKind::debt();
     const qint64 settled = rows(debt).save(row(QStringLiteral("张三"), "100"));
     const qint64 changed = rows(debt).save(row(QStringLiteral("王五"), "50"));
     const qint64 both = rows(debt).save(row(QStringLiteral("李雷"), "10"));
+    rows(debt).save(row(QStringLiteral("甲"), "1", QStringLiteral("清")));
+    const qint64 gone = rows(debt).save(row(QStringLiteral("乙"), "2", QStringLiteral("清")));
     test::SyncDevice b('\x22');
     b.join(book);
     const auto onB = [&](qint64 id) { return *localRow(b.db(), debt.table, *gid(debt.table, id)); };
 
-    // Offline: this device settles one debt and changes the other two; the second device, its ops
-    // sorting later, repays the first in full too, deletes the second as it had seen it and changes
-    // the third its own way.
+    // Offline: this device settles one debt, changes two and deletes one of the two marked 清; the
+    // second device, its ops sorting later, repays the first in full too, deletes the second as it had
+    // seen it, changes the third its own way and deletes both marked 清 as listed.
     records(debt).repay(settled, record("100"));
     rows(debt).modify(changed, row(QStringLiteral("王五"), "60", QStringLiteral("改过")));
     rows(debt).modify(both, row(QStringLiteral("李雷"), "11", QStringLiteral("这边改")));
+    rows(debt).remove(gone);
     b.wall = book.wall + 60000;
     OpenAmountRecords(b.dm(), debt).repay(onB(settled), record("100"));
     OpenAmounts(b.dm(), debt).remove(onB(changed));
     OpenAmounts(b.dm(), debt).modify(onB(both), row(QStringLiteral("李雷"), "12", QStringLiteral("那边改")));
+    EntryFilter marked;
+    marked.remark = QStringLiteral("清");
+    EXPECT_EQ(OpenAmounts(b.dm(), debt).removeAll(marked), 2);
     const auto late = b.ops();
-    const OpRecord &repaidAgain = late[late.size() - 3], &deleted = late[late.size() - 2], &won = late.back();
+    const OpRecord &repaidAgain = late[late.size() - 4], &deleted = late[late.size() - 3],
+                   &won = late[late.size() - 2], &listed = late.back();
 
     EXPECT_TRUE(b.exchangeWith(book)); // ops that sort before its own
     for (test::SyncDevice *d : {&book, &b}) {
         EXPECT_EQ(d->stateOf(repaidAgain), QLatin1String(OpState::Refused));
         EXPECT_EQ(d->stateOf(deleted), QLatin1String(OpState::Skipped));
         EXPECT_EQ(d->stateOf(won), QLatin1String(OpState::Won));
+        // The listed delete passes over the row deleted meanwhile and takes out the other.
+        EXPECT_EQ(d->stateOf(listed), QLatin1String(OpState::Applied));
+        EXPECT_EQ(d->db().scalarInt(QStringLiteral("SELECT count(*) FROM Borrow WHERE Remark = '清'")), 0);
         // Repaid once; the changed row stays as changed; the later whole change is the row.
         EXPECT_EQ(d->db().scalarText(QStringLiteral("SELECT RMoney || ' ' || BMoney FROM Borrow WHERE BPro = '张三'")),
                   QStringLiteral("1000000 0"));
