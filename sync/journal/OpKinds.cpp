@@ -1,6 +1,7 @@
 #include "sync/journal/OpKinds.h"
 
 #include "core/BookOps.h"
+#include "debts/logic/OpenAmountOps.h"
 #include "entries/logic/PostingOps.h"
 #include "entries/logic/TransferOps.h"
 #include "import/logic/BillSettingsOps.h"
@@ -10,6 +11,8 @@
 #include "masterdata/logic/MasterRowOps.h"
 #include "masterdata/logic/MemberOps.h"
 #include "masterdata/logic/NameListOps.h"
+#include "plans/logic/PlanOps.h"
+#include "plans/logic/ReminderOps.h"
 #include "reports/logic/FundFlowLogOps.h"
 #include "sync/journal/SyncConflicts.h"
 
@@ -40,6 +43,26 @@ constexpr Known Kinds[] = {
     {FundFlowLogOps::Delete, FundFlowLogOps::applyDelete},
     {FundFlowLogOps::DeleteListed, FundFlowLogOps::applyDeleteListed},
     {FundFlowLogOps::Recompute, FundFlowLogOps::applyRecompute},
+    // Debts, credits and investments.
+    {OpenAmountOps::Save, OpenAmountOps::applySave},
+    {OpenAmountOps::Modify, OpenAmountOps::applyModify},
+    {OpenAmountOps::Delete, OpenAmountOps::applyDelete},
+    {OpenAmountOps::DeleteListed, OpenAmountOps::applyDeleteListed},
+    {OpenAmountOps::Increase, OpenAmountOps::applyIncrease},
+    {OpenAmountOps::Decrease, OpenAmountOps::applyDecrease},
+    {OpenAmountOps::Repay, OpenAmountOps::applyRepay},
+    {OpenAmountOps::Return, OpenAmountOps::applyReturn},
+    {OpenAmountOps::DeleteRecord, OpenAmountOps::applyDeleteRecord},
+    {OpenAmountOps::WriteOff, OpenAmountOps::applyWriteOff},
+    // Plans and reminders.
+    {PlanOps::Save, PlanOps::applySave},
+    {PlanOps::Delete, PlanOps::applyDelete},
+    {PlanOps::DeleteListed, PlanOps::applyDeleteListed},
+    {PlanOps::Execute, PlanOps::applyExecute},
+    {ReminderOps::Create, ReminderOps::applyCreate},
+    {ReminderOps::Modify, ReminderOps::applyModify},
+    {ReminderOps::Delete, ReminderOps::applyDelete},
+    {ReminderOps::SetEnabled, ReminderOps::applySetEnabled},
     {SyncConflicts::Resolve, SyncConflicts::applyResolve},
     // The synced book, its settings and master data.
     {BookOps::Rename, BookOps::applyRename},
