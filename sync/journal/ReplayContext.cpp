@@ -2,6 +2,7 @@
 
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
+#include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncNames.h"
 
 namespace orvalo::sync {
@@ -107,9 +108,10 @@ bool ReplayContext::deletedMeanwhile(const QString &table, const char *key) cons
     const auto gid = Gid::fromBytes(m_op.args.value(QLatin1String(key)).toByteArray());
     if (!gid || localRow(m_dm.db(), table, *gid))
         return false;
-    return m_dm.db()
-        .scalarInt(QStringLiteral("SELECT count(*) FROM SyncIdMap WHERE theGID = ? AND theTable = ?"), gid->toBytes(), table)
-        .value_or(0) > 0;
+    // The op that made the row took effect here (so it made the row) and the row is gone: deleted
+    // since. Where that op was refused the row never was, whatever this computer saw earlier.
+    const QString made = SyncJournal::stateOf(m_dm.db(), gid->op());
+    return made == QLatin1String("applied") || made == QLatin1String("won");
 }
 
 void ReplayContext::reviveAs(const QString &table, const char *key)

@@ -112,6 +112,9 @@ public:
         }
         SimDevice &first = *m_devices[0];
         first.folder.addBook(Book);
+        // Plans book only to an account that is there: the household starts with it.
+        first.folder.dm().NewFamily(QStringLiteral("爸爸"));
+        first.folder.dm().NewAccount(QStringLiteral("计划卡"), QStringLiteral("爸爸"));
         const auto state = SyncJournal::enable(first.folder.db(), Book, first.keys.id, first.folder.values().wallClock,
                                                first.folder.values().TodayText);
         m_book = state.gid;

@@ -4,7 +4,14 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "entries/logic/PostingOps.h"
+#include "debts/logic/OpenAmountRecords.h"
+#include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
+#include "masterdata/logic/FamilyMembers.h"
+#include "masterdata/logic/NameList.h"
+#include "masterdata/logic/NameListEditor.h"
+#include "plans/logic/PlanKind.h"
+#include "plans/logic/Plans.h"
 #include "entries/logic/TransferOps.h"
 #include "entries/logic/Transfers.h"
 #include "reports/logic/FundFlowLog.h"
@@ -180,12 +187,126 @@ bool resolveConflict(TfrmDM &dm, std::mt19937_64 &rng)
     return true;
 }
 
-// Postings 40, transfers 15, listed deletes and log recomputes 5, conflicts resolved 3; the rest
-// postings again.
+// Debts, credits and investments book to accounts of their own, so the model's accounts stay the
+// postings' and transfers'; the check covers these.
+const QString DebtAccount = QStringLiteral("借贷卡");
+const QString PlanAccount = QStringLiteral("计划卡");
+
+const OpenAmountKind &randomTwin(std::mt19937_64 &rng)
+{
+    const OpenAmountKind *twins[] = {&OpenAmountKind::debt(), &OpenAmountKind::credit(), &OpenAmountKind::investment()};
+    return *twins[rng() % 3];
+}
+
+std::optional<qint64> pickRow(TfrmDM &dm, const QString &table, std::mt19937_64 &rng)
+{
+    std::vector<qint64> rows;
+    Statement st = dm.db().prepare(QStringLiteral("SELECT ID FROM %1 WHERE BName = ? ORDER BY ID").arg(table));
+    st.bind(1, dm.book());
+    while (st.next())
+        rows.push_back(st.integer(0));
+    if (rows.empty())
+        return std::nullopt;
+    return rows[size_t(rng() % rows.size())];
+}
+
+bool saveOpenAmount(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const OpenAmountKind &twin = randomTwin(rng);
+    OpenAmounts(dm, twin).save({.date = QStringLiteral("2025-03-05"),
+                                .name = QStringLiteral("对方%1").arg(rng() % 4),
+                                .amount = Money::fromUnits(qint64(1 + rng() % 20000) * 100).toPlain(),
+                                .account = DebtAccount,
+                                .member = Members[qsizetype(rng() % 2)],
+                                .remark = QStringLiteral("借%1").arg(rng() % 100)});
+    return true;
+}
+
+bool changeOpenAmount(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const OpenAmountKind &twin = randomTwin(rng);
+    const auto id = pickRow(dm, twin.table, rng);
+    if (!id)
+        return saveOpenAmount(dm, rng);
+    const RecordInput record{.date = QStringLiteral("2025-03-09"),
+                             .amount = Money::fromUnits(qint64(1 + rng() % 3000) * 100).toPlain(),
+                             .account = DebtAccount,
+                             .member = Members[0],
+                             .remark = QStringLiteral("还")};
+    switch (rng() % 4) {
+    case 0:
+        OpenAmounts(dm, twin).remove(*id);
+        break;
+    case 1:
+        OpenAmounts(dm, twin).modify(*id, {.date = QStringLiteral("2025-03-06"), .name = QStringLiteral("对方9"),
+                                           .amount = Money::fromUnits(qint64(1 + rng() % 20000) * 100).toPlain(),
+                                           .account = DebtAccount, .member = Members[1], .remark = QStringLiteral("改")});
+        break;
+    default:
+        if (&twin == &OpenAmountKind::investment())
+            OpenAmountRecords(dm, twin).giveReturn(*id, {.date = QStringLiteral("2025-03-09"), .principal = record.amount,
+                                                        .profit = QStringLiteral("1"), .account = DebtAccount,
+                                                        .member = Members[0], .remark = QStringLiteral("收益")});
+        else
+            OpenAmountRecords(dm, twin).repay(*id, record);
+    }
+    return true;
+}
+
+bool savePlan(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const PlanKind &kind = PlanKind::all()[rng() % 2]; // income or expense
+    const QStringList &names = kind.posting == &PostingKind::income() ? IncomeNames : ExpenseNames;
+    const int first = 1 + int(rng() % 8);
+    const QString day = QStringLiteral("2025-03-%1").arg(first, 2, 10, QLatin1Char('0'));
+    const QString next = QStringLiteral("2025-03-%1").arg(first + 1, 2, 10, QLatin1Char('0'));
+    Plans(dm).save(kind, {.name = names[qsizetype(rng() % quint64(names.size()))],
+                          .amount = Money::fromUnits(qint64(1 + rng() % 5000) * 100).toPlain(),
+                          .account = PlanAccount,
+                          .member = Members[0],
+                          .remark = QStringLiteral("计划%1").arg(rng() % 100),
+                          .rule = PlanRule::daily(),
+                          .start = day,
+                          .end = next});
+    return true;
+}
+
+// Due plans executed: a device that has not heard of another's run executes the same rows.
+bool executePlans(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const QList<qint64> due = Plans(dm).dueIds();
+    if (due.isEmpty())
+        return savePlan(dm, rng);
+    Plans(dm).execute(rng() % 2 ? due : QList<qint64>{due.first()});
+    return true;
+}
+
+// A category renamed, and back: postings elsewhere under either name follow it.
+bool renameCategory(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const NameList &list = NameList::get(NameList::Expense);
+    const auto id = pickRow(dm, QStringLiteral("OutD"), rng);
+    if (!id)
+        return savePosting(dm, rng);
+    const QString now = dm.db().scalarText(QStringLiteral("SELECT OName FROM OutD WHERE ID = ?"), *id);
+    const QString renamed = now.endsWith(u'类') ? now.chopped(1) : now + QStringLiteral("类");
+    NameListEditor(dm, list).modify(*id, renamed, QString());
+    return true;
+}
+
+bool addMember(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    FamilyMembers(dm).create({.name = QStringLiteral("亲戚%1").arg(rng() % 6), .relation = QStringLiteral("亲戚"), .birthday = QString(), .remark = QString()});
+    return true;
+}
+
+// Postings 40, transfers 15, debts and plans 10 each, renames and members 6, listed deletes and log
+// recomputes 5, conflicts resolved 3; the rest postings again.
 constexpr WorkKind Kinds[] = {
-    {25, savePosting},   {15, modifyPosting},  {8, deletePosting},  {3, deleteListedPostings},
-    {8, saveTransfer},   {5, modifyTransfer},  {2, deleteTransfer}, {2, recomputeLog},
-    {3, resolveConflict},
+    {22, savePosting},     {12, modifyPosting},    {6, deletePosting},  {3, deleteListedPostings},
+    {8, saveTransfer},     {5, modifyTransfer},    {2, deleteTransfer}, {2, recomputeLog},
+    {5, saveOpenAmount},   {5, changeOpenAmount},  {5, savePlan},       {5, executePlans},
+    {4, renameCategory},   {2, addMember},         {3, resolveConflict},
 };
 
 } // namespace
