@@ -5,10 +5,13 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "entries/logic/BulkBooking.h"
+#include "import/logic/BillImportOps.h"
 #include "import/logic/BillRefunds.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/CategoryHistory.h"
 #include "import/logic/ImportBooking.h"
+#include "import/logic/ImportOpArgs.h"
+#include "sync/journal/SyncOpScope.h"
 
 #include <QHash>
 #include <QSet>
@@ -390,7 +393,10 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
     Database &db = m_dm.db();
     // One bulk run: the engines book under their own rules, the running totals are written once.
     BulkBooking booking(m_dm);
-    // Read again inside the transaction: another program may have booked some meanwhile.
+    sync::SyncOpScope op(m_dm, QLatin1String(BillImportOps::Run));
+    if (op.active())
+        ImportOpArgs::requireFits(given.lines.size());
+    // Read again inside the transaction: another program (or device) may have booked some meanwhile.
     QList<BillLine> lines = given.lines;
     for (BillLine &l : lines)
         if (l.willBook() && remembered(source, l.key)) {
@@ -458,6 +464,7 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
         }
     }
     db.touch(QStringLiteral("UBill"));
+    BillImportOps::record(m_dm, op, source, lines);
     booking.commit();
     return result;
 }

@@ -8,6 +8,9 @@
 #include "import/logic/BillSettings.h"
 #include "import/logic/CategoryHistory.h"
 #include "import/logic/ImportBooking.h"
+#include "import/logic/ImportOpArgs.h"
+#include "import/logic/StatementImportOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 #include <QSet>
 #include <algorithm>
@@ -123,6 +126,9 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
     Database &db = m_dm.db();
     // One bulk run: the engines book under their own rules, the running totals are written once.
     BulkBooking booking(m_dm);
+    sync::SyncOpScope op(m_dm, QLatin1String(StatementImportOps::Run));
+    if (op.active())
+        ImportOpArgs::requireFits(preview.lines.size());
     QList<StatementEntry> lines = preview.lines;
     QList<ImportPosting> batch;
     for (int i = 0; i < lines.size(); ++i) {
@@ -160,6 +166,7 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
                m_dm.book(), preview.account, e.key, e.line.date, e.line.amount, e.remark, p.table, p.id);
     }
     db.touch(QStringLiteral("UStatement"));
+    StatementImportOps::record(m_dm, op, preview.layout, preview.account, lines);
     booking.commit();
     return result;
 }

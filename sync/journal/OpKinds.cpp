@@ -1,6 +1,9 @@
 #include "sync/journal/OpKinds.h"
 
 #include "entries/logic/PostingOps.h"
+#include "import/logic/BillImportOps.h"
+#include "import/logic/SheetImportOps.h"
+#include "import/logic/StatementImportOps.h"
 
 #include <QHash>
 
@@ -20,6 +23,10 @@ constexpr Known Kinds[] = {
     {PostingOps::Save, PostingOps::applySave},
     {PostingOps::Modify, PostingOps::applyModify},
     {PostingOps::Delete, PostingOps::applyDelete},
+    // Imports: one op per run, its rows as checked.
+    {SheetImportOps::Run, SheetImportOps::applyRun},
+    {BillImportOps::Run, BillImportOps::applyRun},
+    {StatementImportOps::Run, StatementImportOps::applyRun},
 };
 
 } // namespace

@@ -1,0 +1,400 @@
+#include "core/LedgerCheck.h"
+#include "core/Schema.h"
+#include "core/ValidationError.h"
+#include "entries/logic/Postings.h"
+#include "import/logic/BillImport.h"
+#include "import/logic/BillSettings.h"
+#include "import/logic/ImportOpArgs.h"
+#include "import/logic/SheetImport.h"
+#include "import/logic/StatementImport.h"
+#include "import/logic/StatementMaps.h"
+#include "sync/journal/OpKinds.h"
+#include "sync/journal/ReplayContext.h"
+#include "sync/journal/SyncJournal.h"
+#include "sync/journal/SyncTables.h"
+#include "tests/support/BillFiles.h"
+#include "tests/support/SheetFiles.h"
+#include "tests/support/TestFolder.h"
+
+#include <QCborArray>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace orvalo;
+using namespace orvalo::sync;
+using test::TestFolder;
+
+namespace {
+
+const QString Book = QStringLiteral("家");
+
+DeviceId deviceA()
+{
+    return *DeviceId::fromBytes(QByteArray("\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a", 8));
+}
+
+DeviceId deviceB()
+{
+    return *DeviceId::fromBytes(QByteArray("\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b", 8));
+}
+
+// The heading row of an import kind, its parts in order.
+QStringList headingsOf(ImportKind::Id id)
+{
+    const ImportKind &kind = ImportKind::get(id);
+    return {kind.headings.begin(), kind.headings.end()};
+}
+
+WorkbookSheet sheet(ImportKind::Id id, const QList<QStringList> &rows)
+{
+    WorkbookSheet s{headingsOf(id), {}};
+    int number = 2;
+    for (const QStringList &cells : rows)
+        s.rows << SheetRow{number++, cells};
+    return s;
+}
+
+// An Alipay trade row: time, category, counterparty, its account, description, direction, amount,
+// method, status, trade number, seller's order, remark.
+QStringList trade(const char *day, const char *party, const char *direction, const char *amount, const char *method,
+                  const char *status, const char *no, const char *order = "", const char *category = "日用百货")
+{
+    return {QStringLiteral("2024-01-%1 10:00:00").arg(QLatin1String(day)), QString::fromUtf8(category), QString::fromUtf8(party),
+            "/", "商品", QString::fromUtf8(direction), QLatin1String(amount), QString::fromUtf8(method),
+            QString::fromUtf8(status), QLatin1String(no), QLatin1String(order), ""};
+}
+
+const QStringList T1 = trade("05", "美团", "支出", "25.50", "招商银行储蓄卡(1234)", "交易成功", "T1", "M1");
+const QStringList T2 = trade("06", "超市", "支出", "35.00", "余额宝", "交易成功", "T2");
+const QStringList T3 = trade("07", "李四", "收入", "100.00", "", "交易成功", "T3");
+const QStringList T4 = trade("08", "书店", "支出", "40.00", "花呗", "交易成功", "T4");
+// A trade and its refund, the refund listed first as a bill lists the newest first.
+const QStringList Refund = trade("12", "某店", "收入", "12.00", "花呗", "退款成功", "T5_1", "M5", "退款");
+const QStringList T5 = trade("09", "某店", "支出", "88.00", "花呗", "交易成功", "T5", "M5");
+
+// A bank card's statement: the wallet's trade T1 (linked to the bill's posting when the bill came
+// first) and a salary.
+const QList<QStringList> Card = {
+    {"# 招商银行交易记录"},
+    {"交易日期", "交易时间", "收入", "支出", "余额", "交易类型", "交易备注"},
+    {"20240105", "12:30:00", "", "25.50", "9974.50", "银联快捷支付", "支付宝-美团"},
+    {"20240110", "09:00:00", "8000.00", "", "17974.50", "代发工资", "某公司"},
+};
+
+// One household device's copy of the book: the same book, settings and genesis on each.
+struct Device
+{
+    explicit Device(const DeviceId &id)
+    {
+        folder.values().CurrentBook = Book;
+        folder.values().TodayText = QStringLiteral("2025-03-08");
+        folder.values().wallClock = [this] { return wall += 1000; };
+        folder.addBook(Book);
+        BillSettings(folder.dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
+        // Genesis is the household's, made once and copied to each device: the same GIDs everywhere.
+        SyncJournal::enable(folder.db(), Book, deviceA(), [] { return qint64(1741392000000); }, QStringLiteral("2025-03-08"));
+        folder.db().run(QStringLiteral("UPDATE SyncBook SET theDevice = ?"), id.toBytes());
+    }
+
+    TfrmDM &dm() { return folder.dm(); }
+    Database &db() { return folder.db(); }
+    std::vector<OpRecord> ops() { return SyncJournal::ops(db(), SyncJournal::state(db(), Book)->gid); }
+    std::vector<OpRecord> opsAfterGenesis()
+    {
+        std::vector<OpRecord> all = ops();
+        std::erase_if(all, [](const OpRecord &op) { return op.kind == QLatin1String("genesis"); });
+        return all;
+    }
+    qint64 scalar(const char *sql) { return db().scalarInt(QString::fromUtf8(sql)).value_or(-1); }
+
+    void importSheet(ImportKind::Id id, const QList<QStringList> &rows)
+    {
+        SheetImport(dm(), ImportKind::get(id)).run(sheet(id, rows));
+    }
+    BillImport::Result importBill(const QList<QStringList> &trades)
+    {
+        const QString path = folder.path(QStringLiteral("bill%1.csv").arg(++files));
+        test::writeBill(path, test::BillFile::AlipayCurrent, trades);
+        BillImport import(dm());
+        return import.run(import.preview(BillReader::read(path), QStringLiteral("爸爸")));
+    }
+    StatementImport::Result importStatement(const QList<QStringList> &rows)
+    {
+        QStringList lines;
+        for (const QStringList &r : rows)
+            lines << test::csvLine(r);
+        const QString path = folder.path(QStringLiteral("card%1.csv").arg(++files));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        out.close();
+        StatementImport import(dm());
+        return import.run(import.preview(StatementReader::read(path, StatementMaps(dm()).layouts()), QStringLiteral("招行卡"),
+                                         QStringLiteral("爸爸")));
+    }
+
+    // Replays an op here through its kind's applier, as the engine does with an op another device sent.
+    void apply(const OpRecord &op)
+    {
+        const Applier applier = applierFor(op.kind);
+        ASSERT_NE(applier, nullptr) << op.kind.toStdString();
+        ReplayContext replay(dm(), op);
+        applier(replay);
+        EXPECT_TRUE(replay.stored());
+    }
+
+    // Every replicated row of the book by GID (local IDs a row names given as GIDs), and the totals
+    // and aggregates kept beside them.
+    QStringList dump()
+    {
+        QStringList out;
+        for (const QString &table : replicatedTables()) {
+            QStringList columns;
+            for (Statement st = db().prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table)); st.next();)
+                if (st.text(1) != QLatin1String("ID"))
+                    columns << st.text(1);
+            QStringList quoted;
+            for (const QString &c : columns)
+                quoted << QStringLiteral("quote(%1)").arg(c);
+            Statement st = db().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ? ORDER BY GID").arg(quoted.join(", "), table));
+            st.bind(1, Book);
+            while (st.next()) {
+                QStringList cells;
+                for (int i = 0; i < columns.size(); ++i) {
+                    QString cell = st.text(i);
+                    // A local ID of the row a table's row names is this copy's own: compared by GID.
+                    for (const char *pair : {"theT", "theOrigT"}) {
+                        const qsizetype t = columns.indexOf(QLatin1String(pair));
+                        if (t >= 0 && columns[i] == columns[t].chopped(1) + QStringLiteral("ID") && !st.text(t).isEmpty()
+                            && st.text(t) != QLatin1String("''")) {
+                            const QString named = st.text(t).mid(1).chopped(1);
+                            cell = SyncJournal::gidOf(db(), named, st.text(i).toLongLong()).value_or(Gid()).toHex();
+                        }
+                    }
+                    cells << cell;
+                }
+                out << table + QLatin1Char(' ') + cells.join(QLatin1Char('|'));
+            }
+        }
+        QStringList kept{QStringLiteral("UTotals")};
+        for (const Schema::Aggregate &a : Schema::aggregates())
+            kept << QLatin1String(a.table);
+        QStringList totals;
+        for (const QString &table : kept)
+            for (Statement st = db().prepare(QStringLiteral("SELECT * FROM %1").arg(table)); st.next();) {
+                QStringList cells;
+                for (int i = 0; i < st.columnCount(); ++i)
+                    cells << st.text(i);
+                totals << table + QLatin1Char(' ') + cells.join(QLatin1Char('|'));
+            }
+        totals.sort();
+        return out + totals;
+    }
+
+    TestFolder folder;
+    qint64 wall = 1741392000000;
+    int files = 0;
+};
+
+QStringList describe(const QCborArray &names)
+{
+    QStringList out;
+    for (const QCborValue &n : names)
+        out << QStringLiteral("%1:%2").arg(n.toArray().at(0).isNull() ? QStringLiteral("new") : QStringLiteral("gid"),
+                                           n.toArray().at(1).toString());
+    return out;
+}
+
+QList<QStringList> incomeRows(int n)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < n; ++i)
+        rows << QStringList{QStringLiteral("2024-02-%1").arg(1 + i % 28), i % 2 ? "奖金" : "工资", QString::number(100 + i) + ".25",
+                            "工资卡", "妈妈", QStringLiteral("第%1行").arg(i)};
+    return rows;
+}
+
+} // namespace
+
+// Each run records one op carrying its rows as checked, names by GID (new ones by the GIDs the run
+// gave them) and amounts in units; a run refused, cancelled or booking nothing records nothing.
+TEST(SyncImportOps, EachImportRunRecordsOneOpOfItsRowsAndARefusedRunNone)
+{
+    Device a(deviceA());
+    Postings(a.dm(), PostingKind::income()).save({"2024-01-01", "工资", "1", "工资卡", "爸爸", ""});
+    const Gid salary = *SyncJournal::gidOf(a.db(), "InD", a.scalar("SELECT ID FROM InD WHERE IName = '工资'"));
+
+    a.importSheet(ImportKind::Income, {{"2024-2-3", " 工资 ", "5000.5", "工资卡", "妈妈", "二月"},
+                                       {"2024-02-04", "奖金", "", "工资卡", "妈妈", ""}});
+    auto ops = a.opsAfterGenesis();
+    ASSERT_EQ(ops.size(), 2u);
+    const OpRecord &sheetOp = ops[1];
+    EXPECT_EQ(sheetOp.kind, QStringLiteral("import.sheet"));
+    EXPECT_EQ(sheetOp.args.value("kind").toString(), QStringLiteral("income"));
+    const QCborArray names = sheetOp.args.value("names").toArray();
+    EXPECT_EQ(describe(names), (QStringList{"gid:工资", "gid:工资卡", "gid:妈妈", "gid:奖金"}));
+    EXPECT_EQ(names.at(0).toArray().at(0).toByteArray(), salary.toBytes());
+    // 妈妈 and 奖金 were made by this run: named by the GIDs it gave them.
+    EXPECT_EQ(names.at(2).toArray().at(0).toByteArray(),
+              SyncJournal::gidOf(a.db(), "SFamily", a.scalar("SELECT ID FROM SFamily WHERE FName = '妈妈'"))->toBytes());
+    EXPECT_EQ(Gid::fromBytes(names.at(3).toArray().at(0).toByteArray())->op(), sheetOp.id);
+    EXPECT_EQ(sheetOp.args.value("rows").toArray(),
+              (QCborArray{QCborArray{2, "2024-02-03", 0, 50005000, 1, 2, "二月"}, QCborArray{3, "2024-02-04", 3, 0, 1, 2, ""}}));
+    EXPECT_EQ(a.scalar("SELECT count(*) FROM InTable WHERE GID IS NULL OR theVer IS NULL"), 0);
+    EXPECT_EQ(a.scalar("SELECT count(*) FROM UList WHERE theSeq IS NULL"), 0);
+
+    // A sheet read as it is booked records the same way.
+    const QString xlsx = a.folder.path("expense.xlsx");
+    test::writeXlsx(xlsx, test::sheetWithHeadings(headingsOf(ImportKind::Expense), {{"2024-03-01", "菜", 12.5, "现金", "爸爸", "市场"}}));
+    EXPECT_EQ(SheetImport(a.dm(), ImportKind::get(ImportKind::Expense)).runFile(xlsx).count, 1);
+    ops = a.opsAfterGenesis();
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[2].args.value("rows").toArray().at(0).toArray().at(3).toInteger(), 125000);
+
+    // Refused by the sheet's check, by an engine (a transfer to its own account), by the size of one
+    // op; cancelled; nothing left to book: no op, no seq used.
+    EXPECT_THROW(a.importSheet(ImportKind::Income, {{"2024-02-30", "工资", "1", "工资卡", "妈妈", ""}}), ValidationError);
+    EXPECT_THROW(a.importSheet(ImportKind::Transfer, {{"2024-02-01", "现金", "1", "工资卡", "妈妈", ""},
+                                                      {"2024-02-01", "现金", "1", "现金", "妈妈", ""}}),
+                 ValidationError);
+    EXPECT_TRUE(SheetImport(a.dm(), ImportKind::get(ImportKind::Income))
+                    .run(sheet(ImportKind::Income, incomeRows(3)), [](qint64 done, qint64) { return done < 2; })
+                    .cancelled);
+    const QList<QStringList> tooMany(ImportOpArgs::MaxRows + 1, {"2024-02-01", "工资", "1", "工资卡", "妈妈", ""});
+    try {
+        a.importSheet(ImportKind::Income, tooMany);
+        ADD_FAILURE() << "an import too large for one op booked";
+    } catch (const ValidationError &e) {
+        EXPECT_TRUE(e.message.contains(QString::number(ImportOpArgs::MaxRows))) << e.message.toStdString();
+    }
+    a.importSheet(ImportKind::Income, {});
+    EXPECT_EQ(a.opsAfterGenesis().size(), 3u);
+    EXPECT_EQ(SyncJournal::state(a.db(), Book)->lastSeq, 4u);
+    EXPECT_EQ(a.scalar("SELECT count(*) FROM InTable"), 3);
+
+    // A bill: one op of the lines it books, each with its trade's key; the refund names its original's
+    // place among them (listed after it) and both settle again at replay.
+    const BillImport::Result billed = a.importBill({T1, T2, Refund, T5});
+    EXPECT_EQ(billed.booked, 4);
+    ops = a.opsAfterGenesis();
+    ASSERT_EQ(ops.size(), 4u);
+    EXPECT_EQ(ops[3].kind, QStringLiteral("import.bill"));
+    EXPECT_EQ(ops[3].args.value("source").toString(), QStringLiteral("支付宝"));
+    const QCborArray lines = ops[3].args.value("lines").toArray();
+    QStringList keys;
+    for (const QCborValue &l : lines)
+        keys << l.toMap().value("key").toString() + "/" + l.toMap().value("kind").toString() + "/"
+                    + QString::number(l.toMap().value("amount").toInteger()) + "/"
+                    + QString::number(l.toMap().value("originalLine").toInteger());
+    EXPECT_EQ(keys, (QStringList{"T1/expense/255000/-1", "T2/expense/350000/-1", "T5_1/refund/-120000/3", "T5/expense/880000/-1"}));
+
+    // A statement: its wallet line linked to the bill's posting, carried by that posting's GID.
+    const StatementImport::Result taken = a.importStatement(Card);
+    EXPECT_EQ(taken.linked, 1);
+    EXPECT_EQ(taken.booked, 1);
+    ops = a.opsAfterGenesis();
+    ASSERT_EQ(ops.size(), 5u);
+    EXPECT_EQ(ops[4].kind, QStringLiteral("import.statement"));
+    const QCborArray statementLines = ops[4].args.value("lines").toArray();
+    ASSERT_EQ(statementLines.size(), 2);
+    const qint64 t1 = a.scalar("SELECT theID FROM UBill WHERE theNo = 'T1'");
+    EXPECT_EQ(statementLines.at(0).toMap().value("link").toArray(),
+              (QCborArray{"OutTable", SyncJournal::gidOf(a.db(), "OutTable", t1)->toBytes()}));
+    EXPECT_TRUE(statementLines.at(1).toMap().value("link").isUndefined());
+    // Taken again: every line is there already; nothing booked, nothing recorded.
+    const StatementImport::Result again = a.importStatement(Card);
+    EXPECT_EQ(again.booked + again.linked, 0);
+    EXPECT_EQ(a.importBill({T1, T2}).booked, 0);
+    EXPECT_EQ(a.opsAfterGenesis().size(), 5u);
+}
+
+// A table of imports of every kind recorded on one device and replayed on another: the same rows
+// under the same GIDs, the same balances, totals and aggregates, and a check that agrees.
+TEST(SyncImportOps, ReplayingTheImportsOfEveryKindReproducesTheBook)
+{
+    const QList<std::pair<const char *, std::function<void(Device &)>>> runs = {
+        {"income", [](Device &d) { d.importSheet(ImportKind::Income, incomeRows(40)); }},
+        {"expense", [](Device &d) { d.importSheet(ImportKind::Expense, {{"2024-03-01", "菜", "12.5", "现金", "爸爸", "市场"}}); }},
+        {"transfer", [](Device &d) { d.importSheet(ImportKind::Transfer, {{"2024-03-02", "工资卡", "300", "现金", "爸爸", "取现"}}); }},
+        {"debt", [](Device &d) { d.importSheet(ImportKind::Debt, {{"2024-03-03", "张三", "1000", "现金", "爸爸", "借"}}); }},
+        {"credit", [](Device &d) { d.importSheet(ImportKind::Credit, {{"2024-03-04", "李四", "200", "现金", "妈妈", ""}}); }},
+        {"investment", [](Device &d) { d.importSheet(ImportKind::Investment, {{"2024-03-05", "基金", "500", "工资卡", "妈妈", ""}}); }},
+        {"bill", [](Device &d) { d.importBill({T1, T2, T3, Refund, T5}); }},
+        {"statement", [](Device &d) { d.importStatement(Card); }},
+    };
+    Device a(deviceA());
+    Device b(deviceB());
+    for (const auto &[what, run] : runs) {
+        SCOPED_TRACE(what);
+        const size_t before = a.opsAfterGenesis().size();
+        run(a);
+        const auto ops = a.opsAfterGenesis();
+        ASSERT_EQ(ops.size(), before + 1);
+        b.apply(ops.back());
+        EXPECT_EQ(b.dump(), a.dump());
+    }
+    EXPECT_TRUE(LedgerCheck::run(b.db(), Book).ok());
+    EXPECT_GT(b.scalar("SELECT count(*) FROM UStatement WHERE theT = 'OutTable'"), 0);
+}
+
+// One trade booked on two devices books once: the same bill op replayed twice against one book
+// books nothing the second time, and two devices' overlapping bills book each trade once, the later
+// op only what the earlier left; a statement line taken on both is taken once.
+TEST(SyncImportOps, ATradeBookedOnTwoDevicesBooksOnceAtReplay)
+{
+    Device a(deviceA());
+    Device b(deviceB());
+    EXPECT_EQ(a.importBill({T1, T2, T3}).booked, 3);
+    EXPECT_EQ(b.importBill({T2, T3, T4}).booked, 3);
+    EXPECT_EQ(a.importStatement(Card).booked, 1);
+    EXPECT_EQ(b.importStatement(Card).booked, 2); // b's bill had no T1 to link to
+    const OpRecord billA = a.opsAfterGenesis().at(0);
+    const OpRecord billB = b.opsAfterGenesis().at(0);
+
+    Device c(deviceB());
+    c.apply(billA);
+    const QStringList once = c.dump();
+    // The same op once more (as if a second device had recorded the same run): nothing doubled.
+    OpRecord again = billA;
+    again.id.seq = 99;
+    c.apply(again);
+    EXPECT_EQ(c.dump(), once);
+
+    c.apply(billB);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM UBill"), 4);
+    EXPECT_EQ(c.scalar("SELECT count(DISTINCT theNo) FROM UBill"), 4);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM OutTable") + c.scalar("SELECT count(*) FROM InTable"), 4);
+    // b's op books only T4 here: its GID is the first posting of b's op.
+    const qint64 t4 = c.scalar("SELECT theID FROM UBill WHERE theNo = 'T4'");
+    EXPECT_EQ(SyncJournal::gidOf(c.db(), "OutTable", t4)->op(), billB.id);
+
+    // Both devices' statements: each line once, the wallet line linked to a's T1.
+    c.apply(a.opsAfterGenesis().at(1));
+    c.apply(b.opsAfterGenesis().at(1));
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM UStatement"), 2);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM OutTable") + c.scalar("SELECT count(*) FROM InTable"), 5);
+    EXPECT_TRUE(LedgerCheck::run(c.db(), Book).ok());
+}
+
+// An op whose linked posting is not in the book is refused whole (the engine rolls it back); a
+// malformed op is refused before anything is written.
+TEST(SyncImportOps, AnOpThatCannotBeBookedAsRecordedIsRefusedWhole)
+{
+    Device a(deviceA());
+    a.importBill({T1});
+    a.importStatement(Card);
+    Device b(deviceB());
+    const auto ops = a.opsAfterGenesis();
+    EXPECT_THROW(b.apply(ops.at(1)), RowMissing); // the bill's posting never arrived
+    EXPECT_EQ(b.scalar("SELECT count(*) FROM InTable"), 0);
+
+    OpRecord broken = ops.at(0);
+    QCborArray lines = broken.args.value("lines").toArray();
+    QCborMap line = lines.at(0).toMap();
+    line.insert(QStringLiteral("account"), 7);
+    lines[0] = line;
+    broken.args.insert(QStringLiteral("lines"), lines);
+    EXPECT_THROW(b.apply(broken), std::invalid_argument);
+    EXPECT_EQ(b.scalar("SELECT count(*) FROM OutTable"), 0);
+}
