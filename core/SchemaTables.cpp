@@ -303,6 +303,8 @@ QList<Table> definitions()
                     {"theState", Text}, {"theRecord", Bytes}}, SyncVersion, "theDevice, theSeq"},
         // Which local row a GID is; never rewound, so a row replayed again gets its old ID back.
         {"SyncIdMap", {{"theGID", Bytes}, {"theTable", Text}, {"ID", Int}}, SyncVersion, "theGID"},
+        // The synced book's rows as genesis found them (compressed): where a rebuild starts.
+        {"SyncSnapshot", {{"theBook", Bytes}, {"theOp", Bytes}, {"theData", Bytes}}, SyncVersion, "theBook, theOp"},
     });
 }
 

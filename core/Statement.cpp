@@ -104,6 +104,22 @@ QString Statement::text(int column) const
     return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
 }
 
+Statement::Held Statement::held(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return Held::Integer;
+    case SQLITE_FLOAT:
+        return Held::Real;
+    case SQLITE_TEXT:
+        return Held::Text;
+    case SQLITE_BLOB:
+        return Held::Blob;
+    default:
+        return Held::Null;
+    }
+}
+
 QByteArray Statement::bytes(int column) const
 {
     const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));

@@ -58,6 +58,9 @@ public:
 
     int columnCount() const;
     bool isNull(int column) const;
+    // What the column of the current row holds.
+    enum class Held { Null, Integer, Real, Text, Blob };
+    Held held(int column) const;
     QString text(int column) const;
     // The text as the database holds it (UTF-8), valid until the next step: for reading many rows fast.
     QByteArrayView utf8(int column) const;

@@ -61,6 +61,10 @@ public:
     qint64 row(const QString &table, const QCborValue &gid) const;
     qint64 row(const QString &table, const char *key) const { return row(table, m_op.args.value(QLatin1String(key))); }
 
+    // Replays a later whole version over a concurrent edit: the scope does not check the base.
+    void setOverBase(bool over) { m_overBase = over; }
+    bool overBase() const { return m_overBase; }
+
     // Set by the use case's scope once it stored the op.
     void markStored() { m_stored = true; }
     bool stored() const { return m_stored; }
@@ -70,6 +74,7 @@ private:
     const OpRecord &m_op;
     QString m_savedBook, m_savedToday;
     bool m_stored = false;
+    bool m_overBase = false;
 };
 
 } // namespace orvalo::sync

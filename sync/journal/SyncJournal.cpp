@@ -2,6 +2,8 @@
 
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "sync/journal/BookRows.h"
+#include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/SyncTables.h"
 #include "sync/logic/HybridClock.h"
 
@@ -25,6 +27,30 @@ std::map<DeviceId, quint64> seenSeqs(Database &db, const Gid &book)
         if (const auto device = DeviceId::fromBytes(st.bytes(0)))
             seen[*device] = quint64(st.integer(1));
     return seen;
+}
+
+// A row replayed again after a rebuild takes back the local ID it had: the rows of the op that hold
+// its new ID are pointed at the old one. Anything else keeps the ID it was given.
+qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &row)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT ID FROM SyncIdMap WHERE theGID = ? AND theTable = ?"));
+    st.bindAll(gid, row.table);
+    if (!st.next() || st.integer(0) == row.id)
+        return row.id;
+    const qint64 old = st.integer(0);
+    if (db.scalarInt(QStringLiteral("SELECT 1 FROM %1 WHERE ID = ?").arg(row.table), old))
+        return row.id;
+    db.run(QStringLiteral("UPDATE %1 SET ID = ? WHERE ID = ?").arg(row.table), old, row.id);
+    for (const RowReference &ref : rowReferences()) {
+        if (ref.target && row.table == QLatin1String(ref.target))
+            db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(ref.table), QLatin1String(ref.column)),
+                   old, row.id);
+        else if (!ref.target)
+            db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ? AND %3 = ?")
+                       .arg(QLatin1String(ref.table), QLatin1String(ref.column), QLatin1String(ref.tableColumn)),
+                   old, row.id, row.table);
+    }
+    return old;
 }
 
 void store(Database &db, const OpRecord &op, const QString &opState = Applied)
@@ -65,6 +91,34 @@ quint32 SyncJournal::ordinal(int tableSlot, qint64 n)
     return (quint32(tableSlot) << RowBits) | quint32(n);
 }
 
+std::optional<SyncJournal::BookState> SyncJournal::synced(Database &db)
+{
+    if (!db.scalarInt(QStringLiteral("SELECT count(*) FROM SyncBook")).value_or(0))
+        return std::nullopt;
+    return state(db, db.scalarText(QStringLiteral("SELECT BName FROM SyncBook LIMIT 1")));
+}
+
+QString SyncJournal::stateOf(Database &db, const OpId &id)
+{
+    return db.scalarText(QStringLiteral("SELECT theState FROM SyncOp WHERE theDevice = ? AND theSeq = ?"),
+                         id.device.toBytes(), qint64(id.seq));
+}
+
+std::map<DeviceId, quint64> SyncJournal::heldSeqs(Database &db, const Gid &book)
+{
+    return seenSeqs(db, book);
+}
+
+std::optional<OpRecord> SyncJournal::tip(Database &db, const Gid &book)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ? "
+                                             "ORDER BY theHlc DESC, theDevice DESC, theSeq DESC LIMIT 1"));
+    st.bind(1, book.toBytes());
+    if (!st.next())
+        return std::nullopt;
+    return OpRecord::decode(st.bytes(0));
+}
+
 void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows)
 {
     const QByteArray version = op.toBytes();
@@ -74,13 +128,14 @@ void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const s
         Schema::requireColumn(row.table, QStringLiteral("GID"));
         const quint32 ordinal = SyncJournal::ordinal(int(tables.indexOf(row.table)), perTable[row.table]++);
         const QByteArray gid = Gid(op, ordinal).toBytes();
-        if (row.table == QLatin1String("UList"))
+        const RowRef placed{row.table, keptId(db, gid, row)};
+        if (placed.table == QLatin1String("UList"))
             db.run(QStringLiteral("UPDATE UList SET GID = ?, theVer = ?, theSeq = ? WHERE ID = ?"), gid, version,
-                   logOrderKey(hlc.packed, version, ordinal), row.id);
+                   logOrderKey(hlc.packed, version, ordinal), placed.id);
         else
-            db.run(QStringLiteral("UPDATE %1 SET GID = ?, theVer = ? WHERE ID = ?").arg(row.table), gid, version, row.id);
+            db.run(QStringLiteral("UPDATE %1 SET GID = ?, theVer = ? WHERE ID = ?").arg(placed.table), gid, version, placed.id);
         db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid,
-               row.table, row.id);
+               placed.table, placed.id);
     }
 }
 
@@ -140,6 +195,7 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
     db.run(QStringLiteral("INSERT INTO SyncBook (BName, theGID, theDevice, theLastSeq, theHlc) VALUES (?, ?, ?, ?, ?)"),
            book, state.gid.toBytes(), device.toBytes(), qint64(state.lastSeq), qint64(state.hlc.packed));
     db.touch(QStringLiteral("SyncBook"));
+    GenesisSnapshot::keep(db, state.gid, OpId{.device = device, .seq = 1}.toBytes(), GenesisSnapshot::take(db, book));
     tx.commit();
     return state;
 }

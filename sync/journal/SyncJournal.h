@@ -33,6 +33,8 @@ public:
         HlcStamp hlc;
     };
     static std::optional<BookState> state(Database &db, const QString &book);
+    // The one synced book of the database, if any.
+    static std::optional<BookState> synced(Database &db);
 
     // Genesis: makes the book the synced one and numbers its rows, table by table in ID order, by
     // ops 1..k of the device. Refused (std::logic_error) when a book of this database syncs already.
@@ -72,6 +74,12 @@ public:
     static void keep(Database &db, const OpRecord &op, const QString &opState);
     // Whether the op is stored here already.
     static bool has(Database &db, const OpId &id);
+    // How replay took a stored op ("" when it is not here).
+    static QString stateOf(Database &db, const OpId &id);
+    // Per device, the highest seq held of the book.
+    static std::map<DeviceId, quint64> heldSeqs(Database &db, const Gid &book);
+    // The op that sorts last of those held.
+    static std::optional<OpRecord> tip(Database &db, const Gid &book);
 
     // Every op of the book, in canonical order.
     static std::vector<OpRecord> ops(Database &db, const Gid &book);

@@ -23,7 +23,7 @@ void SyncOpScope::edited(const QString &table, qint64 id)
         return;
     const auto gid = SyncJournal::gidOf(m_dm.db(), table, id);
     const auto version = SyncJournal::versionOf(m_dm.db(), table, id);
-    if (m_replay && gid) {
+    if (m_replay && gid && !m_replay->overBase()) {
         const auto &base = m_replay->op().base;
         const auto seen = base.find(*gid);
         const bool same = seen == base.end() ? !version : version && *version == seen->second;
@@ -66,7 +66,8 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
     if (m_replay) {
         if (m_replay->op().kind != m_kind)
             throw std::invalid_argument("an op replayed through another kind's use case");
-        SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited, QStringLiteral("applied"));
+        SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
+                              m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"));
         m_replay->markStored();
         return;
     }

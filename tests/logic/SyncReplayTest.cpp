@@ -1,0 +1,157 @@
+#include "core/ValidationError.h"
+#include "entries/logic/Postings.h"
+#include "sync/journal/BookDump.h"
+#include "sync/journal/GenesisSnapshot.h"
+#include "sync/journal/ReplayCheck.h"
+#include "sync/journal/SyncJournal.h"
+#include "sync/journal/SyncMerge.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace orvalo;
+using namespace orvalo::sync;
+using test::TestFolder;
+
+namespace {
+
+const QString Book = QStringLiteral("家");
+
+DeviceId deviceNo(char n)
+{
+    return *DeviceId::fromBytes(QByteArray(8, n));
+}
+
+// One computer of the household: its own program folder, book database and clock.
+struct Device
+{
+    explicit Device(char n) : id(deviceNo(n))
+    {
+        folder.values().CurrentBook = Book;
+        folder.values().TodayText = QStringLiteral("2025-03-08");
+        folder.values().wallClock = [this] { return wall; };
+    }
+    Postings income() { return Postings(folder.dm(), PostingKind::income()); }
+    Postings expense() { return Postings(folder.dm(), PostingKind::expense()); }
+    std::vector<OpRecord> ops() { return SyncJournal::ops(folder.db(), SyncJournal::synced(folder.db())->gid); }
+    qint64 idOf(const char *sql) { return folder.db().scalarInt(QString::fromUtf8(sql)).value_or(-1); }
+
+    TestFolder folder;
+    DeviceId id;
+    qint64 wall = 1741392000000;
+};
+
+PostingInput posting(const QString &amount, const QString &category = QStringLiteral("工资"),
+                     const QString &remark = QStringLiteral("三月"))
+{
+    return {QStringLiteral("2025-03-01"), category, amount, QStringLiteral("现金"), QStringLiteral("爸爸"), remark};
+}
+
+class SyncReplayTest : public ::testing::Test
+{
+protected:
+    SyncReplayTest()
+    {
+        a.folder.addBook(Book);
+        a.income().save(posting("100"));
+        SyncJournal::enable(a.folder.db(), Book, a.id, a.folder.values().wallClock, a.folder.values().TodayText);
+    }
+
+    // A second device joins from the first's snapshot and ops.
+    void join(Device &d)
+    {
+        const Gid book = SyncJournal::synced(a.folder.db())->gid;
+        SyncMerge::join(d.folder.dm(), GenesisSnapshot::of(a.folder.db(), book), book, d.id);
+        SyncMerge::merge(d.folder.dm(), a.ops());
+    }
+
+    static void exchange(Device &from, Device &to) { SyncMerge::merge(to.folder.dm(), from.ops()); }
+
+    std::optional<QString> differ(Device &x, Device &y)
+    {
+        return BookDump::firstDifference(x.folder.db(), Book, y.folder.db(), Book);
+    }
+
+    Device a{'\x0a'};
+};
+
+TEST_F(SyncReplayTest, ABookIsWhatItsOpsMakeAndAnEditBehindTheProgramsBackShows)
+{
+    const qint64 kept = a.expense().save(posting("25.5", QStringLiteral("菜")));
+    const qint64 gone = a.income().save(posting("7", QStringLiteral("奖金")));
+    a.wall += 5000;
+    a.expense().modify(kept, posting("30", QStringLiteral("水果"), QStringLiteral("改过")));
+    a.income().remove(gone);
+    EXPECT_THROW(a.income().save(posting("abc")), ValidationError);
+    EXPECT_EQ(ReplayCheck::run(a.folder.db(), Book), std::nullopt);
+
+    a.folder.db().exec("UPDATE OutTable SET Remark = '偷偷改' WHERE ID = " + QString::number(kept));
+    const auto changed = ReplayCheck::run(a.folder.db(), Book);
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_TRUE(changed->contains(QStringLiteral("OutTable"))) << changed->toStdString();
+    EXPECT_TRUE(changed->contains(QStringLiteral("Remark"))) << changed->toStdString();
+
+    a.folder.db().exec("UPDATE OutTable SET Remark = '改过' WHERE ID = " + QString::number(kept));
+    EXPECT_EQ(ReplayCheck::run(a.folder.db(), Book), std::nullopt);
+    a.folder.db().exec("INSERT INTO InTable (BName, IDate, IName, IMoney) VALUES ('家', '2025-01-01', '工资', 10000)");
+    const auto unrecorded = ReplayCheck::run(a.folder.db(), Book);
+    ASSERT_TRUE(unrecorded.has_value());
+    EXPECT_TRUE(unrecorded->contains(QStringLiteral("no GID"))) << unrecorded->toStdString();
+}
+
+TEST_F(SyncReplayTest, TwoDevicesOfflineMergeToOneBookWhicheverOrderTheOpsArrive)
+{
+    Device b('\x0b');
+    join(b);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    const qint64 shared = a.expense().save(posting("40", QStringLiteral("菜"), QStringLiteral("共享")));
+    exchange(a, b);
+    const qint64 sharedOnB = b.idOf("SELECT ID FROM OutTable WHERE Remark = '共享'");
+
+    // Offline: both post, both change the shared posting; B's clock is a day behind, so A's edit sorts later.
+    b.wall -= 86400000;
+    b.income().save(posting("300", QStringLiteral("奖金"), QStringLiteral("B 的")));
+    b.expense().modify(sharedOnB, posting("41", QStringLiteral("菜"), QStringLiteral("B 改")));
+    a.wall += 1000;
+    a.expense().save(posting("12", QStringLiteral("交通"), QStringLiteral("A 的")));
+    a.expense().modify(shared, posting("45", QStringLiteral("菜"), QStringLiteral("A 改")));
+    const qint64 aIdsBefore = a.idOf("SELECT max(ID) FROM OutTable");
+
+    // A learns first of ops that sort before its own: it rebuilds and keeps its local IDs.
+    EXPECT_TRUE(SyncMerge::merge(a.folder.dm(), b.ops()).rebuilt);
+    exchange(a, b);
+    exchange(b, a); // again: nothing changes
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    EXPECT_EQ(a.idOf("SELECT max(ID) FROM OutTable"), aIdsBefore);
+    EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A 改'"), shared);
+    // The later whole version wins on both; the earlier edit is kept in its op.
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM OutTable WHERE Remark = 'A 改' AND OMoney = 450000"), 1);
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM SyncOp WHERE theState = 'won'"), 1);
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM SyncOp"), qint64(a.ops().size()));
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
+        // Balance: 100 + 300 − 45 − 12.
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '现金'"), 3430000);
+    }
+}
+
+TEST_F(SyncReplayTest, AnOpWaitsForTheEarlierOpsOfItsDevice)
+{
+    Device b('\x0b');
+    join(b);
+    a.income().save(posting("1"));
+    a.income().save(posting("2"));
+    std::vector<OpRecord> ops = a.ops();
+    std::vector<OpRecord> last{ops.back()};
+    const SyncMerge::Result early = SyncMerge::merge(b.folder.dm(), last);
+    EXPECT_EQ(early.received, 0);
+    EXPECT_EQ(early.waiting, 1);
+    std::vector<OpRecord> twice = ops;
+    twice.insert(twice.end(), ops.begin(), ops.end());
+    const SyncMerge::Result all = SyncMerge::merge(b.folder.dm(), twice);
+    EXPECT_EQ(all.received, 2);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+}
+
+} // namespace
