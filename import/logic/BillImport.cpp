@@ -464,8 +464,7 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
         }
     }
     db.touch(QStringLiteral("UBill"));
-    BillImportOps::record(m_dm, op, source, lines);
-    booking.commit();
+    booking.commit([&] { BillImportOps::record(m_dm, op, source, lines); });
     return result;
 }
 

@@ -204,8 +204,7 @@ SheetImport::Result SheetImport::book(const QList<Row> &rows, const Progress &pr
         if (progress && !progress(++done, total))
             return {.cancelled = true};
     }
-    recorded.finish();
-    booking.commit();
+    booking.commit([&] { recorded.finish(); });
     return {int(rows.size()), 0};
 }
 
@@ -284,8 +283,7 @@ SheetImport::Result SheetImport::streamed(const QString &path, const Progress &p
         throw *checkRefusal;
     if (engineRefusal)
         throw *engineRefusal;
-    recorded.finish();
-    booking->commit();
+    booking->commit([&] { recorded.finish(); });
     return result;
 }
 

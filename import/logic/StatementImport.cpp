@@ -166,8 +166,7 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
                m_dm.book(), preview.account, e.key, e.line.date, e.line.amount, e.remark, p.table, p.id);
     }
     db.touch(QStringLiteral("UStatement"));
-    StatementImportOps::record(m_dm, op, preview.layout, preview.account, lines);
-    booking.commit();
+    booking.commit([&] { StatementImportOps::record(m_dm, op, preview.layout, preview.account, lines); });
     return result;
 }
 

@@ -8,10 +8,12 @@
 #include "import/logic/SheetImport.h"
 #include "import/logic/StatementImport.h"
 #include "import/logic/StatementMaps.h"
-#include "sync/journal/OpKinds.h"
+#include "sync/journal/BookDump.h"
+#include "sync/journal/GenesisSnapshot.h"
+#include "sync/journal/ReplayCheck.h"
 #include "sync/journal/ReplayContext.h"
 #include "sync/journal/SyncJournal.h"
-#include "sync/journal/SyncTables.h"
+#include "sync/journal/SyncMerge.h"
 #include "tests/support/BillFiles.h"
 #include "tests/support/SheetFiles.h"
 #include "tests/support/TestFolder.h"
@@ -36,7 +38,12 @@ DeviceId deviceA()
 
 DeviceId deviceB()
 {
-    return *DeviceId::fromBytes(QByteArray("\x0b\x0b\x0b\x0b\x0b\x0b\x0b\x0b", 8));
+    return *DeviceId::fromBytes(QByteArray(8, '\x0b'));
+}
+
+DeviceId deviceC()
+{
+    return *DeviceId::fromBytes(QByteArray(8, '\x0c'));
 }
 
 // The heading row of an import kind, its parts in order.
@@ -82,19 +89,23 @@ const QList<QStringList> Card = {
     {"20240110", "09:00:00", "8000.00", "", "17974.50", "代发工资", "某公司"},
 };
 
-// One household device's copy of the book: the same book, settings and genesis on each.
+// One household device: its own program folder and copy of the book. The first makes the book and
+// its genesis; the others join from its snapshot.
 struct Device
 {
-    explicit Device(const DeviceId &id)
+    explicit Device(const DeviceId &id, Device *first = nullptr)
     {
         folder.values().CurrentBook = Book;
         folder.values().TodayText = QStringLiteral("2025-03-08");
         folder.values().wallClock = [this] { return wall += 1000; };
+        if (first) {
+            const Gid book = SyncJournal::synced(first->db())->gid;
+            SyncMerge::join(dm(), GenesisSnapshot::of(first->db(), book), book, id);
+            return;
+        }
         folder.addBook(Book);
-        BillSettings(folder.dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
-        // Genesis is the household's, made once and copied to each device: the same GIDs everywhere.
-        SyncJournal::enable(folder.db(), Book, deviceA(), [] { return qint64(1741392000000); }, QStringLiteral("2025-03-08"));
-        folder.db().run(QStringLiteral("UPDATE SyncBook SET theDevice = ?"), id.toBytes());
+        BillSettings(dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
+        SyncJournal::enable(db(), Book, id, folder.values().wallClock, folder.values().TodayText);
     }
 
     TfrmDM &dm() { return folder.dm(); }
@@ -134,63 +145,16 @@ struct Device
                                          QStringLiteral("爸爸")));
     }
 
-    // Replays an op here through its kind's applier, as the engine does with an op another device sent.
-    void apply(const OpRecord &op)
+    // How replay here takes an op another device sent.
+    QString apply(const OpRecord &op)
     {
-        const Applier applier = applierFor(op.kind);
-        ASSERT_NE(applier, nullptr) << op.kind.toStdString();
-        ReplayContext replay(dm(), op);
-        applier(replay);
-        EXPECT_TRUE(replay.stored());
+        Transaction tx(db());
+        const QString state = SyncMerge::applyOne(dm(), op);
+        tx.commit();
+        return state;
     }
-
-    // Every replicated row of the book by GID (local IDs a row names given as GIDs), and the totals
-    // and aggregates kept beside them.
-    QStringList dump()
-    {
-        QStringList out;
-        for (const QString &table : replicatedTables()) {
-            QStringList columns;
-            for (Statement st = db().prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table)); st.next();)
-                if (st.text(1) != QLatin1String("ID"))
-                    columns << st.text(1);
-            QStringList quoted;
-            for (const QString &c : columns)
-                quoted << QStringLiteral("quote(%1)").arg(c);
-            Statement st = db().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ? ORDER BY GID").arg(quoted.join(", "), table));
-            st.bind(1, Book);
-            while (st.next()) {
-                QStringList cells;
-                for (int i = 0; i < columns.size(); ++i) {
-                    QString cell = st.text(i);
-                    // A local ID of the row a table's row names is this copy's own: compared by GID.
-                    for (const char *pair : {"theT", "theOrigT"}) {
-                        const qsizetype t = columns.indexOf(QLatin1String(pair));
-                        if (t >= 0 && columns[i] == columns[t].chopped(1) + QStringLiteral("ID") && !st.text(t).isEmpty()
-                            && st.text(t) != QLatin1String("''")) {
-                            const QString named = st.text(t).mid(1).chopped(1);
-                            cell = SyncJournal::gidOf(db(), named, st.text(i).toLongLong()).value_or(Gid()).toHex();
-                        }
-                    }
-                    cells << cell;
-                }
-                out << table + QLatin1Char(' ') + cells.join(QLatin1Char('|'));
-            }
-        }
-        QStringList kept{QStringLiteral("UTotals")};
-        for (const Schema::Aggregate &a : Schema::aggregates())
-            kept << QLatin1String(a.table);
-        QStringList totals;
-        for (const QString &table : kept)
-            for (Statement st = db().prepare(QStringLiteral("SELECT * FROM %1").arg(table)); st.next();) {
-                QStringList cells;
-                for (int i = 0; i < st.columnCount(); ++i)
-                    cells << st.text(i);
-                totals << table + QLatin1Char(' ') + cells.join(QLatin1Char('|'));
-            }
-        totals.sort();
-        return out + totals;
-    }
+    SyncMerge::Result merge(Device &from) { return SyncMerge::merge(dm(), from.ops()); }
+    std::optional<QString> differs(Device &other) { return BookDump::firstDifference(db(), Book, other.db(), Book); }
 
     TestFolder folder;
     qint64 wall = 1741392000000;
@@ -309,8 +273,9 @@ TEST(SyncImportOps, EachImportRunRecordsOneOpOfItsRowsAndARefusedRunNone)
     EXPECT_EQ(a.opsAfterGenesis().size(), 5u);
 }
 
-// A table of imports of every kind recorded on one device and replayed on another: the same rows
-// under the same GIDs, the same balances, totals and aggregates, and a check that agrees.
+// A table of imports of every kind recorded on one device and merged into another after each: the
+// same rows under the same GIDs, the same balances, log, totals and aggregates, and each book is what
+// a rebuild from its genesis and ops makes.
 TEST(SyncImportOps, ReplayingTheImportsOfEveryKindReproducesTheBook)
 {
     const QList<std::pair<const char *, std::function<void(Device &)>>> runs = {
@@ -322,71 +287,88 @@ TEST(SyncImportOps, ReplayingTheImportsOfEveryKindReproducesTheBook)
         {"investment", [](Device &d) { d.importSheet(ImportKind::Investment, {{"2024-03-05", "基金", "500", "工资卡", "妈妈", ""}}); }},
         {"bill", [](Device &d) { d.importBill({T1, T2, T3, Refund, T5}); }},
         {"statement", [](Device &d) { d.importStatement(Card); }},
+        {"the same bill again, with one more trade", [](Device &d) { d.importBill({T4, T1, T2}); }},
     };
     Device a(deviceA());
-    Device b(deviceB());
+    Device b(deviceB(), &a);
     for (const auto &[what, run] : runs) {
         SCOPED_TRACE(what);
         const size_t before = a.opsAfterGenesis().size();
         run(a);
-        const auto ops = a.opsAfterGenesis();
-        ASSERT_EQ(ops.size(), before + 1);
-        b.apply(ops.back());
-        EXPECT_EQ(b.dump(), a.dump());
+        ASSERT_EQ(a.opsAfterGenesis().size(), before + 1);
+        b.merge(a);
+        EXPECT_EQ(b.differs(a), std::nullopt);
     }
-    EXPECT_TRUE(LedgerCheck::run(b.db(), Book).ok());
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(ReplayCheck::run(d->db(), Book), std::nullopt);
+        EXPECT_TRUE(LedgerCheck::run(d->db(), Book).ok());
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM SyncOp WHERE theState <> 'applied'"), 0);
+    }
+    EXPECT_EQ(b.scalar("SELECT count(*) FROM UBill"), 6);
     EXPECT_GT(b.scalar("SELECT count(*) FROM UStatement WHERE theT = 'OutTable'"), 0);
 }
 
 // One trade booked on two devices books once: the same bill op replayed twice against one book
 // books nothing the second time, and two devices' overlapping bills book each trade once, the later
-// op only what the earlier left; a statement line taken on both is taken once.
+// op only what the earlier left.
 TEST(SyncImportOps, ATradeBookedOnTwoDevicesBooksOnceAtReplay)
 {
     Device a(deviceA());
-    Device b(deviceB());
+    Device b(deviceB(), &a);
+    Device c(deviceC(), &a);
+    // Offline, each books its own bill and the card's statement.
     EXPECT_EQ(a.importBill({T1, T2, T3}).booked, 3);
     EXPECT_EQ(b.importBill({T2, T3, T4}).booked, 3);
-    EXPECT_EQ(a.importStatement(Card).booked, 1);
-    EXPECT_EQ(b.importStatement(Card).booked, 2); // b's bill had no T1 to link to
+    EXPECT_EQ(a.importStatement(Card).linked, 1);
     const OpRecord billA = a.opsAfterGenesis().at(0);
     const OpRecord billB = b.opsAfterGenesis().at(0);
 
-    Device c(deviceB());
-    c.apply(billA);
-    const QStringList once = c.dump();
-    // The same op once more (as if a second device had recorded the same run): nothing doubled.
+    EXPECT_EQ(c.apply(billA), QStringLiteral("applied"));
+    // The same run once more, as if a second device had recorded it: applied, nothing doubled.
     OpRecord again = billA;
-    again.id.seq = 99;
-    c.apply(again);
-    EXPECT_EQ(c.dump(), once);
+    again.id.device = deviceC();
+    again.id.seq = 1;
+    EXPECT_EQ(c.apply(again), QStringLiteral("applied"));
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM UBill"), 3);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM OutTable") + c.scalar("SELECT count(*) FROM InTable"), 3);
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM SyncIdMap WHERE theTable = 'UBill'"), 3);
 
-    c.apply(billB);
-    EXPECT_EQ(c.scalar("SELECT count(*) FROM UBill"), 4);
-    EXPECT_EQ(c.scalar("SELECT count(DISTINCT theNo) FROM UBill"), 4);
-    EXPECT_EQ(c.scalar("SELECT count(*) FROM OutTable") + c.scalar("SELECT count(*) FROM InTable"), 4);
-    // b's op books only T4 here: its GID is the first posting of b's op.
-    const qint64 t4 = c.scalar("SELECT theID FROM UBill WHERE theNo = 'T4'");
-    EXPECT_EQ(SyncJournal::gidOf(c.db(), "OutTable", t4)->op(), billB.id);
-
-    // Both devices' statements: each line once, the wallet line linked to a's T1.
-    c.apply(a.opsAfterGenesis().at(1));
-    c.apply(b.opsAfterGenesis().at(1));
-    EXPECT_EQ(c.scalar("SELECT count(*) FROM UStatement"), 2);
-    EXPECT_EQ(c.scalar("SELECT count(*) FROM OutTable") + c.scalar("SELECT count(*) FROM InTable"), 5);
-    EXPECT_TRUE(LedgerCheck::run(c.db(), Book).ok());
+    // Both devices exchange, each way, twice: one book, each trade and line once.
+    // One of them learns of an op sorting before its own and rebuilds, its rows given back their IDs.
+    bool rebuilt = false;
+    for (int round = 0; round < 2; ++round) {
+        rebuilt = b.merge(a).rebuilt || rebuilt;
+        rebuilt = a.merge(b).rebuilt || rebuilt;
+    }
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(a.differs(b), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM UBill"), 4);
+        EXPECT_EQ(d->scalar("SELECT count(DISTINCT theNo) FROM UBill"), 4);
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM UStatement"), 2);
+        // T1..T4 and the salary.
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM OutTable") + d->scalar("SELECT count(*) FROM InTable"), 5);
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM SyncOp WHERE theState <> 'applied'"), 0);
+        EXPECT_EQ(ReplayCheck::run(d->db(), Book), std::nullopt);
+        EXPECT_TRUE(LedgerCheck::run(d->db(), Book).ok());
+    }
+    // The op that sorts later books only what the earlier left: T4, the first posting it makes.
+    const OpRecord &later = CanonicalOrder{}(billA, billB) ? billB : billA;
+    const char *onlyIts = &later == &billB ? "T4" : "T1";
+    const qint64 id = a.db().scalarInt(QStringLiteral("SELECT theID FROM UBill WHERE theNo = ?"), QString::fromLatin1(onlyIts)).value();
+    EXPECT_EQ(SyncJournal::gidOf(a.db(), QStringLiteral("OutTable"), id)->op(), later.id);
 }
 
-// An op whose linked posting is not in the book is refused whole (the engine rolls it back); a
-// malformed op is refused before anything is written.
+// An op whose linked posting is not in the book, or that is malformed, is refused whole: kept as
+// refused, nothing of it booked.
 TEST(SyncImportOps, AnOpThatCannotBeBookedAsRecordedIsRefusedWhole)
 {
     Device a(deviceA());
+    Device b(deviceB(), &a);
     a.importBill({T1});
     a.importStatement(Card);
-    Device b(deviceB());
     const auto ops = a.opsAfterGenesis();
-    EXPECT_THROW(b.apply(ops.at(1)), RowMissing); // the bill's posting never arrived
+    EXPECT_EQ(b.apply(ops.at(1)), QStringLiteral("refused")); // the bill's posting never arrived
     EXPECT_EQ(b.scalar("SELECT count(*) FROM InTable"), 0);
 
     OpRecord broken = ops.at(0);
@@ -395,6 +377,7 @@ TEST(SyncImportOps, AnOpThatCannotBeBookedAsRecordedIsRefusedWhole)
     line.insert(QStringLiteral("account"), 7);
     lines[0] = line;
     broken.args.insert(QStringLiteral("lines"), lines);
-    EXPECT_THROW(b.apply(broken), std::invalid_argument);
+    EXPECT_EQ(b.apply(broken), QStringLiteral("refused"));
     EXPECT_EQ(b.scalar("SELECT count(*) FROM OutTable"), 0);
+    EXPECT_EQ(b.scalar("SELECT count(*) FROM SyncOp WHERE theState = 'refused'"), 2);
 }
