@@ -149,12 +149,11 @@ void BillImportOps::applyRun(sync::ReplayContext &op)
         l.originalNo = A::text(m, "original");
         l.originalLine = int(A::integer(m, "originalLine"));
         if (l.originalLine >= given.size() || l.originalLine < -1)
-            throw std::invalid_argument("a bill import op's refund of no line before it");
+            throw std::invalid_argument("a bill import op's refund of no line of the op");
         l.onRow = A::flag(m, "onRow");
         l.declared = Money::fromUnits(A::integer(m, "declared"));
-        if (const QCborValue link = m.value(QStringLiteral("link")); !link.isUndefined()) {
-            const auto [table, id] = A::link(op, link);
-            l.candidates = {{table, id, l.trade.date, {}}};
+        l.candidates = A::linked(op, m, l.trade.date);
+        if (!l.candidates.isEmpty()) {
             l.choice = 0;
             l.status = BillLine::Linked;
         }

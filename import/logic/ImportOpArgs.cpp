@@ -87,14 +87,17 @@ QCborArray ImportOpArgs::linkRef(sync::SyncOpScope &op, const QString &table, qi
     return {table, op.rowRef(table, id)};
 }
 
-std::pair<QString, qint64> ImportOpArgs::link(const sync::ReplayContext &op, const QCborValue &ref)
+QList<SourceMatch::Candidate> ImportOpArgs::linked(const sync::ReplayContext &op, const QCborMap &line, const QString &date)
 {
+    const QCborValue ref = line.value(QStringLiteral("link"));
+    if (ref.isUndefined())
+        return {};
     const QCborArray pair = ref.toArray();
     const QString table = pair.at(0).toString();
     // Only a posting can be linked to.
     if (pair.size() != 2 || (table != QLatin1String("InTable") && table != QLatin1String("OutTable") && table != QLatin1String("ChangeT")))
         throw std::invalid_argument("an import op's line linked to no posting");
-    return {table, op.row(table, pair.at(1))};
+    return {{table, op.row(table, pair.at(1)), date, {}}};
 }
 
 } // namespace orvalo

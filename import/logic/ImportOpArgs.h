@@ -1,11 +1,14 @@
 #pragma once
 
+#include "import/logic/SourceMatch.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 
 namespace orvalo {
 
@@ -45,7 +48,8 @@ public:
     // A posting another source booked that a line is linked to: [table, GID] as the op carries it, and
     // back to the table and the local ID at replay (RowMissing when it is not in the book).
     static QCborArray linkRef(sync::SyncOpScope &op, const QString &table, qint64 id);
-    static std::pair<QString, qint64> link(const sync::ReplayContext &op, const QCborValue &ref);
+    // The line's link as a candidate chosen (none when the line books anew).
+    static QList<SourceMatch::Candidate> linked(const sync::ReplayContext &op, const QCborMap &line, const QString &date);
 
 private:
     struct Name

@@ -82,9 +82,8 @@ void StatementImportOps::applyRun(sync::ReplayContext &op)
         e.member = A::at(names, m.value(QStringLiteral("member")));
         e.remark = A::text(m, "remark");
         e.status = StatementEntry::Book;
-        if (const QCborValue link = m.value(QStringLiteral("link")); !link.isUndefined()) {
-            const auto [table, id] = A::link(op, link);
-            e.candidates = {{table, id, e.line.date, {}}};
+        e.candidates = A::linked(op, m, e.line.date);
+        if (!e.candidates.isEmpty()) {
             e.choice = 0;
             e.status = StatementEntry::Linked;
         }
