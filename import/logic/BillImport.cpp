@@ -384,6 +384,18 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
     return preview;
 }
 
+void BillImport::relink(Preview &preview)
+{
+    match(preview.lines);
+    for (BillLine &l : preview.lines)
+        if (l.status == BillLine::Ask) {
+            // Several: the line books anew, as its origin booked it.
+            l.status = BillLine::Book;
+            l.candidates.clear();
+            l.choice = -1;
+        }
+}
+
 BillImport::Result BillImport::run(const Preview &given, const Progress &progress)
 {
     if (!given.countWarning.isEmpty() && !given.countAccepted)

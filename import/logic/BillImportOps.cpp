@@ -88,6 +88,8 @@ void BillImportOps::record(TfrmDM &dm, sync::SyncOpScope &op, const QString &sou
             {QStringLiteral("originalLine"), l.originalLine >= 0 ? placeOf[l.originalLine] : -1},
             {QStringLiteral("onRow"), l.onRow},
             {QStringLiteral("declared"), l.declared.units()},
+            // The user chose to book it anew rather than link it: not linked at replay either.
+            {QStringLiteral("anew"), l.choice == -2},
         };
         if (l.kind == M::Transfer)
             m.insert(QStringLiteral("destination"), names.place(Account, AccountColumn, l.destination));
@@ -156,10 +158,15 @@ void BillImportOps::applyRun(sync::ReplayContext &op)
         if (!l.candidates.isEmpty()) {
             l.choice = 0;
             l.status = BillLine::Linked;
+        } else if (A::flag(m, "anew")) {
+            l.choice = -2;
+            l.status = BillLine::Ask;
         }
         preview.lines.append(l);
     }
-    BillImport(op.dm()).run(preview);
+    BillImport import(op.dm());
+    import.relink(preview);
+    import.run(preview);
 }
 
 } // namespace orvalo

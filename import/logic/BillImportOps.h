@@ -19,8 +19,10 @@ class SyncOpScope;
 // map: the trade's line, date, number and seller's order; kind, key, income, amount in units, the
 // places of category, account, member and a transfer's destination, remark; a refund's original
 // number, its place among these lines or -1, onRow and declared; a line linked to a posting another
-// source booked: link [table, GID]). Replay books them through BillImport::run, which takes a trade
-// remembered meanwhile (booked by another device) as booked already and settles refunds again.
+// source booked: link [table, GID]; anew when the user chose to book it rather than link it). Replay
+// books them through BillImport::run, which takes a trade remembered meanwhile (booked by another
+// device) as booked already and settles refunds again; a line booked anew for want of a statement's
+// posting is first linked to the one such posting the book holds now (BillImport::relink).
 struct BillImportOps
 {
     static constexpr const char *Run = "import.bill";

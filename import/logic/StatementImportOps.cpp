@@ -43,6 +43,8 @@ void StatementImportOps::record(TfrmDM &dm, sync::SyncOpScope &op, const QString
                         {QStringLiteral("category"), names.place(posting.categoryTable, posting.nameColumn, e.category)},
                         {QStringLiteral("member"), names.place(QStringLiteral("SFamily"), QStringLiteral("FName"), e.member)},
                         {QStringLiteral("remark"), e.remark},
+                        // The user chose to book it anew rather than link it: not linked at replay either.
+                        {QStringLiteral("anew"), e.choice == -2},
                     },
                     &e});
     }
@@ -86,10 +88,15 @@ void StatementImportOps::applyRun(sync::ReplayContext &op)
         if (!e.candidates.isEmpty()) {
             e.choice = 0;
             e.status = StatementEntry::Linked;
+        } else if (A::flag(m, "anew")) {
+            e.choice = -2;
+            e.status = StatementEntry::Ask;
         }
         preview.lines.append(e);
     }
-    StatementImport(op.dm()).run(preview);
+    StatementImport import(op.dm());
+    import.relink(preview);
+    import.run(preview);
 }
 
 } // namespace orvalo

@@ -17,8 +17,10 @@ class SyncOpScope;
 // checked, never the file. Args: layout, account (a name's place), names ([GID or null, text], each
 // once), lines (each a map: the statement's line, date, money (signed, in units), key (the once-key),
 // income, amount booked in units, the places of category and member, remark; a line linked to a
-// posting a bill booked: link [table, GID]). Replay books them through StatementImport::run, which
-// takes a line taken meanwhile (by another device) as taken already.
+// posting a bill booked: link [table, GID]; anew when the user chose to book it rather than link it).
+// Replay books them through StatementImport::run, which takes a line taken meanwhile (by another
+// device) as taken already; a line booked anew for want of a bill's posting is first linked to the
+// one such posting the book holds now (StatementImport::relink).
 struct StatementImportOps
 {
     static constexpr const char *Run = "import.statement";

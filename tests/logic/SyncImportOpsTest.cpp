@@ -381,3 +381,30 @@ TEST(SyncImportOps, AnOpThatCannotBeBookedAsRecordedIsRefusedWhole)
     EXPECT_EQ(b.scalar("SELECT count(*) FROM OutTable"), 0);
     EXPECT_EQ(b.scalar("SELECT count(*) FROM SyncOp WHERE theState = 'refused'"), 2);
 }
+
+// One trade brought by two sources on two devices offline, a wallet's bill on one and the card's
+// statement on the other, is booked once whichever sorts first: the later, booked anew at its origin
+// for want of the other's posting, is linked to it at replay.
+TEST(SyncImportOps, ATradeOfTwoSourcesOnTwoDevicesBooksOnce)
+{
+    for (const bool statementFirst : {true, false}) {
+        SCOPED_TRACE(statementFirst);
+        Device a(deviceA());
+        Device b(deviceB(), &a);
+        b.wall += statementFirst ? -86400000 : 86400000;
+        EXPECT_EQ(a.importBill({T1}).booked, 1);
+        EXPECT_EQ(b.importStatement(Card).booked, 2);
+        b.merge(a);
+        a.merge(b);
+        // The statement's op sorts before the bill's, or after it.
+        EXPECT_EQ(a.ops().back().kind, QLatin1String(statementFirst ? "import.bill" : "import.statement"));
+        EXPECT_EQ(a.differs(b), std::nullopt);
+        for (Device *d : {&a, &b}) {
+            EXPECT_EQ(d->scalar("SELECT count(*) FROM OutTable"), 1); // T1 once, the salary beside it
+            EXPECT_EQ(d->scalar("SELECT count(*) FROM InTable"), 1);
+            EXPECT_EQ(d->scalar("SELECT count(*) FROM UBill b JOIN UStatement s ON s.theT = b.theT AND s.theID = b.theID"), 1);
+            EXPECT_EQ(ReplayCheck::run(d->db(), Book), std::nullopt);
+            EXPECT_TRUE(LedgerCheck::run(d->db(), Book).ok());
+        }
+    }
+}
