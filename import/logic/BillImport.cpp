@@ -407,7 +407,7 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
     BulkBooking booking(m_dm);
     sync::SyncOpScope op(m_dm, QLatin1String(BillImportOps::Run));
     if (op.active())
-        ImportOpArgs::requireFits(given.lines.size());
+        ImportOpArgs::requireFits(given.lines.size(), 2); // a transfer logs two rows
     // Read again inside the transaction: another program (or device) may have booked some meanwhile.
     QList<BillLine> lines = given.lines;
     for (BillLine &l : lines)

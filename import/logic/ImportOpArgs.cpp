@@ -10,14 +10,17 @@
 
 namespace orvalo {
 
-const qsizetype ImportOpArgs::MaxRows = sync::SyncJournal::MaxRowsPerTable / 2;
-
-void ImportOpArgs::requireFits(qsizetype rows)
+qsizetype ImportOpArgs::maxRows(int rowsPerRow)
 {
-    if (rows > MaxRows)
+    return sync::SyncJournal::MaxRowsPerTable / rowsPerRow;
+}
+
+void ImportOpArgs::requireFits(qsizetype rows, int rowsPerRow)
+{
+    if (rows > maxRows(rowsPerRow))
         throw ValidationError(QStringLiteral("rows"),
                               QStringLiteral("同步的账本一次最多导入 %1 条数据，请把文件分成几个较小的文件，逐个导入。\n没有导入任何数据。")
-                                  .arg(MaxRows));
+                                  .arg(maxRows(rowsPerRow)));
 }
 
 qint64 ImportOpArgs::place(const QString &table, const QString &column, const QString &text)

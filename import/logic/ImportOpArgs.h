@@ -25,11 +25,12 @@ class SyncOpScope;
 class ImportOpArgs
 {
 public:
-    // The most rows one import op may book in a book that syncs: a row makes at most two rows of one
-    // table (a transfer's two log rows), and an op numbers at most MaxRowsPerTable of each.
-    static const qsizetype MaxRows;
+    // The most rows one import op may book in a book that syncs, each row making at most that many
+    // rows of one table (a transfer two log rows, any other posting one): an op numbers at most
+    // MaxRowsPerTable of each table.
+    static qsizetype maxRows(int rowsPerRow);
     // Refused (ValidationError) when an import of this many rows could not travel as one op.
-    static void requireFits(qsizetype rows);
+    static void requireFits(qsizetype rows, int rowsPerRow);
 
     // The place of a name of a table (its column holding the text).
     qint64 place(const QString &table, const QString &column, const QString &text);

@@ -194,9 +194,8 @@ SheetImport::Result SheetImport::book(const QList<Row> &rows, const Progress &pr
         return {.cancelled = true};
     BulkBooking booking(m_dm);
     sync::SyncOpScope op(m_dm, QLatin1String(SheetImportOps::Run));
-    if (op.active())
-        ImportOpArgs::requireFits(rows.size());
     SheetImportOps::Rows recorded(m_dm, m_kind, op);
+    recorded.requireFits(rows.size());
     for (const Row &row : rows) {
         bookRow(row);
         recorded.add(row);

@@ -40,11 +40,18 @@ SheetImportOps::Rows::Rows(TfrmDM &dm, const ImportKind &kind, sync::SyncOpScope
 {
 }
 
+void SheetImportOps::Rows::requireFits(qsizetype rows) const
+{
+    // A transfer logs two rows, every other kind one.
+    if (m_op.active())
+        ImportOpArgs::requireFits(rows, m_kind.id == ImportKind::Transfer ? 2 : 1);
+}
+
 void SheetImportOps::Rows::add(const SheetImport::Row &r)
 {
     if (!m_op.active() || m_op.replaying())
         return;
-    ImportOpArgs::requireFits(m_rows.size() + 1);
+    requireFits(m_rows.size() + 1);
     const auto [table, column] = nameTableOf(m_kind);
     // The amount was checked by the engine's own parse: exact units.
     const qint64 units = Money::parse(r.part(Part::Amount)).value_or(Money()).units();

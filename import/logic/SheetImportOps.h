@@ -24,7 +24,10 @@ struct SheetImportOps
     {
     public:
         Rows(TfrmDM &dm, const ImportKind &kind, sync::SyncOpScope &op);
-        // Refused (ValidationError) when the op would carry more rows than it can number.
+        // Refused (ValidationError) when an op of this many rows could not number them (a book that
+        // syncs only).
+        void requireFits(qsizetype rows) const;
+        // The same for one row more.
         void add(const SheetImport::Row &row);
         // Stores the op; right before the run commits.
         void finish();

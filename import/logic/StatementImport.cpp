@@ -152,7 +152,7 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
     BulkBooking booking(m_dm);
     sync::SyncOpScope op(m_dm, QLatin1String(StatementImportOps::Run));
     if (op.active())
-        ImportOpArgs::requireFits(preview.lines.size());
+        ImportOpArgs::requireFits(preview.lines.size(), 1);
     QList<StatementEntry> lines = preview.lines;
     QList<ImportPosting> batch;
     for (int i = 0; i < lines.size(); ++i) {

@@ -225,12 +225,13 @@ TEST(SyncImportOps, EachImportRunRecordsOneOpOfItsRowsAndARefusedRunNone)
     EXPECT_TRUE(SheetImport(a.dm(), ImportKind::get(ImportKind::Income))
                     .run(sheet(ImportKind::Income, incomeRows(3)), [](qint64 done, qint64) { return done < 2; })
                     .cancelled);
-    const QList<QStringList> tooMany(ImportOpArgs::MaxRows + 1, {"2024-02-01", "工资", "1", "工资卡", "妈妈", ""});
+    // A transfer logs two rows: half as many fit in one op.
+    const QList<QStringList> tooMany(ImportOpArgs::maxRows(2) + 1, {"2024-02-01", "现金", "1", "工资卡", "妈妈", ""});
     try {
-        a.importSheet(ImportKind::Income, tooMany);
+        a.importSheet(ImportKind::Transfer, tooMany);
         ADD_FAILURE() << "an import too large for one op booked";
     } catch (const ValidationError &e) {
-        EXPECT_TRUE(e.message.contains(QString::number(ImportOpArgs::MaxRows))) << e.message.toStdString();
+        EXPECT_TRUE(e.message.contains(QStringLiteral("262144"))) << e.message.toStdString();
     }
     a.importSheet(ImportKind::Income, {});
     EXPECT_EQ(a.opsAfterGenesis().size(), 3u);
