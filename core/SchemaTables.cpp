@@ -297,12 +297,15 @@ QList<Table> definitions()
         // The book that syncs (one per database): its GID, the device this computer writes as, the
         // last seq it issued and the latest clock reading it gave or saw.
         {"SyncBook", {{"ID", Key}, {"BName", Text}, {"theGID", Bytes}, {"theDevice", Bytes},
-                      {"theLastSeq", Int}, {"theHlc", Int}}, SyncVersion},
+                      {"theLastSeq", Int}, {"theHlc", Int}, {"theUndoing", Int}, {"theUndoFloor", Int}}, SyncVersion},
         // Every op of the synced book, by device and seq: its canonical record and how replay took it.
         {"SyncOp", {{"theDevice", Bytes}, {"theSeq", Int}, {"theHlc", Int}, {"theBook", Bytes}, {"theKind", Text},
-                    {"theState", Text}, {"theRecord", Bytes}}, SyncVersion, "theDevice, theSeq"},
+                    {"theState", Text}, {"theRecord", Bytes}, {"theUndo", Int}}, SyncVersion, "theDevice, theSeq"},
         // Which local row a GID is; never rewound, so a row replayed again gets its old ID back.
         {"SyncIdMap", {{"theGID", Bytes}, {"theTable", Text}, {"ID", Int}}, SyncVersion, "theGID"},
+        // Before-images of the synced book's rows, newest last, so a merge can rewind to where an
+        // earlier op belongs (the rows themselves in SyncShadow_<table>, made when a book starts to sync).
+        {"SyncUndo", {{"theUndo", Key}, {"theTable", Text}, {"theAction", Text}, {"theRow", Int}}, SyncVersion},
         // The synced book's rows as genesis found them (compressed): where a rebuild starts.
         {"SyncSnapshot", {{"theBook", Bytes}, {"theOp", Bytes}, {"theData", Bytes}}, SyncVersion, "theBook, theOp"},
     });

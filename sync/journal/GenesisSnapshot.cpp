@@ -87,7 +87,7 @@ QByteArray GenesisSnapshot::take(Database &db, const QString &book)
             w.append(c);
         w.endArray();
         w.startArray();
-        Statement st = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ? ORDER BY ID").arg(columns.join(u','), table));
+        Statement st = db.kept(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ? ORDER BY ID").arg(columns.join(u','), table));
         st.bind(1, book);
         while (st.next())
             for (int i = 0; i < columns.size(); ++i)
@@ -126,7 +126,7 @@ qint64 GenesisSnapshot::load(Database &db, const QByteArray &snapshot)
             if (!known.contains(c))
                 damaged();
         QStringList marks(columns.size(), QStringLiteral("?"));
-        Statement insert = db.prepare(
+        Statement insert = db.kept(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks.join(u',')));
         if (!r.isArray() || !r.enterContainer())
             damaged();
@@ -162,7 +162,7 @@ void GenesisSnapshot::keep(Database &db, const Gid &book, const QByteArray &gene
 
 QByteArray GenesisSnapshot::of(Database &db, const Gid &book)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT theData FROM SyncSnapshot WHERE theBook = ? ORDER BY theOp LIMIT 1"));
+    Statement st = db.kept(QStringLiteral("SELECT theData FROM SyncSnapshot WHERE theBook = ? ORDER BY theOp LIMIT 1"));
     st.bind(1, book.toBytes());
     if (!st.next())
         throw std::runtime_error("the synced book has no genesis snapshot");

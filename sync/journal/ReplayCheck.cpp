@@ -17,11 +17,12 @@ namespace orvalo::sync {
 
 namespace {
 
+// A raw key for a database that lives as long as the check: no passphrase to stretch.
 QString randomKey()
 {
     QByteArray key(32, '\0');
     randombytes_buf(key.data(), size_t(key.size()));
-    return QString::fromLatin1(key.toHex());
+    return QStringLiteral("x'%1'").arg(QString::fromLatin1(key.toHex()));
 }
 
 } // namespace
@@ -34,6 +35,7 @@ std::optional<QString> ReplayCheck::run(Database &db, const QString &book)
     const std::vector<OpRecord> ops = SyncJournal::ops(db, state->gid);
     const QByteArray snapshot = GenesisSnapshot::of(db, state->gid);
 
+    std::optional<QString> differentOp;
     QTemporaryDir folder;
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder for the replay");
@@ -55,14 +57,17 @@ std::optional<QString> ReplayCheck::run(Database &db, const QString &book)
         for (const OpRecord &op : ops) {
             const QString took = SyncMerge::applyOne(dm, op);
             const QString kept = SyncJournal::stateOf(db, op.id);
-            if (took != kept)
-                return QStringLiteral("op %1 (%2) was %3 in the book and %4 in the replay")
-                    .arg(QString::fromLatin1(op.id.toBytes().toHex()), op.kind, kept, took);
+            if (took != kept && !differentOp)
+                differentOp = QStringLiteral("op %1 (%2) was %3 in the book and %4 in the replay")
+                                  .arg(QString::fromLatin1(op.id.toBytes().toHex()), op.kind, kept, took);
         }
         tx.commit();
     }
     const QString replayed = bookName(replay, state->gid).value_or(QString());
-    return BookDump::firstDifference(db, book, replay, replayed);
+    // A row that differs says more than the op it made go otherwise.
+    if (const auto row = BookDump::firstDifference(db, book, replay, replayed))
+        return differentOp ? *row + QStringLiteral("; ") + *differentOp : *row;
+    return differentOp;
 }
 
 } // namespace orvalo::sync

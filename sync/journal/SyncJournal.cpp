@@ -5,6 +5,7 @@
 #include "sync/journal/BookRows.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/SyncTables.h"
+#include "sync/journal/SyncUndo.h"
 #include "sync/logic/HybridClock.h"
 
 #include <QCborArray>
@@ -21,7 +22,7 @@ const QString Applied = QStringLiteral("applied");
 std::map<DeviceId, quint64> seenSeqs(Database &db, const Gid &book)
 {
     std::map<DeviceId, quint64> seen;
-    Statement st = db.prepare(QStringLiteral("SELECT theDevice, max(theSeq) FROM SyncOp WHERE theBook = ? GROUP BY theDevice"));
+    Statement st = db.kept(QStringLiteral("SELECT theDevice, max(theSeq) FROM SyncOp WHERE theBook = ? GROUP BY theDevice"));
     st.bind(1, book.toBytes());
     while (st.next())
         if (const auto device = DeviceId::fromBytes(st.bytes(0)))
@@ -33,7 +34,7 @@ std::map<DeviceId, quint64> seenSeqs(Database &db, const Gid &book)
 // its new ID are pointed at the old one. Anything else keeps the ID it was given.
 qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &row)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT ID FROM SyncIdMap WHERE theGID = ? AND theTable = ?"));
+    Statement st = db.kept(QStringLiteral("SELECT ID FROM SyncIdMap WHERE theGID = ? AND theTable = ?"));
     st.bindAll(gid, row.table);
     if (!st.next() || st.integer(0) == row.id)
         return row.id;
@@ -53,26 +54,31 @@ qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &ro
     return old;
 }
 
-void store(Database &db, const OpRecord &op, const QString &opState = Applied)
+// An op with how replay took it and where its changes begin among the book's before-images.
+void store(Database &db, const OpRecord &op, const QString &opState, qint64 undoMark)
 {
-    db.run(QStringLiteral("INSERT INTO SyncOp (theDevice, theSeq, theHlc, theBook, theKind, theState, theRecord) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    db.run(QStringLiteral("INSERT INTO SyncOp (theDevice, theSeq, theHlc, theBook, theKind, theState, theRecord, theUndo) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
            op.id.device.toBytes(), qint64(op.id.seq), qint64(op.hlc.packed), op.book.toBytes(), op.kind, opState,
-           op.encode());
+           op.encode(), undoMark < 0 ? SyncUndo::mark(db) : undoMark);
+    // The clock moves past every op held, whatever replay made of it, so the next op made here
+    // sorts after all of them.
+    db.run(QStringLiteral("UPDATE SyncBook SET theHlc = max(theHlc, ?) WHERE theGID = ?"), qint64(op.hlc.packed),
+           op.book.toBytes());
     db.touch(QStringLiteral("SyncOp"));
 }
 
 void saveState(Database &db, const SyncJournal::BookState &state)
 {
-    db.run(QStringLiteral("UPDATE SyncBook SET theLastSeq = ?, theHlc = ? WHERE BName = ?"), qint64(state.lastSeq),
-           qint64(state.hlc.packed), state.book);
+    db.run(QStringLiteral("UPDATE SyncBook SET theLastSeq = max(theLastSeq, ?), theHlc = max(theHlc, ?) WHERE theGID = ?"),
+           qint64(state.lastSeq), qint64(state.hlc.packed), state.gid.toBytes());
 }
 
 } // namespace
 
 std::optional<SyncJournal::BookState> SyncJournal::state(Database &db, const QString &book)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT theGID, theDevice, theLastSeq, theHlc FROM SyncBook WHERE BName = ?"));
+    Statement st = db.kept(QStringLiteral("SELECT theGID, theDevice, theLastSeq, theHlc FROM SyncBook WHERE BName = ?"));
     st.bind(1, book);
     if (!st.next())
         return std::nullopt;
@@ -109,9 +115,36 @@ std::map<DeviceId, quint64> SyncJournal::heldSeqs(Database &db, const Gid &book)
     return seenSeqs(db, book);
 }
 
+SyncJournal::Later SyncJournal::sortingAfter(Database &db, const Gid &book, const OpRecord &op)
+{
+    Later later;
+    Statement st = db.kept(QStringLiteral("SELECT theRecord, theUndo FROM SyncOp WHERE theBook = ? AND theHlc >= ?"));
+    st.bindAll(book.toBytes(), qint64(op.hlc.packed));
+    std::vector<std::pair<OpRecord, qint64>> found;
+    while (st.next()) {
+        auto held = OpRecord::decode(st.bytes(0));
+        if (!held)
+            throw std::runtime_error("a stored op is damaged");
+        if (CanonicalOrder{}(op, *held))
+            found.emplace_back(*held, st.integer(1));
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return CanonicalOrder{}(a.first, b.first); });
+    for (const auto &[held, mark] : found)
+        later.ops.push_back(held);
+    if (!found.empty())
+        later.undoMark = found.front().second;
+    return later;
+}
+
+void SyncJournal::forget(Database &db, const std::vector<OpRecord> &ops)
+{
+    for (const OpRecord &op : ops)
+        db.run(QStringLiteral("DELETE FROM SyncOp WHERE theDevice = ? AND theSeq = ?"), op.id.device.toBytes(), qint64(op.id.seq));
+}
+
 std::optional<OpRecord> SyncJournal::tip(Database &db, const Gid &book)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ? "
+    Statement st = db.kept(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ? "
                                              "ORDER BY theHlc DESC, theDevice DESC, theSeq DESC LIMIT 1"));
     st.bind(1, book.toBytes());
     if (!st.next())
@@ -147,7 +180,7 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
         throw std::logic_error("a book of this database syncs already");
     std::vector<RowRef> rows;
     for (const QString &table : replicatedTables()) {
-        Statement st = db.prepare(QStringLiteral("SELECT ID FROM %1 WHERE BName = ? ORDER BY ID").arg(table));
+        Statement st = db.kept(QStringLiteral("SELECT ID FROM %1 WHERE BName = ? ORDER BY ID").arg(table));
         st.bind(1, book);
         while (st.next())
             rows.push_back({table, st.integer(0)});
@@ -188,7 +221,7 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
         }
         op.args.insert(QStringLiteral("rows"), counts);
         numberRows(db, op.id, op.hlc, chunk);
-        store(db, op);
+        store(db, op, Applied, 0);
         state.lastSeq = op.id.seq;
         state.hlc = op.hlc;
     }
@@ -196,13 +229,14 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
            book, state.gid.toBytes(), device.toBytes(), qint64(state.lastSeq), qint64(state.hlc.packed));
     db.touch(QStringLiteral("SyncBook"));
     GenesisSnapshot::keep(db, state.gid, OpId{.device = device, .seq = 1}.toBytes(), GenesisSnapshot::take(db, book));
+    SyncUndo::install(db);
     tx.commit();
     return state;
 }
 
 OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const std::function<QCborMap()> &args,
                              const std::vector<RowRef> &created, const std::vector<RowRef> &edited,
-                             const WallClock &wall)
+                             const WallClock &wall, qint64 undoMark)
 {
     HybridClock clock(wall, state.hlc);
     op.id = {.device = state.device, .seq = state.lastSeq + 1};
@@ -215,7 +249,7 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
         db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
     }
     op.args = args();
-    store(db, op);
+    store(db, op, Applied, undoMark);
     state.lastSeq = op.id.seq;
     state.hlc = op.hlc;
     saveState(db, state);
@@ -223,14 +257,14 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
 }
 
 void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
-                           const std::vector<RowRef> &edited, const QString &opState)
+                           const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark)
 {
     numberRows(db, op.id, op.hlc, created);
     for (const RowRef &row : edited) {
         Schema::requireColumn(row.table, QStringLiteral("theVer"));
         db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
     }
-    store(db, op, opState);
+    store(db, op, opState, undoMark);
     if (op.id.device == state.device)
         state.lastSeq = std::max(state.lastSeq, op.id.seq);
     state.hlc = std::max(state.hlc, op.hlc);
@@ -239,7 +273,7 @@ void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, c
 
 void SyncJournal::keep(Database &db, const OpRecord &op, const QString &opState)
 {
-    store(db, op, opState);
+    store(db, op, opState, -1);
 }
 
 bool SyncJournal::has(Database &db, const OpId &id)
@@ -252,7 +286,7 @@ bool SyncJournal::has(Database &db, const OpId &id)
 std::vector<OpRecord> SyncJournal::ops(Database &db, const Gid &book)
 {
     std::vector<OpRecord> all;
-    Statement st = db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ?"));
+    Statement st = db.kept(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theBook = ?"));
     st.bind(1, book.toBytes());
     while (st.next()) {
         const auto op = OpRecord::decode(st.bytes(0));
@@ -267,7 +301,7 @@ std::vector<OpRecord> SyncJournal::ops(Database &db, const Gid &book)
 std::optional<Gid> SyncJournal::gidOf(Database &db, const QString &table, qint64 id)
 {
     Schema::requireColumn(table, QStringLiteral("GID"));
-    Statement st = db.prepare(QStringLiteral("SELECT GID FROM %1 WHERE ID = ?").arg(table));
+    Statement st = db.kept(QStringLiteral("SELECT GID FROM %1 WHERE ID = ?").arg(table));
     st.bind(1, id);
     return st.next() ? Gid::fromBytes(st.bytes(0)) : std::nullopt;
 }
@@ -275,7 +309,7 @@ std::optional<Gid> SyncJournal::gidOf(Database &db, const QString &table, qint64
 std::optional<OpId> SyncJournal::versionOf(Database &db, const QString &table, qint64 id)
 {
     Schema::requireColumn(table, QStringLiteral("theVer"));
-    Statement st = db.prepare(QStringLiteral("SELECT theVer FROM %1 WHERE ID = ?").arg(table));
+    Statement st = db.kept(QStringLiteral("SELECT theVer FROM %1 WHERE ID = ?").arg(table));
     st.bind(1, id);
     return st.next() ? OpId::fromBytes(st.bytes(0)) : std::nullopt;
 }

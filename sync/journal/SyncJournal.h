@@ -63,13 +63,13 @@ public:
     // arguments are read once the rows are numbered, so they can name the rows the op created.
     static OpRecord append(Database &db, BookState &state, OpRecord op, const std::function<QCborMap()> &args,
                            const std::vector<RowRef> &created, const std::vector<RowRef> &edited,
-                           const WallClock &wall);
+                           const WallClock &wall, qint64 undoMark);
 
     // Stores an op replayed here from its record, after its use case ran under a ReplayContext: the
     // rows it created get GIDs from the op's own id, the rows it edited its id as version, and the
     // book's clock moves past the op's.
     static void replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
-                         const std::vector<RowRef> &edited, const QString &opState);
+                         const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark = -1);
     // Stores an op with its state and nothing else (an op refused or held back at replay, genesis).
     static void keep(Database &db, const OpRecord &op, const QString &opState);
     // Whether the op is stored here already.
@@ -78,6 +78,16 @@ public:
     static QString stateOf(Database &db, const OpId &id);
     // Per device, the highest seq held of the book.
     static std::map<DeviceId, quint64> heldSeqs(Database &db, const Gid &book);
+    // The ops held that sort after the given one, in canonical order, and the before-image mark of
+    // the first of them (where a rewind to that place goes back to).
+    struct Later
+    {
+        std::vector<OpRecord> ops;
+        qint64 undoMark = 0;
+    };
+    static Later sortingAfter(Database &db, const Gid &book, const OpRecord &op);
+    // Removes stored ops (a rewind takes them back to replay them).
+    static void forget(Database &db, const std::vector<OpRecord> &ops);
     // The op that sorts last of those held.
     static std::optional<OpRecord> tip(Database &db, const Gid &book);
 

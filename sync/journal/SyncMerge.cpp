@@ -9,6 +9,7 @@
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncNames.h"
 #include "sync/journal/SyncTables.h"
+#include "sync/journal/SyncUndo.h"
 
 #include <algorithm>
 #include <map>
@@ -90,6 +91,7 @@ void SyncMerge::join(TfrmDM &dm, const QByteArray &snapshot, const Gid &book, co
     db.run(QStringLiteral("INSERT INTO SyncBook (BName, theGID, theDevice, theLastSeq, theHlc) VALUES (?, ?, ?, 0, 0)"),
            *name, book.toBytes(), device.toBytes());
     GenesisSnapshot::keep(db, book, book.op().toBytes(), snapshot);
+    SyncUndo::install(db);
     db.touch(QStringLiteral("SyncBook"));
     tx.commit();
 }
@@ -103,8 +105,10 @@ void SyncMerge::rebuild(TfrmDM &dm, const std::vector<OpRecord> &ops)
     const QByteArray snapshot = GenesisSnapshot::of(db, state->gid);
     const QString current = bookName(db, state->gid).value_or(state->book);
     Transaction tx(db);
-    // The book's rows go; their delete triggers count the aggregates down, and what is left of the
-    // book's derived rows goes too. SyncIdMap stays, so the rows replay under their old IDs.
+    // The book's rows go, unrecorded by the before-images, which start again from here; their
+    // delete triggers count the aggregates down, and what is left of the book's derived rows goes
+    // too. SyncIdMap stays, so the rows replay under their old IDs.
+    db.exec(QStringLiteral("UPDATE SyncBook SET theUndoing = 1"));
     Schema::deleteBookAggregates(db, current);
     db.run(QStringLiteral("DELETE FROM UTotals WHERE theBook = ?"), current);
     QStringList tables = replicatedTables();
@@ -117,6 +121,8 @@ void SyncMerge::rebuild(TfrmDM &dm, const std::vector<OpRecord> &ops)
     GenesisSnapshot::load(db, snapshot);
     const QString genesisName = bookName(db, state->gid).value_or(current);
     db.run(QStringLiteral("UPDATE SyncBook SET BName = ?"), genesisName);
+    SyncUndo::forgetAll(db);
+    db.exec(QStringLiteral("UPDATE SyncBook SET theUndoing = 0"));
     for (const OpRecord &op : ops)
         applyOne(dm, op);
     tx.commit();
@@ -165,6 +171,18 @@ SyncMerge::Result SyncMerge::merge(TfrmDM &dm, std::vector<OpRecord> ops)
     if (!tip || CanonicalOrder{}(*tip, fresh.front())) {
         for (const OpRecord &op : fresh)
             count(applyOne(dm, op));
+    } else if (const auto later = SyncJournal::sortingAfter(db, state->gid, fresh.front());
+               !later.ops.empty() && SyncUndo::rewind(db, later.undoMark)) {
+        // Back to where the earliest new op belongs, then everything from there in order.
+        SyncJournal::forget(db, later.ops);
+        std::vector<OpRecord> suffix = later.ops;
+        suffix.insert(suffix.end(), fresh.begin(), fresh.end());
+        std::sort(suffix.begin(), suffix.end(), CanonicalOrder{});
+        for (const OpRecord &op : suffix)
+            applyOne(dm, op);
+        result.rewound = int(later.ops.size());
+        for (const OpRecord &op : fresh)
+            count(SyncJournal::stateOf(db, op.id));
     } else {
         std::vector<OpRecord> all = SyncJournal::ops(db, state->gid);
         all.insert(all.end(), fresh.begin(), fresh.end());

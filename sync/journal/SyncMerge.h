@@ -24,14 +24,16 @@ struct OpState
 
 // Brings other devices' ops into the synced book: one transaction; ops already held are ignored, an op
 // waits until every earlier op of its device is here; new ops that all sort after the book's tip are
-// applied in order, otherwise the book is rebuilt from its genesis snapshot and every op in the one
-// canonical order (local IDs kept). Derived state is always the engine's.
+// applied in order; otherwise the book is rewound by its before-images to where the earliest new op
+// belongs and the rest replayed in the one canonical order, or, when the before-images do not reach
+// back that far, rebuilt from its genesis snapshot and every op (local IDs kept either way). Derived state is always the engine's.
 class SyncMerge
 {
 public:
     struct Result
     {
         int received = 0, applied = 0, refused = 0, waiting = 0;
+        int rewound = 0; // ops taken back and replayed after the new ones
         bool rebuilt = false;
     };
     static Result merge(TfrmDM &dm, std::vector<OpRecord> ops);

@@ -23,14 +23,14 @@ QString nameColumnOf(const QString &table)
 std::optional<qint64> localRow(Database &db, const QString &table, const Gid &gid)
 {
     Schema::requireColumn(table, QStringLiteral("GID"));
-    Statement st = db.prepare(QStringLiteral("SELECT ID FROM %1 WHERE GID = ?").arg(table));
+    Statement st = db.kept(QStringLiteral("SELECT ID FROM %1 WHERE GID = ?").arg(table));
     st.bind(1, gid.toBytes());
     return st.next() ? std::optional<qint64>(st.integer(0)) : std::nullopt;
 }
 
 std::optional<QString> currentName(Database &db, const Gid &gid)
 {
-    Statement map = db.prepare(QStringLiteral("SELECT theTable FROM SyncIdMap WHERE theGID = ?"));
+    Statement map = db.kept(QStringLiteral("SELECT theTable FROM SyncIdMap WHERE theGID = ?"));
     map.bind(1, gid.toBytes());
     if (!map.next())
         return std::nullopt;
@@ -38,14 +38,14 @@ std::optional<QString> currentName(Database &db, const Gid &gid)
     const QString column = nameColumnOf(table);
     if (column.isEmpty())
         return std::nullopt;
-    Statement st = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE GID = ?").arg(column, table));
+    Statement st = db.kept(QStringLiteral("SELECT %1 FROM %2 WHERE GID = ?").arg(column, table));
     st.bind(1, gid.toBytes());
     return st.next() ? std::optional<QString>(st.text(0)) : std::nullopt;
 }
 
 std::optional<QString> bookName(Database &db, const Gid &book)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT BName FROM SBook WHERE GID = ?"));
+    Statement st = db.kept(QStringLiteral("SELECT BName FROM SBook WHERE GID = ?"));
     st.bind(1, book.toBytes());
     return st.next() ? std::optional<QString>(st.text(0)) : std::nullopt;
 }

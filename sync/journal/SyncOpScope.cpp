@@ -4,6 +4,7 @@
 #include "core/TfrmDM.h"
 #include "sync/journal/ReplayContext.h"
 #include "sync/journal/SyncTables.h"
+#include "sync/journal/SyncUndo.h"
 
 namespace orvalo::sync {
 
@@ -12,9 +13,10 @@ SyncOpScope::SyncOpScope(TfrmDM &dm, const QString &kind)
 {
     if (!m_state)
         return;
-    Statement st = dm.db().prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+    Statement st = dm.db().kept(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
     while (st.next())
         m_counters.insert(st.text(0), st.integer(1));
+    m_undoMark = SyncUndo::mark(dm.db());
 }
 
 void SyncOpScope::edited(const QString &table, qint64 id)
@@ -38,7 +40,7 @@ void SyncOpScope::edited(const QString &table, qint64 id)
 QCborArray SyncOpScope::nameRef(const QString &table, const QString &column, const QString &text)
 {
     Schema::requireColumn(table, column);
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT GID FROM %1 WHERE BName = ? AND %2 = ? ORDER BY ID LIMIT 1")
+    Statement st = m_dm.db().kept(QStringLiteral("SELECT GID FROM %1 WHERE BName = ? AND %2 = ? ORDER BY ID LIMIT 1")
                                          .arg(table, column));
     st.bindAll(m_dm.book(), text);
     const auto gid = st.next() ? Gid::fromBytes(st.bytes(0)) : std::nullopt;
@@ -58,7 +60,7 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
     Database &db = m_dm.db();
     std::vector<SyncJournal::RowRef> created;
     for (const QString &table : replicatedTables()) {
-        Statement st = db.prepare(QStringLiteral("SELECT ID FROM %1 WHERE ID > ? AND BName = ? ORDER BY ID").arg(table));
+        Statement st = db.kept(QStringLiteral("SELECT ID FROM %1 WHERE ID > ? AND BName = ? ORDER BY ID").arg(table));
         st.bindAll(m_counters.value(table, 0), m_dm.book());
         while (st.next())
             created.push_back({table, st.integer(0)});
@@ -67,7 +69,7 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
         if (m_replay->op().kind != m_kind)
             throw std::invalid_argument("an op replayed through another kind's use case");
         SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
-                              m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"));
+                              m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
         m_replay->markStored();
         return;
     }
@@ -75,7 +77,7 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
     op.kind = m_kind;
     op.today = m_dm.values().TodayText;
     op.base = m_base;
-    SyncJournal::append(db, *m_state, op, args, created, m_edited, m_dm.values().wallClock);
+    SyncJournal::append(db, *m_state, op, args, created, m_edited, m_dm.values().wallClock, m_undoMark);
 }
 
 } // namespace orvalo::sync

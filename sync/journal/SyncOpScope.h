@@ -48,6 +48,7 @@ private:
     QString m_kind;
     std::optional<SyncJournal::BookState> m_state;
     QHash<QString, qint64> m_counters;
+    qint64 m_undoMark = 0;
     std::vector<SyncJournal::RowRef> m_edited;
     std::map<Gid, OpId> m_base;
 };

@@ -5,6 +5,7 @@
 #include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncMerge.h"
+#include "sync/journal/SyncUndo.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST_F(SyncReplayTest, TwoDevicesOfflineMergeToOneBookWhicheverOrderTheOpsArrive
     const qint64 aIdsBefore = a.idOf("SELECT max(ID) FROM OutTable");
 
     // A learns first of ops that sort before its own: it rebuilds and keeps its local IDs.
-    EXPECT_TRUE(SyncMerge::merge(a.folder.dm(), b.ops()).rebuilt);
+    EXPECT_GT(SyncMerge::merge(a.folder.dm(), b.ops()).rewound, 0);
     exchange(a, b);
     exchange(b, a); // again: nothing changes
     EXPECT_EQ(differ(a, b), std::nullopt);
@@ -134,6 +135,23 @@ TEST_F(SyncReplayTest, TwoDevicesOfflineMergeToOneBookWhicheverOrderTheOpsArrive
         // Balance: 100 + 300 − 45 − 12.
         EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '现金'"), 3430000);
     }
+}
+
+TEST_F(SyncReplayTest, WithoutBeforeImagesFarEnoughBackTheBookIsRebuiltToTheSameBook)
+{
+    Device b('\x0b');
+    join(b);
+    b.wall -= 3600000; // B's ops sort before A's
+    b.expense().save(posting("8", QStringLiteral("菜"), QStringLiteral("B")));
+    a.wall += 5000;
+    a.expense().save(posting("9", QStringLiteral("菜"), QStringLiteral("A")));
+    const qint64 mine = a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A'");
+    SyncUndo::forgetAll(a.folder.db());
+    EXPECT_TRUE(SyncMerge::merge(a.folder.dm(), b.ops()).rebuilt);
+    exchange(a, b);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A'"), mine); // its local ID kept
+    EXPECT_EQ(ReplayCheck::run(a.folder.db(), Book), std::nullopt);
 }
 
 TEST_F(SyncReplayTest, AnOpWaitsForTheEarlierOpsOfItsDevice)
