@@ -335,13 +335,20 @@ TEST(SyncImportOps, ATradeBookedOnTwoDevicesBooksOnceAtReplay)
     EXPECT_EQ(c.scalar("SELECT count(*) FROM SyncIdMap WHERE theTable = 'UBill'"), 3);
 
     // Both devices exchange, each way, twice: one book, each trade and line once.
-    // One of them learns of an op sorting before its own and rebuilds, its rows given back their IDs.
-    bool rebuilt = false;
+    // One of them learns of an op sorting before its own and takes its own back to replay it after.
+    bool rewound = false;
     for (int round = 0; round < 2; ++round) {
-        rebuilt = b.merge(a).rebuilt || rebuilt;
-        rebuilt = a.merge(b).rebuilt || rebuilt;
+        const SyncMerge::Result intoB = b.merge(a), intoA = a.merge(b);
+        rewound = rewound || intoB.rewound > 0 || intoA.rewound > 0 || intoB.rebuilt || intoA.rebuilt;
     }
-    EXPECT_TRUE(rebuilt);
+    EXPECT_TRUE(rewound);
+    EXPECT_EQ(a.differs(b), std::nullopt);
+    // Rebuilt from genesis, a's rows are replayed under the IDs they had: the same book.
+    {
+        Transaction tx(a.db());
+        SyncMerge::rebuild(a.dm(), a.ops());
+        tx.commit();
+    }
     EXPECT_EQ(a.differs(b), std::nullopt);
     for (Device *d : {&a, &b}) {
         EXPECT_EQ(d->scalar("SELECT count(*) FROM UBill"), 4);
