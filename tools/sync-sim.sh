@@ -13,8 +13,6 @@ if [ ! -x "$build/tests/orvalo-sync-sim" ]; then
   cmake --build "$build" --target orvalo-sync-sim
 fi
 jobs=${ORVALO_SIM_JOBS:-$(nproc)}
-# Books live in memory where the machine has it: the schedules test merging, not the disk.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 start=$(date +%s)

@@ -1,6 +1,7 @@
 #include "entries/logic/PostingOps.h"
 
 #include "entries/logic/Postings.h"
+#include "entries/logic/RowsStillHere.h"
 #include "sync/journal/ReplayContext.h"
 
 #include <stdexcept>
@@ -45,6 +46,12 @@ void PostingOps::applyDelete(sync::ReplayContext &op)
 {
     const PostingKind &kind = kindOf(op);
     Postings(op.dm(), kind).remove(op.row(kind.table, "row"));
+}
+
+void PostingOps::applyDeleteListed(sync::ReplayContext &op)
+{
+    const PostingKind &kind = kindOf(op);
+    Postings(op.dm(), kind).removeRows(rowsStillHere(op, kind.table, "rows"));
 }
 
 } // namespace orvalo

@@ -11,10 +11,12 @@ struct PostingOps
     static constexpr const char *Save = "posting.save";
     static constexpr const char *Modify = "posting.modify";
     static constexpr const char *Delete = "posting.delete";
+    static constexpr const char *DeleteListed = "posting.deleteListed";
 
     static void applySave(sync::ReplayContext &op);
     static void applyModify(sync::ReplayContext &op);
     static void applyDelete(sync::ReplayContext &op);
+    static void applyDeleteListed(sync::ReplayContext &op);
 };
 
 } // namespace orvalo

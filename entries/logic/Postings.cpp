@@ -166,6 +166,16 @@ void Postings::modify(qint64 id, const PostingInput &raw)
     tx.commit();
 }
 
+void Postings::erase(sync::SyncOpScope &op, const Row &old)
+{
+    op.edited(m_kind.table, old.id);
+    m_dm.NewAccount(old.account, old.member);
+    move(old.account, old.amount, true);
+    log(old, QStringLiteral("删除"), true);
+    m_dm.db().run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.table), old.id, m_dm.book());
+    m_dm.db().touch(m_kind.table);
+}
+
 void Postings::remove(qint64 id)
 {
     const auto old = row(id);
@@ -174,20 +184,25 @@ void Postings::remove(qint64 id)
     requireOwnPosting(id);
     Transaction tx(m_dm.db());
     sync::SyncOpScope op(m_dm, QLatin1String(PostingOps::Delete));
-    op.edited(m_kind.table, id);
     const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
-    m_dm.NewAccount(old->account, old->member);
-    move(old->account, old->amount, true);
-    log(*old, QStringLiteral("删除"), true);
-    m_dm.db().run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.table), id, m_dm.book());
-    m_dm.db().touch(m_kind.table);
+    erase(op, *old);
     op.finish([&] { return QCborMap{{QStringLiteral("table"), m_kind.table}, {QStringLiteral("row"), row}}; });
     tx.commit();
 }
 
 int Postings::removeAll(const EntryFilter &filter)
 {
-    return listing().removeListed(m_dm, filter, [this](qint64 id) { remove(id); });
+    return removeRows(listing().listedIds(m_dm, filter));
+}
+
+int Postings::removeRows(const QList<qint64> &ids)
+{
+    return listing().removeRows(m_dm, ids, QLatin1String(PostingOps::DeleteListed), [this](sync::SyncOpScope &op, qint64 id) {
+        if (const auto old = row(id)) {
+            requireOwnPosting(id);
+            erase(op, *old);
+        }
+    });
 }
 
 QList<Postings::Row> Postings::select(const QString &where, const QStringList &parameters)

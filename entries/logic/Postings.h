@@ -45,6 +45,8 @@ public:
     void requireOwnPosting(qint64 id) const;
     // Deletes every posting the filter lists, in list order; returns how many.
     int removeAll(const EntryFilter &filter);
+    // Deletes these postings in this order as one operation (the listed ones, or an op's replay).
+    int removeRows(const QList<qint64> &ids);
 
     std::optional<Row> row(qint64 id);
     // Every posting of the book in ID order.
@@ -67,6 +69,8 @@ private:
     // Moves the balance, writes the row and its log row.
     void log(const Row &row, const QString &event, bool reversing);
     void move(const QString &account, Money amount, bool reversing);
+    // Takes the posting out inside the caller's op: its balance back, its log row, the row.
+    void erase(sync::SyncOpScope &op, const Row &old);
     QList<Row> select(const QString &where, const QStringList &parameters);
 
     TfrmDM &m_dm;

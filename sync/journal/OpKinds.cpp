@@ -1,9 +1,11 @@
 #include "sync/journal/OpKinds.h"
 
 #include "entries/logic/PostingOps.h"
+#include "entries/logic/TransferOps.h"
 #include "import/logic/BillImportOps.h"
 #include "import/logic/SheetImportOps.h"
 #include "import/logic/StatementImportOps.h"
+#include "reports/logic/FundFlowLogOps.h"
 
 #include <QHash>
 
@@ -23,6 +25,15 @@ constexpr Known Kinds[] = {
     {PostingOps::Save, PostingOps::applySave},
     {PostingOps::Modify, PostingOps::applyModify},
     {PostingOps::Delete, PostingOps::applyDelete},
+    {PostingOps::DeleteListed, PostingOps::applyDeleteListed},
+    {TransferOps::Save, TransferOps::applySave},
+    {TransferOps::Modify, TransferOps::applyModify},
+    {TransferOps::Delete, TransferOps::applyDelete},
+    {TransferOps::DeleteListed, TransferOps::applyDeleteListed},
+    {FundFlowLogOps::Modify, FundFlowLogOps::applyModify},
+    {FundFlowLogOps::Delete, FundFlowLogOps::applyDelete},
+    {FundFlowLogOps::DeleteListed, FundFlowLogOps::applyDeleteListed},
+    {FundFlowLogOps::Recompute, FundFlowLogOps::applyRecompute},
     // Imports: one op per run, its rows as checked.
     {SheetImportOps::Run, SheetImportOps::applyRun},
     {BillImportOps::Run, BillImportOps::applyRun},

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -37,6 +38,9 @@ Schedule minimised(Schedule failing)
 
 int main(int argc, char **argv)
 {
+    // The books live in memory where the machine has it: the schedules test merging, not the disk.
+    if (!qEnvironmentVariableIsSet("TMPDIR") && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     quint64 first = 1, count = 1;
