@@ -7,6 +7,7 @@
 #include "core/PagedQuery.h"
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
+#include "bench/SyncBench.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/PagedTableModel.h"
 #include "entries/TfrmInTable.h"
@@ -656,6 +657,19 @@ int main(int argc, char **argv)
     }
     if (moneyInOnly) {
         benchMoneyIn(dm, dir.path());
+        return 0;
+    }
+    // "orvalo-bench sync [N]": the household sync on a book of N postings (a million).
+    if (argc > 1 && qstrcmp(argv[1], "sync") == 0) {
+        const int n = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
+        fill(dm, n);
+        std::printf("book with %d postings built\n", n);
+        Postings income(dm, PostingKind::income());
+        int k = 0;
+        report("save one income posting (book that does not sync)", measure(30, [&] {
+                   income.save({"2026-12-15", "工资", QString::number(100 + k++), "工资卡", "爸爸", "bench"});
+               }));
+        benchSync(dm, path, dir.path());
         return 0;
     }
     // "orvalo-bench import": 100,000 sheet rows into a book of 200,000 postings, beside the floor.

@@ -300,12 +300,16 @@ QList<Table> definitions()
                       {"theLastSeq", Int}, {"theHlc", Int}, {"theUndoing", Int}, {"theUndoFloor", Int}}, SyncVersion},
         // Every op of the synced book, by device and seq: its canonical record and how replay took it.
         {"SyncOp", {{"theDevice", Bytes}, {"theSeq", Int}, {"theHlc", Int}, {"theBook", Bytes}, {"theKind", Text},
-                    {"theState", Text}, {"theRecord", Bytes}, {"theUndo", Int}}, SyncVersion, "theDevice, theSeq"},
+                    {"theState", Text}, {"theRecord", Bytes}, {"theUndo", Int}, {"theLost", Bytes}, {"theNote", Text},
+                    {"theResolved", Bytes}}, SyncVersion, "theDevice, theSeq"},
         // Which local row a GID is; never rewound, so a row replayed again gets its old ID back.
         {"SyncIdMap", {{"theGID", Bytes}, {"theTable", Text}, {"ID", Int}}, SyncVersion, "theGID"},
         // Before-images of the synced book's rows, newest last, so a merge can rewind to where an
         // earlier op belongs (the rows themselves in SyncShadow_<table>, made when a book starts to sync).
         {"SyncUndo", {{"theUndo", Key}, {"theTable", Text}, {"theAction", Text}, {"theRow", Int}}, SyncVersion},
+        // A name an op created that a replay found there already under another GID: one identity,
+        // the later GID standing for the earlier row. Made by the op, taken back with it.
+        {"SyncAlias", {{"theGID", Bytes}, {"theTarget", Bytes}, {"theOp", Bytes}}, SyncVersion, "theGID"},
         // The synced book's rows as genesis found them (compressed): where a rebuild starts.
         {"SyncSnapshot", {{"theBook", Bytes}, {"theOp", Bytes}, {"theData", Bytes}}, SyncVersion, "theBook, theOp"},
     });

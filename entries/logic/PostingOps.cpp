@@ -39,6 +39,12 @@ void PostingOps::applySave(sync::ReplayContext &op)
 void PostingOps::applyModify(sync::ReplayContext &op)
 {
     const PostingKind &kind = kindOf(op);
+    if (op.deletedMeanwhile(kind.table, "row")) {
+        // Changed here, deleted there: the change wins and the posting comes back as changed.
+        op.reviveAs(kind.table, "row");
+        Postings(op.dm(), kind).save(inputOf(op));
+        return;
+    }
     Postings(op.dm(), kind).modify(op.row(kind.table, "row"), inputOf(op));
 }
 

@@ -29,6 +29,12 @@ void TransferOps::applySave(sync::ReplayContext &op)
 
 void TransferOps::applyModify(sync::ReplayContext &op)
 {
+    if (op.deletedMeanwhile(Table, "row")) {
+        // Changed here, deleted there: the change wins and the transfer comes back as changed.
+        op.reviveAs(Table, "row");
+        Transfers(op.dm()).save(inputOf(op));
+        return;
+    }
     Transfers(op.dm()).modify(op.row(Table, "row"), inputOf(op));
 }
 

@@ -1,6 +1,7 @@
 #include "sync/journal/GenesisSnapshot.h"
 
 #include "core/Database.h"
+#include "core/Schema.h"
 #include "sync/journal/BookRows.h"
 #include "sync/journal/SyncTables.h"
 
@@ -23,6 +24,48 @@ void writeCell(QCborStreamWriter &w, const QCborValue &v)
     else
         w.appendNull();
 }
+
+// What the engine derives from the book's rows, kept in the snapshot as they were, so a device
+// loads a large book without counting every row again.
+QStringList derivedTables()
+{
+    QStringList all{QStringLiteral("UTotals")};
+    for (const Schema::Aggregate &a : Schema::aggregates())
+        all << QLatin1String(a.table);
+    return all;
+}
+
+// The insert triggers that keep the derived tables, set aside while a snapshot loads (its derived
+// rows come with it) and made again from their own text after.
+class TriggersAside
+{
+public:
+    explicit TriggersAside(Database &db) : m_db(db)
+    {
+        for (const QString &table : replicatedTables())
+            for (const QString &trigger : Schema::runningInsertTriggers(table)) {
+                const QString sql = db.scalarText(
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), trigger);
+                if (sql.isEmpty())
+                    continue;
+                m_kept << qMakePair(trigger, sql);
+                db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+            }
+    }
+    ~TriggersAside()
+    {
+        // Within the caller's transaction: a failed load rolls the drops back too.
+        for (const auto &[name, sql] : m_kept)
+            try {
+                m_db.exec(sql);
+            } catch (...) {
+            }
+    }
+
+private:
+    Database &m_db;
+    QList<QPair<QString, QString>> m_kept;
+};
 
 [[noreturn]] void damaged()
 {
@@ -78,8 +121,10 @@ QByteArray GenesisSnapshot::take(Database &db, const QString &book)
     QByteArray raw;
     QCborStreamWriter w(&raw);
     w.startArray();
-    for (const QString &table : replicatedTables()) {
+    for (const QString &table : replicatedTables() + derivedTables()) {
         const QStringList columns = columnsOf(table);
+        const QString bookColumn = replicatedTables().contains(table) ? QStringLiteral("BName") : QStringLiteral("theBook");
+        const QString order = replicatedTables().contains(table) ? QStringLiteral("ID") : columns.join(u',');
         w.startArray(3);
         w.append(table);
         w.startArray(quint64(columns.size()));
@@ -87,7 +132,8 @@ QByteArray GenesisSnapshot::take(Database &db, const QString &book)
             w.append(c);
         w.endArray();
         w.startArray();
-        Statement st = db.kept(QStringLiteral("SELECT %1 FROM %2 WHERE BName = ? ORDER BY ID").arg(columns.join(u','), table));
+        Statement st = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
+                                      .arg(columns.join(u','), table, bookColumn, order));
         st.bind(1, book);
         while (st.next())
             for (int i = 0; i < columns.size(); ++i)
@@ -106,13 +152,16 @@ qint64 GenesisSnapshot::load(Database &db, const QByteArray &snapshot)
         damaged();
     QCborStreamReader r(raw);
     qint64 rows = 0;
+    const QStringList derived = derivedTables();
+    TriggersAside aside(db);
     if (!r.isArray() || !r.enterContainer())
         damaged();
     while (r.hasNext()) {
         if (!r.isArray() || !r.enterContainer())
             damaged();
         const QString table = readText(r);
-        if (!replicatedTables().contains(table))
+        const bool replicated = replicatedTables().contains(table);
+        if (!replicated && !derived.contains(table))
             damaged();
         QStringList columns;
         if (!r.isArray() || !r.enterContainer())
@@ -144,8 +193,9 @@ qint64 GenesisSnapshot::load(Database &db, const QByteArray &snapshot)
             damaged();
         r.leaveContainer();
         r.leaveContainer();
-        db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) SELECT GID, ?, ID FROM %1 "
-                              "WHERE GID IS NOT NULL").arg(table), table);
+        if (replicated)
+            db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) SELECT GID, ?, ID FROM %1 "
+                                  "WHERE GID IS NOT NULL").arg(table), table);
         db.touch(table);
     }
     r.leaveContainer();

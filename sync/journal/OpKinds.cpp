@@ -7,6 +7,8 @@
 #include "import/logic/StatementImportOps.h"
 #include "reports/logic/FundFlowLogOps.h"
 
+#include "sync/journal/SyncConflicts.h"
+
 #include <QHash>
 
 namespace orvalo::sync {
@@ -38,6 +40,7 @@ constexpr Known Kinds[] = {
     {SheetImportOps::Run, SheetImportOps::applyRun},
     {BillImportOps::Run, BillImportOps::applyRun},
     {StatementImportOps::Run, StatementImportOps::applyRun},
+    {SyncConflicts::Resolve, SyncConflicts::applyResolve},
 };
 
 } // namespace

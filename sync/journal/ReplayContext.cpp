@@ -99,3 +99,25 @@ qint64 ReplayContext::row(const QString &table, const QCborValue &gid) const
 }
 
 } // namespace orvalo::sync
+
+namespace orvalo::sync {
+
+bool ReplayContext::deletedMeanwhile(const QString &table, const char *key) const
+{
+    const auto gid = Gid::fromBytes(m_op.args.value(QLatin1String(key)).toByteArray());
+    if (!gid || localRow(m_dm.db(), table, *gid))
+        return false;
+    return m_dm.db()
+        .scalarInt(QStringLiteral("SELECT count(*) FROM SyncIdMap WHERE theGID = ? AND theTable = ?"), gid->toBytes(), table)
+        .value_or(0) > 0;
+}
+
+void ReplayContext::reviveAs(const QString &table, const char *key)
+{
+    const auto gid = Gid::fromBytes(m_op.args.value(QLatin1String(key)).toByteArray());
+    if (!gid)
+        throw RowMissing(table);
+    m_revived = std::make_pair(table, *gid);
+}
+
+} // namespace orvalo::sync

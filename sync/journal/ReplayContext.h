@@ -5,7 +5,9 @@
 #include <QCborArray>
 #include <QCborValue>
 #include <QString>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace orvalo {
 class TfrmDM;
@@ -16,12 +18,14 @@ namespace orvalo::sync {
 // A row the user edited has moved on since the op's origin saw it: another device's op changed it.
 struct EditConflict : std::runtime_error
 {
-    EditConflict(const QString &table, const Gid &row)
-        : std::runtime_error("edited meanwhile"), table(table), row(row)
+    EditConflict(const QString &table, const Gid &row, const std::optional<OpId> &current)
+        : std::runtime_error("edited meanwhile"), table(table), row(row), current(current)
     {
     }
     QString table;
     Gid row;
+    std::optional<OpId> current; // the op whose version the row has now
+
 };
 
 // A row an op names by GID is not in this book (deleted, or never arrived).
@@ -61,9 +65,25 @@ public:
     qint64 row(const QString &table, const QCborValue &gid) const;
     qint64 row(const QString &table, const char *key) const { return row(table, m_op.args.value(QLatin1String(key))); }
 
+    // A row the op names by GID that an earlier op deleted: the GID was here, the row is gone.
+    bool deletedMeanwhile(const QString &table, const char *key) const;
+    // The op's use case creates the row again (a change wins over a concurrent delete): the first
+    // row it creates of that table takes the GID the change named, and its old local ID.
+    void reviveAs(const QString &table, const char *key);
+    const std::optional<std::pair<QString, Gid>> &revived() const { return m_revived; }
+
     // Replays a later whole version over a concurrent edit: the scope does not check the base.
     void setOverBase(bool over) { m_overBase = over; }
     bool overBase() const { return m_overBase; }
+
+    // The version a later whole version replaced (an op id), kept in the conflict list.
+    void setLost(const OpId &version) { m_lost = version; }
+    const std::optional<OpId> &lost() const { return m_lost; }
+
+    // The op's use case runs again as a new op made here (a conflict resolved by applying it
+    // again): its scope records a new op instead of storing this one.
+    void setReissue(bool reissue) { m_reissue = reissue; }
+    bool reissuing() const { return m_reissue; }
 
     // Set by the use case's scope once it stored the op.
     void markStored() { m_stored = true; }
@@ -75,6 +95,9 @@ private:
     QString m_savedBook, m_savedToday;
     bool m_stored = false;
     bool m_overBase = false;
+    bool m_reissue = false;
+    std::optional<OpId> m_lost;
+    std::optional<std::pair<QString, Gid>> m_revived;
 };
 
 } // namespace orvalo::sync

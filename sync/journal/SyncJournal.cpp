@@ -4,12 +4,15 @@
 #include "core/Schema.h"
 #include "sync/journal/BookRows.h"
 #include "sync/journal/GenesisSnapshot.h"
+#include "sync/journal/SyncNames.h"
 #include "sync/journal/SyncTables.h"
 #include "sync/journal/SyncUndo.h"
 #include "sync/logic/HybridClock.h"
 
 #include <QCborArray>
+#include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <stdexcept>
 
@@ -152,14 +155,30 @@ std::optional<OpRecord> SyncJournal::tip(Database &db, const Gid &book)
     return OpRecord::decode(st.bytes(0));
 }
 
-void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows)
+void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows,
+                             Numbering numbering)
 {
     const QByteArray version = op.toBytes();
     const QStringList tables = replicatedTables();
     QHash<QString, qint64> perTable;
+    QSet<quint32> taken;
     for (const RowRef &row : rows) {
         Schema::requireColumn(row.table, QStringLiteral("GID"));
-        const quint32 ordinal = SyncJournal::ordinal(int(tables.indexOf(row.table)), perTable[row.table]++);
+        const int slot = int(tables.indexOf(row.table));
+        quint32 ordinal = 0;
+        const QString nameColumn = nameColumnOf(row.table);
+        if (numbering == Numbering::NamesByText && !nameColumn.isEmpty()) {
+            // A name's GID comes from its text, so it is the same whichever other names the op
+            // found already there when it ran; equal hashes take the next free place.
+            const QString name = db.scalarText(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(nameColumn, row.table), row.id);
+            qint64 n = nameSlot(name);
+            while (taken.contains(SyncJournal::ordinal(slot, n)))
+                n = (n + 1) % MaxRowsPerTable;
+            ordinal = SyncJournal::ordinal(slot, n);
+        } else {
+            ordinal = SyncJournal::ordinal(slot, perTable[row.table]++);
+        }
+        taken.insert(ordinal);
         const QByteArray gid = Gid(op, ordinal).toBytes();
         const RowRef placed{row.table, keptId(db, gid, row)};
         if (placed.table == QLatin1String("UList"))
@@ -170,6 +189,18 @@ void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const s
         db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid,
                placed.table, placed.id);
     }
+}
+
+qint64 SyncJournal::nameSlot(const QString &name)
+{
+    // Names are one name whatever the case of their ASCII letters.
+    QString folded = name;
+    for (QChar &c : folded)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    const QByteArray digest = QCryptographicHash::hash(folded.toUtf8(), QCryptographicHash::Sha256);
+    const quint32 head = (quint32(quint8(digest[0])) << 16) | (quint32(quint8(digest[1])) << 8) | quint8(digest[2]);
+    return qint64(head % quint32(MaxRowsPerTable));
 }
 
 SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, const DeviceId &device,
@@ -220,7 +251,7 @@ SyncJournal::BookState SyncJournal::enable(Database &db, const QString &book, co
                 counts.append(QCborArray{table, qint64(n)});
         }
         op.args.insert(QStringLiteral("rows"), counts);
-        numberRows(db, op.id, op.hlc, chunk);
+        numberRows(db, op.id, op.hlc, chunk, Numbering::InOrder);
         store(db, op, Applied, 0);
         state.lastSeq = op.id.seq;
         state.hlc = op.hlc;
@@ -243,7 +274,7 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
     op.hlc = clock.tick();
     op.deps = seenSeqs(db, state.gid);
     op.book = state.gid;
-    numberRows(db, op.id, op.hlc, created);
+    numberRows(db, op.id, op.hlc, created, Numbering::NamesByText);
     for (const RowRef &row : edited) {
         Schema::requireColumn(row.table, QStringLiteral("theVer"));
         db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
@@ -259,7 +290,7 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
 void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
                            const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark)
 {
-    numberRows(db, op.id, op.hlc, created);
+    numberRows(db, op.id, op.hlc, created, Numbering::NamesByText);
     for (const RowRef &row : edited) {
         Schema::requireColumn(row.table, QStringLiteral("theVer"));
         db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
@@ -271,9 +302,29 @@ void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, c
     saveState(db, state);
 }
 
+void SyncJournal::revive(Database &db, const OpId &op, const QString &table, const Gid &gid)
+{
+    const QByteArray minted = Gid(op, ordinal(int(replicatedTables().indexOf(table)), 0)).toBytes();
+    const auto id = db.scalarInt(QStringLiteral("SELECT ID FROM %1 WHERE GID = ?").arg(table), minted);
+    if (!id)
+        throw std::logic_error("a revived row was not created");
+    db.run(QStringLiteral("DELETE FROM SyncIdMap WHERE theGID = ?"), minted);
+    db.run(QStringLiteral("UPDATE %1 SET GID = NULL WHERE ID = ?").arg(table), *id);
+    const qint64 placed = keptId(db, gid.toBytes(), {table, *id});
+    db.run(QStringLiteral("UPDATE %1 SET GID = ? WHERE ID = ?").arg(table), gid.toBytes(), placed);
+    db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid.toBytes(), table,
+           placed);
+}
+
 void SyncJournal::keep(Database &db, const OpRecord &op, const QString &opState)
 {
     store(db, op, opState, -1);
+}
+
+void SyncJournal::note(Database &db, const OpId &op, const std::optional<OpId> &lost, const QString &why)
+{
+    db.run(QStringLiteral("UPDATE SyncOp SET theLost = ?, theNote = ? WHERE theDevice = ? AND theSeq = ?"),
+           lost ? lost->toBytes() : QByteArray(""), why, op.device.toBytes(), qint64(op.seq));
 }
 
 bool SyncJournal::has(Database &db, const OpId &id)

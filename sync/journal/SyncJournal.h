@@ -48,15 +48,19 @@ public:
         qint64 id = 0;
     };
     // A created row's ordinal within its op: the table's place among the replicated tables, then the
-    // row's place among the op's rows of that table. So a row keeps its GID when a replay creates
-    // fewer or more rows of another table (a name found already there, say).
+    // row's place among the op's rows of that table (a name's place comes from its text instead, so
+    // a name keeps its GID when a replay finds another name of the op already there).
     static constexpr int RowBits = 19;
     static constexpr qint64 MaxRowsPerTable = qint64(1) << RowBits;
     static quint32 ordinal(int tableSlot, qint64 n);
+    static qint64 nameSlot(const QString &name);
 
     // Gives the rows an op created (each table's in ID order) their GIDs and theVer, the log rows their
     // place, and maps the GIDs to the local IDs. Throws std::length_error past MaxRowsPerTable.
-    static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows);
+    // Genesis numbers every row in order; every other op numbers names by their text.
+    enum class Numbering { InOrder, NamesByText };
+    static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows,
+                           Numbering numbering);
 
     // Stamps, numbers and stores the book's next op (id, hlc, deps and book are filled here) and
     // returns it. The rows it created get GIDs; the rows it edited get its id as their version. The
@@ -70,8 +74,14 @@ public:
     // book's clock moves past the op's.
     static void replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
                          const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark = -1);
+    // The first row of the table the op created takes the GID of a row a concurrent op deleted, and
+    // that row's local ID when it is free: the change brings the row back.
+    static void revive(Database &db, const OpId &op, const QString &table, const Gid &gid);
     // Stores an op with its state and nothing else (an op refused or held back at replay, genesis).
     static void keep(Database &db, const OpRecord &op, const QString &opState);
+    // Records what a stored op's replay left out: the version it replaced or that moved the row on
+    // (lost), or why the engine refused it (note).
+    static void note(Database &db, const OpId &op, const std::optional<OpId> &lost, const QString &why);
     // Whether the op is stored here already.
     static bool has(Database &db, const OpId &id);
     // How replay took a stored op ("" when it is not here).

@@ -46,7 +46,7 @@ QString attempt(TfrmDM &dm, const OpRecord &op, bool overBase)
     Transaction sp(dm.db());
     run(dm, op, overBase);
     sp.commit();
-    return QLatin1String(overBase ? OpState::Won : OpState::Applied);
+    return SyncJournal::stateOf(dm.db(), op.id);
 }
 
 } // namespace
@@ -59,9 +59,9 @@ QString SyncMerge::applyOne(TfrmDM &dm, const OpRecord &op)
     }
     try {
         return attempt(dm, op, false);
-    } catch (const EditConflict &) {
+    } catch (const EditConflict &conflict) {
         // The row changed since the op's origin saw it. A later whole version wins; a stale delete or
-        // any other edit is skipped, kept in its op and listed.
+        // any other edit is skipped, kept in its op and listed with the op that moved the row on.
         if (isModify(op.kind)) {
             try {
                 return attempt(dm, op, true);
@@ -69,9 +69,11 @@ QString SyncMerge::applyOne(TfrmDM &dm, const OpRecord &op)
             }
         }
         SyncJournal::keep(dm.db(), op, QLatin1String(OpState::Skipped));
+        SyncJournal::note(dm.db(), op.id, conflict.current, QStringLiteral("changed meanwhile"));
         return QLatin1String(OpState::Skipped);
-    } catch (const std::exception &) {
+    } catch (const std::exception &refusal) {
         SyncJournal::keep(dm.db(), op, QLatin1String(OpState::Refused));
+        SyncJournal::note(dm.db(), op.id, std::nullopt, QString::fromUtf8(refusal.what()));
         return QLatin1String(OpState::Refused);
     }
 }
@@ -122,6 +124,7 @@ void SyncMerge::rebuild(TfrmDM &dm, const std::vector<OpRecord> &ops)
     const QString genesisName = bookName(db, state->gid).value_or(current);
     db.run(QStringLiteral("UPDATE SyncBook SET BName = ?"), genesisName);
     SyncUndo::forgetAll(db);
+    forgetAliases(db, {});
     db.exec(QStringLiteral("UPDATE SyncBook SET theUndoing = 0"));
     for (const OpRecord &op : ops)
         applyOne(dm, op);
@@ -175,6 +178,10 @@ SyncMerge::Result SyncMerge::merge(TfrmDM &dm, std::vector<OpRecord> ops)
                !later.ops.empty() && SyncUndo::rewind(db, later.undoMark)) {
         // Back to where the earliest new op belongs, then everything from there in order.
         SyncJournal::forget(db, later.ops);
+        std::vector<OpId> taken;
+        for (const OpRecord &op : later.ops)
+            taken.push_back(op.id);
+        forgetAliases(db, taken);
         std::vector<OpRecord> suffix = later.ops;
         suffix.insert(suffix.end(), fresh.begin(), fresh.end());
         std::sort(suffix.begin(), suffix.end(), CanonicalOrder{});

@@ -3,13 +3,15 @@
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "sync/journal/ReplayContext.h"
+#include "sync/journal/SyncNames.h"
 #include "sync/journal/SyncTables.h"
 #include "sync/journal/SyncUndo.h"
 
 namespace orvalo::sync {
 
 SyncOpScope::SyncOpScope(TfrmDM &dm, const QString &kind)
-    : m_dm(dm), m_replay(dm.replaying()), m_kind(kind), m_state(SyncJournal::state(dm.db(), dm.book()))
+    : m_dm(dm), m_replay(dm.replaying() && !dm.replaying()->reissuing() ? dm.replaying() : nullptr), m_kind(kind),
+      m_state(SyncJournal::state(dm.db(), dm.book()))
 {
     if (!m_state)
         return;
@@ -25,12 +27,14 @@ void SyncOpScope::edited(const QString &table, qint64 id)
         return;
     const auto gid = SyncJournal::gidOf(m_dm.db(), table, id);
     const auto version = SyncJournal::versionOf(m_dm.db(), table, id);
-    if (m_replay && gid && !m_replay->overBase()) {
+    if (m_replay && gid) {
         const auto &base = m_replay->op().base;
         const auto seen = base.find(*gid);
         const bool same = seen == base.end() ? !version : version && *version == seen->second;
-        if (!same)
-            throw EditConflict(table, *gid);
+        if (!same && !m_replay->overBase())
+            throw EditConflict(table, *gid, version);
+        if (!same && version)
+            m_replay->setLost(*version);
     } else if (gid && version) {
         m_base[*gid] = *version;
     }
@@ -66,10 +70,19 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
             created.push_back({table, st.integer(0)});
     }
     if (m_replay) {
-        if (m_replay->op().kind != m_kind)
+        const auto &revived = m_replay->revived();
+        if (m_replay->op().kind != m_kind && !revived)
             throw std::invalid_argument("an op replayed through another kind's use case");
+        const bool won = m_replay->overBase() || revived;
         SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
-                              m_replay->overBase() ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
+                              won ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
+        if (revived)
+            SyncJournal::revive(db, m_replay->op().id, revived->first, revived->second);
+        if (const auto &lost = m_replay->lost())
+            SyncJournal::note(db, m_replay->op().id, *lost, QString());
+        else if (revived)
+            SyncJournal::note(db, m_replay->op().id, std::nullopt, QStringLiteral("deleted meanwhile"));
+        aliasFoundNames(db, m_dm.book(), m_replay->op().id, m_replay->op().args);
         m_replay->markStored();
         return;
     }

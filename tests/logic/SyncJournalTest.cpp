@@ -54,6 +54,11 @@ protected:
     {
         return Gid(op, SyncJournal::ordinal(int(replicatedTables().indexOf(QLatin1String(table))), 0));
     }
+    // The GID of a name an op created: its place comes from its text.
+    static Gid named(const OpId &op, const char *table, const QString &name)
+    {
+        return Gid(op, SyncJournal::ordinal(int(replicatedTables().indexOf(QLatin1String(table))), SyncJournal::nameSlot(name)));
+    }
 
     Gid gid(const QString &table, qint64 id) { return *SyncJournal::gidOf(folder.db(), table, id); }
     OpId version(const QString &table, qint64 id) { return *SyncJournal::versionOf(folder.db(), table, id); }
@@ -165,11 +170,11 @@ TEST_F(SyncJournalTest, PostingsRecordTheirOpsWithGidsVersionsAndBase)
     const qint64 account = scalar("SELECT ID FROM SAccount WHERE AName = '现金'");
     const OpId saved{.device = device(), .seq = 2};
 
-    // New names, the posting and its log row were minted by the op that made them, each the first
-    // of its table.
-    EXPECT_EQ(gid("SFamily", scalar("SELECT ID FROM SFamily WHERE FName = '爸爸'")), first(saved, "SFamily"));
-    EXPECT_EQ(gid("SAccount", account), first(saved, "SAccount"));
-    EXPECT_EQ(gid("OutD", scalar("SELECT ID FROM OutD WHERE OName = '菜'")), first(saved, "OutD"));
+    // New names, the posting and its log row were minted by the op that made them: names by their
+    // text, the others as the first of their table.
+    EXPECT_EQ(gid("SFamily", scalar("SELECT ID FROM SFamily WHERE FName = '爸爸'")), named(saved, "SFamily", QStringLiteral("爸爸")));
+    EXPECT_EQ(gid("SAccount", account), named(saved, "SAccount", QStringLiteral("现金")));
+    EXPECT_EQ(gid("OutD", scalar("SELECT ID FROM OutD WHERE OName = '菜'")), named(saved, "OutD", QStringLiteral("菜")));
     EXPECT_EQ(gid("OutTable", id), first(saved, "OutTable"));
     EXPECT_EQ(gid("UList", scalar("SELECT max(ID) FROM UList")), first(saved, "UList"));
     EXPECT_EQ(version("OutTable", id), saved);
@@ -183,7 +188,7 @@ TEST_F(SyncJournalTest, PostingsRecordTheirOpsWithGidsVersionsAndBase)
     EXPECT_EQ(save.deps, (std::map<DeviceId, quint64>{{device(), 1}}));
     EXPECT_EQ(save.args.value(QStringLiteral("amount")).toInteger(), 255000);
     EXPECT_EQ(save.args.value(QStringLiteral("account")).toArray(),
-              (QCborArray{QCborValue(first(saved, "SAccount").toBytes()), QStringLiteral("现金")}));
+              (QCborArray{QCborValue(named(saved, "SAccount", QStringLiteral("现金")).toBytes()), QStringLiteral("现金")}));
     EXPECT_EQ(save.args.value(QStringLiteral("table")).toString(), QStringLiteral("OutTable"));
     EXPECT_TRUE(save.base.empty());
 

@@ -1,9 +1,11 @@
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
+#include "entries/logic/Transfers.h"
 #include "sync/journal/BookDump.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
+#include "sync/journal/SyncConflicts.h"
 #include "sync/journal/SyncMerge.h"
 #include "sync/journal/SyncUndo.h"
 #include "tests/support/TestFolder.h"
@@ -131,7 +133,7 @@ TEST_F(SyncReplayTest, TwoDevicesOfflineMergeToOneBookWhicheverOrderTheOpsArrive
         EXPECT_EQ(d->idOf("SELECT count(*) FROM OutTable WHERE Remark = 'A 改' AND OMoney = 450000"), 1);
         EXPECT_EQ(d->idOf("SELECT count(*) FROM SyncOp WHERE theState = 'won'"), 1);
         EXPECT_EQ(d->idOf("SELECT count(*) FROM SyncOp"), qint64(a.ops().size()));
-        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book), std::nullopt);
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
         // Balance: 100 + 300 − 45 − 12.
         EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '现金'"), 3430000);
     }
@@ -152,6 +154,96 @@ TEST_F(SyncReplayTest, WithoutBeforeImagesFarEnoughBackTheBookIsRebuiltToTheSame
     EXPECT_EQ(differ(a, b), std::nullopt);
     EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A'"), mine); // its local ID kept
     EXPECT_EQ(ReplayCheck::run(a.folder.db(), Book), std::nullopt);
+}
+
+TEST_F(SyncReplayTest, ANameBothDevicesCreatedIsOneAccountAndTheOthersNamesKeepTheirIdentity)
+{
+    Device b('\x0b');
+    join(b);
+    // Both create 支付宝; B's transfer also creates 银行卡, and B then moves money out of its 支付宝.
+    a.income().save({QStringLiteral("2025-03-01"), QStringLiteral("工资"), QStringLiteral("100"), QStringLiteral("支付宝"),
+                     QStringLiteral("妈妈"), QString()});
+    b.wall += 1000;
+    Transfers(b.folder.dm()).save({QStringLiteral("2025-03-02"), QStringLiteral("银行卡"), QStringLiteral("支付宝"),
+                                   QStringLiteral("30"), QStringLiteral("妈妈"), QString()});
+    Transfers(b.folder.dm()).save({QStringLiteral("2025-03-03"), QStringLiteral("支付宝"), QStringLiteral("现金"),
+                                   QStringLiteral("16"), QStringLiteral("妈妈"), QString()});
+    exchange(a, b);
+    exchange(b, a);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM SAccount WHERE AName = '支付宝'"), 1);
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '支付宝'"), 1140000); // 100 + 30 − 16
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '银行卡'"), -300000);
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
+    }
+}
+
+TEST_F(SyncReplayTest, ChangedOnOneDeviceAndDeletedOnTheOtherThePostingComesBackChanged)
+{
+    Device b('\x0b');
+    join(b);
+    const qint64 onA = a.expense().save(posting("20", QStringLiteral("菜"), QStringLiteral("原来")));
+    exchange(a, b);
+    const qint64 onB = b.idOf("SELECT ID FROM OutTable WHERE Remark = '原来'");
+    for (bool deleteFirst : {true, false}) {
+        SCOPED_TRACE(deleteFirst);
+        // Whichever sorts first, the change wins.
+        Device &deleter = deleteFirst ? a : b;
+        Device &changer = deleteFirst ? b : a;
+        const qint64 deleted = deleteFirst ? onA : onB, changed = deleteFirst ? onB : onA;
+        const QString remark = deleteFirst ? QStringLiteral("改了一") : QStringLiteral("改了二");
+        deleter.wall += 1000;
+        changer.wall += 2000;
+        deleter.expense().remove(deleted);
+        changer.expense().modify(changed, posting("22", QStringLiteral("菜"), remark));
+        exchange(a, b);
+        exchange(b, a);
+        EXPECT_EQ(differ(a, b), std::nullopt);
+        for (Device *d : {&a, &b}) {
+            EXPECT_EQ(d->idOf(("SELECT count(*) FROM OutTable WHERE OMoney = 220000 AND Remark = '" + remark + "'").toUtf8().constData()), 1);
+            EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
+        }
+        if (!deleteFirst)
+            break;
+        // The revived posting keeps its identity and its old local ID here.
+        EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = '改了一'"), onA);
+    }
+}
+
+TEST_F(SyncReplayTest, EveryDeviceListsTheSameConflictUntilOneResolvesIt)
+{
+    Device b('\x0b');
+    join(b);
+    const qint64 onA = a.expense().save(posting("20", QStringLiteral("菜"), QStringLiteral("原来")));
+    exchange(a, b);
+    const qint64 onB = b.idOf("SELECT ID FROM OutTable WHERE Remark = '原来'");
+    b.wall += 1000;
+    a.wall += 2000; // A's change sorts later and wins
+    b.expense().modify(onB, posting("21", QStringLiteral("菜"), QStringLiteral("B 的")));
+    a.expense().modify(onA, posting("22", QStringLiteral("菜"), QStringLiteral("A 的")));
+    exchange(a, b);
+    exchange(b, a);
+    for (Device *d : {&a, &b}) {
+        const auto open = SyncConflicts::list(d->folder.dm());
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_EQ(open[0].state, QStringLiteral("won"));
+        EXPECT_EQ(open[0].op.id.device, a.id);
+        ASSERT_TRUE(open[0].lost.has_value());
+        EXPECT_EQ(open[0].lost->device, b.id); // B's version lost
+    }
+    EXPECT_THROW(SyncConflicts::resolve(b.folder.dm(), SyncConflicts::list(b.folder.dm())[0].op.id, SyncConflicts::Choice::Again),
+                 std::invalid_argument);
+    // On B, the other version (B's own) is taken after all: a new change, and the entry is gone everywhere.
+    b.wall += 5000;
+    SyncConflicts::resolve(b.folder.dm(), SyncConflicts::list(b.folder.dm())[0].op.id, SyncConflicts::Choice::Other);
+    exchange(b, a);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_TRUE(SyncConflicts::list(d->folder.dm()).isEmpty());
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM OutTable WHERE Remark = 'B 的' AND OMoney = 210000"), 1);
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
+    }
 }
 
 TEST_F(SyncReplayTest, AnOpWaitsForTheEarlierOpsOfItsDevice)

@@ -52,8 +52,18 @@ int main(int argc, char **argv)
             count = args[++i].toULongLong();
         else if (args[i] == QLatin1String("--no-shrink"))
             shrink = false;
+        else if (args[i] == QLatin1String("--schedule") && i + 1 < args.size()) {
+            const auto given = Schedule::parse(args[++i]);
+            if (!given) {
+                std::fprintf(stderr, "orvalo-sync-sim: not a schedule this program printed\n");
+                return 2;
+            }
+            const auto failure = runSchedule(*given);
+            QTextStream(stdout) << (failure ? QStringLiteral("FAILED: ") + *failure : QStringLiteral("passed")) << "\n";
+            return failure ? 1 : 0;
+        }
         else {
-            std::fprintf(stderr, "usage: orvalo-sync-sim [--first SEED] [--seeds N] [--no-shrink]\n");
+            std::fprintf(stderr, "usage: orvalo-sync-sim [--first SEED] [--seeds N] [--no-shrink] | --schedule TEXT\n");
             return 2;
         }
     }

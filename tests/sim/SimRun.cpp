@@ -299,9 +299,11 @@ private:
     static QString opStates(Database &db)
     {
         QStringList all;
-        Statement st = db.prepare(QStringLiteral("SELECT hex(theDevice), theSeq, theState FROM SyncOp ORDER BY theDevice, theSeq"));
+        Statement st = db.prepare(QStringLiteral(
+            "SELECT hex(theDevice), theSeq, theState, hex(theLost), hex(theResolved) FROM SyncOp ORDER BY theDevice, theSeq"));
         while (st.next())
-            all << st.text(0) + QLatin1Char(':') + QString::number(st.integer(1)) + QLatin1Char('=') + st.text(2);
+            all << st.text(0) + QLatin1Char(':') + QString::number(st.integer(1)) + QLatin1Char('=') + st.text(2) +
+                       QLatin1Char('/') + st.text(3) + QLatin1Char('/') + st.text(4);
         return all.join(u' ');
     }
 
@@ -329,6 +331,24 @@ private:
                                 .arg(generated));
             if (opStates(db) != states)
                 return fail(QStringLiteral("device %1 took an op otherwise than device 0").arg(d->number));
+            // Nothing lost: every op ended one of the known ways, and each that won names a version
+            // that is here.
+            if (db.scalarInt(QStringLiteral("SELECT count(*) FROM SyncOp WHERE theState NOT IN "
+                                            "('applied', 'won', 'skipped', 'refused')")).value_or(0))
+                return fail(QStringLiteral("device %1 holds an op in no known state").arg(d->number));
+            {
+                Statement won = db.prepare(
+                    QStringLiteral("SELECT theLost FROM SyncOp WHERE theState = 'won' AND theNote <> 'deleted meanwhile'"));
+                while (won.next())
+                    if (const auto lost = OpId::fromBytes(won.bytes(0)); !lost || !SyncJournal::has(db, *lost))
+                        return fail(QStringLiteral("device %1 lists a version that won over one it does not hold").arg(d->number));
+            }
+
+            if (qEnvironmentVariableIsSet("ORVALO_SIM_DUMP"))
+                for (const OpRecord &op : SyncJournal::ops(db, m_book))
+                    fprintf(stderr, "%d %s %s %s\n", d->number, qPrintable(QString::fromLatin1(op.id.toBytes().toHex())),
+                            qPrintable(op.kind + QLatin1Char('=') + SyncJournal::stateOf(db, op.id)),
+                            QCborValue(op.args).toDiagnosticNotation().toUtf8().constData());
             if (const auto model = modelDifference(db))
                 return fail(QStringLiteral("device %1: %2").arg(d->number).arg(*model));
             // Everything delivered again changes nothing.

@@ -40,7 +40,44 @@ QString Schedule::describe() const
                                                                                              : "j";
         parts << QStringLiteral("%1%2:%3").arg(QLatin1String(k)).arg(step.device).arg(step.choice, 0, 16);
     }
-    return QStringLiteral("devices=%1 steps=%2").arg(devices).arg(parts.join(u' '));
+    return QStringLiteral("seed=%1 devices=%2 steps=%3").arg(seed).arg(devices).arg(parts.join(u' '));
+}
+
+} // namespace orvalo::sim
+
+namespace orvalo::sim {
+
+std::optional<Schedule> Schedule::parse(const QString &text)
+{
+    QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    Schedule s;
+    bool ok = false;
+    if (words.isEmpty() || !words[0].startsWith(QLatin1String("seed=")))
+        return std::nullopt;
+    s.seed = words.takeFirst().mid(5).toULongLong(&ok);
+    if (!ok || words.size() < 2 || !words[0].startsWith(QLatin1String("devices=")) || !words[1].startsWith(QLatin1String("steps=")))
+        return std::nullopt;
+    s.devices = words[0].mid(8).toInt(&ok);
+    if (!ok || s.devices < 2)
+        return std::nullopt;
+    QStringList steps = words.mid(1);
+    steps[0] = steps[0].mid(6);
+    for (const QString &w : steps) {
+        const qsizetype colon = w.indexOf(u':');
+        if (w.size() < 4 || colon < 2)
+            return std::nullopt;
+        Step step;
+        const QChar k = w[0];
+        step.kind = k == u'w' ? Step::Kind::Work : k == u's' ? Step::Kind::Sync : k == u'p' ? Step::Kind::Partition : Step::Kind::ClockJump;
+        step.device = w.mid(1, colon - 1).toInt(&ok);
+        if (!ok || step.device >= s.devices)
+            return std::nullopt;
+        step.choice = w.mid(colon + 1).toULongLong(&ok, 16);
+        if (!ok)
+            return std::nullopt;
+        s.steps.push_back(step);
+    }
+    return s;
 }
 
 } // namespace orvalo::sim

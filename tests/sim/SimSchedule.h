@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 namespace orvalo::sim {
@@ -24,6 +25,8 @@ struct Schedule
 
     static Schedule generate(quint64 seed);
     QString describe() const;
+    // Reads back what describe() printed; nothing for text it did not print.
+    static std::optional<Schedule> parse(const QString &text);
 };
 
 } // namespace orvalo::sim

@@ -5,6 +5,10 @@
 #include "core/ValidationError.h"
 #include "entries/logic/PostingOps.h"
 #include "entries/logic/Postings.h"
+#include "entries/logic/TransferOps.h"
+#include "entries/logic/Transfers.h"
+#include "reports/logic/FundFlowLog.h"
+#include "sync/journal/SyncConflicts.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncTables.h"
 
@@ -59,62 +63,193 @@ PostingInput randomPosting(const PostingKind &kind, std::mt19937_64 &rng)
             .remark = QStringLiteral("备注%1").arg(rng() % 1000)};
 }
 
+// A transfer to change, picked as postings are.
+std::optional<qint64> pickTransfer(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const QByteArray me = SyncJournal::state(dm.db(), dm.book())->device.toBytes();
+    const bool others = rng() % 10 < 3;
+    std::vector<qint64> rows;
+    Statement st = dm.db().prepare(QStringLiteral("SELECT ID, theVer FROM ChangeT WHERE BName = ? ORDER BY ID"));
+    st.bind(1, dm.book());
+    while (st.next())
+        if (!others || st.bytes(1).left(8) != me)
+            rows.push_back(st.integer(0));
+    if (rows.empty())
+        return std::nullopt;
+    return rows[size_t(rng() % rows.size())];
+}
+
+TransferInput randomTransfer(std::mt19937_64 &rng)
+{
+    const qsizetype from = qsizetype(rng() % quint64(Accounts.size()));
+    const qsizetype to = (from + 1 + qsizetype(rng() % quint64(Accounts.size() - 1))) % Accounts.size();
+    return {.date = QStringLiteral("2025-03-%1").arg(1 + int(rng() % 28), 2, 10, QLatin1Char('0')),
+            .source = Accounts[from],
+            .destination = Accounts[to],
+            .amount = Money::fromUnits(qint64(1 + rng() % 50000) * 100).toPlain(),
+            .member = Members[qsizetype(rng() % quint64(Members.size()))],
+            .remark = QStringLiteral("转账%1").arg(rng() % 1000)};
+}
+
+// One kind of work, by its share of a hundred.
+struct WorkKind
+{
+    int share;
+    bool (*run)(TfrmDM &, std::mt19937_64 &);
+};
+
+bool savePosting(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const PostingKind &kind = rng() % 2 ? PostingKind::income() : PostingKind::expense();
+    Postings(dm, kind).save(randomPosting(kind, rng));
+    return true;
+}
+
+bool modifyPosting(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const auto target = pickPosting(dm, rng);
+    if (!target)
+        return savePosting(dm, rng);
+    Postings(dm, *target->kind).modify(target->id, randomPosting(*target->kind, rng));
+    return true;
+}
+
+bool deletePosting(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const auto target = pickPosting(dm, rng);
+    if (!target)
+        return savePosting(dm, rng);
+    Postings(dm, *target->kind).remove(target->id);
+    return true;
+}
+
+bool deleteListedPostings(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const auto first = pickPosting(dm, rng);
+    if (!first)
+        return savePosting(dm, rng);
+    QList<qint64> ids{first->id};
+    if (const auto second = pickPosting(dm, rng); second && second->kind == first->kind && second->id != first->id)
+        ids << second->id;
+    Postings(dm, *first->kind).removeRows(ids);
+    return true;
+}
+
+bool saveTransfer(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    Transfers(dm).save(randomTransfer(rng));
+    return true;
+}
+
+bool modifyTransfer(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const auto id = pickTransfer(dm, rng);
+    if (!id)
+        return saveTransfer(dm, rng);
+    Transfers(dm).modify(*id, randomTransfer(rng));
+    return true;
+}
+
+bool deleteTransfer(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const auto id = pickTransfer(dm, rng);
+    if (!id)
+        return saveTransfer(dm, rng);
+    Transfers(dm).remove(*id);
+    return true;
+}
+
+bool recomputeLog(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    FundFlowLog(dm).recompute({}, false, QString(), Accounts[qsizetype(rng() % quint64(Accounts.size()))]);
+    return true;
+}
+
+// A conflict this device lists, resolved one of the ways that fit it.
+bool resolveConflict(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const auto open = SyncConflicts::list(dm);
+    if (open.isEmpty())
+        return savePosting(dm, rng);
+    const SyncConflicts::Conflict &c = open[qsizetype(rng() % quint64(open.size()))];
+    const bool won = c.state == QLatin1String("won");
+    const SyncConflicts::Choice choice = rng() % 2 ? SyncConflicts::Choice::Keep
+                                         : won     ? SyncConflicts::Choice::Other
+                                                   : SyncConflicts::Choice::Again;
+    SyncConflicts::resolve(dm, c.op.id, choice);
+    return true;
+}
+
+// Postings 40, transfers 15, listed deletes and log recomputes 5, conflicts resolved 3; the rest
+// postings again.
+constexpr WorkKind Kinds[] = {
+    {25, savePosting},   {15, modifyPosting},  {8, deletePosting},  {3, deleteListedPostings},
+    {8, saveTransfer},   {5, modifyTransfer},  {2, deleteTransfer}, {2, recomputeLog},
+    {3, resolveConflict},
+};
+
 } // namespace
 
 bool work(TfrmDM &dm, quint64 choice, qint64)
 {
     std::mt19937_64 rng(choice);
-    const quint64 roll = rng() % 100;
+    int roll = int(rng() % 100);
     try {
-        if (roll >= 50) {
-            if (const auto target = pickPosting(dm, rng)) {
-                Postings postings(dm, *target->kind);
-                if (roll < 80)
-                    postings.modify(target->id, randomPosting(*target->kind, rng));
-                else
-                    postings.remove(target->id);
-                return true;
-            }
+        for (const WorkKind &k : Kinds) {
+            if (roll < k.share)
+                return k.run(dm, rng);
+            roll -= k.share;
         }
-        const PostingKind &kind = rng() % 2 ? PostingKind::income() : PostingKind::expense();
-        Postings(dm, kind).save(randomPosting(kind, rng));
-        return true;
+        return savePosting(dm, rng);
     } catch (const ValidationError &) {
         return false;
+    } catch (const std::invalid_argument &) {
+        return false; // a resolution that does not fit, or a version that cannot apply again
     }
 }
 
 std::optional<QString> modelDifference(Database &db)
 {
     const auto state = SyncJournal::synced(db);
-    struct Row
-    {
-        QString account;
-        qint64 signedAmount = 0;
+    // Per row GID: each account's signed move.
+    std::map<QByteArray, std::map<QString, qint64>> rows;
+    const QStringList tables = replicatedTables();
+    auto firstOf = [&](const OpRecord &op, const char *table) {
+        return Gid(op.id, SyncJournal::ordinal(int(tables.indexOf(QLatin1String(table))), 0)).toBytes();
     };
-    std::map<QByteArray, Row> rows;
-    const int slotIn = int(replicatedTables().indexOf(QStringLiteral("InTable")));
-    const int slotOut = int(replicatedTables().indexOf(QStringLiteral("OutTable")));
+    auto text = [](const OpRecord &op, const char *key) {
+        return op.args.value(QLatin1String(key)).toArray().at(1).toString();
+    };
+    auto amount = [](const OpRecord &op) { return op.args.value(QStringLiteral("amount")).toInteger(); };
     for (const OpRecord &op : SyncJournal::ops(db, state->gid)) {
         const QString took = SyncJournal::stateOf(db, op.id);
         if (took != QLatin1String("applied") && took != QLatin1String("won"))
             continue;
         const bool income = op.args.value(QStringLiteral("table")).toString() == QLatin1String("InTable");
-        auto amount = [&] { return (income ? 1 : -1) * op.args.value(QStringLiteral("amount")).toInteger(); };
-        auto account = [&] { return op.args.value(QStringLiteral("account")).toArray().at(1).toString(); };
+        const QByteArray row = op.args.value(QStringLiteral("row")).toByteArray();
         if (op.kind == QLatin1String(PostingOps::Save))
-            rows[Gid(op.id, SyncJournal::ordinal(income ? slotIn : slotOut, 0)).toBytes()] = {account(), amount()};
+            rows[firstOf(op, income ? "InTable" : "OutTable")] = {{text(op, "account"), (income ? 1 : -1) * amount(op)}};
         else if (op.kind == QLatin1String(PostingOps::Modify))
-            rows[op.args.value(QStringLiteral("row")).toByteArray()] = {account(), amount()};
-        else if (op.kind == QLatin1String(PostingOps::Delete))
-            rows.erase(op.args.value(QStringLiteral("row")).toByteArray());
+            rows[row] = {{text(op, "account"), (income ? 1 : -1) * amount(op)}};
+        else if (op.kind == QLatin1String(TransferOps::Save) || op.kind == QLatin1String(TransferOps::Modify)) {
+            std::map<QString, qint64> moves{{text(op, "source"), -amount(op)}};
+            moves[text(op, "destination")] += amount(op);
+            rows[op.kind == QLatin1String(TransferOps::Save) ? firstOf(op, "ChangeT") : row] = moves;
+        } else if (op.kind == QLatin1String(PostingOps::Delete) || op.kind == QLatin1String(TransferOps::Delete))
+            rows.erase(row);
+        else if (op.kind == QLatin1String(PostingOps::DeleteListed) || op.kind == QLatin1String(TransferOps::DeleteListed))
+            for (const QCborValue &gid : op.args.value(QStringLiteral("rows")).toArray())
+                rows.erase(gid.toByteArray());
     }
     std::map<QString, qint64> balances;
-    for (const auto &[gid, row] : rows)
-        balances[row.account] += row.signedAmount;
+    for (const auto &[gid, moves] : rows)
+        for (const auto &[account, move] : moves)
+            balances[account] += move;
     Statement st = db.prepare(QStringLiteral("SELECT AName, AMoney FROM SAccount WHERE BName = ?"));
     st.bind(1, state->book);
     while (st.next()) {
+        if (!Accounts.contains(st.text(0)))
+            continue; // moved by kinds the model does not follow; the check covers them
         const qint64 expected = balances.count(st.text(0)) ? balances[st.text(0)] : 0;
         if (st.integer(1) != expected)
             return QStringLiteral("account %1 holds %2, the model %3").arg(st.text(0)).arg(st.integer(1)).arg(expected);
