@@ -20,7 +20,7 @@ break_rule() {
   case $1 in
     arrival) sed -i 's/^    if (!tip || CanonicalOrder{}(\*tip, fresh.front())) {$/    if (true) {/' "$root/tree/sync/journal/SyncMerge.cpp"
              sed -i 's/^    std::sort(fresh.begin(), fresh.end(), CanonicalOrder{});$//' "$root/tree/sync/journal/SyncMerge.cpp" ;;
-    base)    sed -i 's/^    if (m_replay \&\& gid \&\& !m_replay->overBase()) {$/    if (false) {/' "$root/tree/sync/journal/SyncOpScope.cpp" ;;
+    base)    sed -i 's/^        if (!same \&\& !m_replay->overBase())$/        if (false)/' "$root/tree/sync/journal/SyncOpScope.cpp" ;;
     plans)   sed -i 's/if (r \&\& (r->executed || r->date > today))/if (r \&\& r->date > today)/; s/if (db.changes() == 1) {/if (true) {/' "$root/tree/plans/logic/Plans.cpp" ;;
   esac
 }

@@ -35,7 +35,8 @@ std::map<DeviceId, quint64> seenSeqs(Database &db, const Gid &book)
 
 // A row replayed again after a rebuild takes back the local ID it had: the rows of the op that hold
 // its new ID are pointed at the old one. Anything else keeps the ID it was given.
-qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &row)
+qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &row,
+              const std::vector<SyncJournal::RowRef> &sameOp)
 {
     Statement st = db.kept(QStringLiteral("SELECT ID FROM SyncIdMap WHERE theGID = ? AND theTable = ?"));
     st.bindAll(gid, row.table);
@@ -45,14 +46,22 @@ qint64 keptId(Database &db, const QByteArray &gid, const SyncJournal::RowRef &ro
     if (db.scalarInt(QStringLiteral("SELECT 1 FROM %1 WHERE ID = ?").arg(row.table), old))
         return row.id;
     db.run(QStringLiteral("UPDATE %1 SET ID = ? WHERE ID = ?").arg(row.table), old, row.id);
+    // Only the op's own rows can hold the ID it was just given: each is pointed at the old one.
     for (const RowReference &ref : rowReferences()) {
-        if (ref.target && row.table == QLatin1String(ref.target))
-            db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(ref.table), QLatin1String(ref.column)),
-                   old, row.id);
-        else if (!ref.target)
-            db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ? AND %3 = ?")
-                       .arg(QLatin1String(ref.table), QLatin1String(ref.column), QLatin1String(ref.tableColumn)),
-                   old, row.id, row.table);
+        const bool points = ref.target ? row.table == QLatin1String(ref.target) : true;
+        if (!points)
+            continue;
+        for (const SyncJournal::RowRef &other : sameOp) {
+            if (other.table != QLatin1String(ref.table))
+                continue;
+            if (ref.target)
+                db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ? AND %2 = ?").arg(other.table, QLatin1String(ref.column)),
+                       old, other.id, row.id);
+            else
+                db.run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ? AND %2 = ? AND %3 = ?")
+                           .arg(other.table, QLatin1String(ref.column), QLatin1String(ref.tableColumn)),
+                       old, other.id, row.id, row.table);
+        }
     }
     return old;
 }
@@ -155,9 +164,10 @@ std::optional<OpRecord> SyncJournal::tip(Database &db, const Gid &book)
     return OpRecord::decode(st.bytes(0));
 }
 
-void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows,
-                             Numbering numbering)
+std::vector<SyncJournal::RowRef> SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc,
+                                                         const std::vector<RowRef> &rows, Numbering numbering)
 {
+    std::vector<RowRef> placedRows;
     const QByteArray version = op.toBytes();
     const QStringList tables = replicatedTables();
     QHash<QString, qint64> perTable;
@@ -180,7 +190,7 @@ void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const s
         }
         taken.insert(ordinal);
         const QByteArray gid = Gid(op, ordinal).toBytes();
-        const RowRef placed{row.table, keptId(db, gid, row)};
+        const RowRef placed{row.table, keptId(db, gid, row, rows)};
         if (placed.table == QLatin1String("UList"))
             db.run(QStringLiteral("UPDATE UList SET GID = ?, theVer = ?, theSeq = ? WHERE ID = ?"), gid, version,
                    logOrderKey(hlc.packed, version, ordinal), placed.id);
@@ -188,7 +198,9 @@ void SyncJournal::numberRows(Database &db, const OpId &op, HlcStamp hlc, const s
             db.run(QStringLiteral("UPDATE %1 SET GID = ?, theVer = ? WHERE ID = ?").arg(placed.table), gid, version, placed.id);
         db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid,
                placed.table, placed.id);
+        placedRows.push_back(placed);
     }
+    return placedRows;
 }
 
 qint64 SyncJournal::nameSlot(const QString &name)
@@ -287,10 +299,11 @@ OpRecord SyncJournal::append(Database &db, BookState &state, OpRecord op, const 
     return op;
 }
 
-void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
-                           const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark)
+std::vector<SyncJournal::RowRef> SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op,
+                                                       const std::vector<RowRef> &created, const std::vector<RowRef> &edited,
+                                                       const QString &opState, qint64 undoMark)
 {
-    numberRows(db, op.id, op.hlc, created, Numbering::NamesByText);
+    const std::vector<RowRef> placed = numberRows(db, op.id, op.hlc, created, Numbering::NamesByText);
     for (const RowRef &row : edited) {
         Schema::requireColumn(row.table, QStringLiteral("theVer"));
         db.run(QStringLiteral("UPDATE %1 SET theVer = ? WHERE ID = ?").arg(row.table), op.id.toBytes(), row.id);
@@ -300,9 +313,11 @@ void SyncJournal::replayed(Database &db, BookState &state, const OpRecord &op, c
         state.lastSeq = std::max(state.lastSeq, op.id.seq);
     state.hlc = std::max(state.hlc, op.hlc);
     saveState(db, state);
+    return placed;
 }
 
-void SyncJournal::revive(Database &db, const OpId &op, const QString &table, const Gid &gid)
+void SyncJournal::revive(Database &db, const OpId &op, const QString &table, const Gid &gid,
+                         const std::vector<RowRef> &created)
 {
     const QByteArray minted = Gid(op, ordinal(int(replicatedTables().indexOf(table)), 0)).toBytes();
     const auto id = db.scalarInt(QStringLiteral("SELECT ID FROM %1 WHERE GID = ?").arg(table), minted);
@@ -310,7 +325,7 @@ void SyncJournal::revive(Database &db, const OpId &op, const QString &table, con
         throw std::logic_error("a revived row was not created");
     db.run(QStringLiteral("DELETE FROM SyncIdMap WHERE theGID = ?"), minted);
     db.run(QStringLiteral("UPDATE %1 SET GID = NULL WHERE ID = ?").arg(table), *id);
-    const qint64 placed = keptId(db, gid.toBytes(), {table, *id});
+    const qint64 placed = keptId(db, gid.toBytes(), {table, *id}, created);
     db.run(QStringLiteral("UPDATE %1 SET GID = ? WHERE ID = ?").arg(table), gid.toBytes(), placed);
     db.run(QStringLiteral("INSERT OR REPLACE INTO SyncIdMap (theGID, theTable, ID) VALUES (?, ?, ?)"), gid.toBytes(), table,
            placed);

@@ -59,8 +59,9 @@ public:
     // place, and maps the GIDs to the local IDs. Throws std::length_error past MaxRowsPerTable.
     // Genesis numbers every row in order; every other op numbers names by their text.
     enum class Numbering { InOrder, NamesByText };
-    static void numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows,
-                           Numbering numbering);
+    // Returns the rows where they ended (a row replayed again takes back its old local ID).
+    static std::vector<RowRef> numberRows(Database &db, const OpId &op, HlcStamp hlc, const std::vector<RowRef> &rows,
+                                          Numbering numbering);
 
     // Stamps, numbers and stores the book's next op (id, hlc, deps and book are filled here) and
     // returns it. The rows it created get GIDs; the rows it edited get its id as their version. The
@@ -72,11 +73,13 @@ public:
     // Stores an op replayed here from its record, after its use case ran under a ReplayContext: the
     // rows it created get GIDs from the op's own id, the rows it edited its id as version, and the
     // book's clock moves past the op's.
-    static void replayed(Database &db, BookState &state, const OpRecord &op, const std::vector<RowRef> &created,
-                         const std::vector<RowRef> &edited, const QString &opState, qint64 undoMark = -1);
+    static std::vector<RowRef> replayed(Database &db, BookState &state, const OpRecord &op,
+                                        const std::vector<RowRef> &created, const std::vector<RowRef> &edited,
+                                        const QString &opState, qint64 undoMark = -1);
     // The first row of the table the op created takes the GID of a row a concurrent op deleted, and
     // that row's local ID when it is free: the change brings the row back.
-    static void revive(Database &db, const OpId &op, const QString &table, const Gid &gid);
+    static void revive(Database &db, const OpId &op, const QString &table, const Gid &gid,
+                       const std::vector<RowRef> &created);
     // Stores an op with its state and nothing else (an op refused or held back at replay, genesis).
     static void keep(Database &db, const OpRecord &op, const QString &opState);
     // Records what a stored op's replay left out: the version it replaced or that moved the row on

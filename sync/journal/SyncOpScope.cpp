@@ -74,10 +74,10 @@ void SyncOpScope::finish(const std::function<QCborMap()> &args)
         if (m_replay->op().kind != m_kind && !revived)
             throw std::invalid_argument("an op replayed through another kind's use case");
         const bool won = m_replay->overBase() || revived;
-        SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
+        const auto placed = SyncJournal::replayed(db, *m_state, m_replay->op(), created, m_edited,
                               won ? QStringLiteral("won") : QStringLiteral("applied"), m_undoMark);
         if (revived)
-            SyncJournal::revive(db, m_replay->op().id, revived->first, revived->second);
+            SyncJournal::revive(db, m_replay->op().id, revived->first, revived->second, placed);
         if (const auto &lost = m_replay->lost())
             SyncJournal::note(db, m_replay->op().id, *lost, QString());
         else if (revived)

@@ -221,25 +221,47 @@ std::optional<QString> modelDifference(Database &db)
         return op.args.value(QLatin1String(key)).toArray().at(1).toString();
     };
     auto amount = [](const OpRecord &op) { return op.args.value(QStringLiteral("amount")).toInteger(); };
+    // Per row GID, the op whose version the model holds: an edit applied without winning must have
+    // seen exactly that version, and one that won must not have.
+    std::map<QByteArray, OpId> versions;
     for (const OpRecord &op : SyncJournal::ops(db, state->gid)) {
         const QString took = SyncJournal::stateOf(db, op.id);
-        if (took != QLatin1String("applied") && took != QLatin1String("won"))
-            continue;
         const bool income = op.args.value(QStringLiteral("table")).toString() == QLatin1String("InTable");
         const QByteArray row = op.args.value(QStringLiteral("row")).toByteArray();
-        if (op.kind == QLatin1String(PostingOps::Save))
-            rows[firstOf(op, income ? "InTable" : "OutTable")] = {{text(op, "account"), (income ? 1 : -1) * amount(op)}};
-        else if (op.kind == QLatin1String(PostingOps::Modify))
+        const auto rowGid = Gid::fromBytes(row);
+        if (rowGid && versions.count(row) && (took == QLatin1String("applied") || took == QLatin1String("won"))) {
+            const auto seen = op.base.find(*rowGid);
+            const bool sawLatest = seen != op.base.end() && seen->second == versions[row];
+            if (took == QLatin1String("applied") && !sawLatest)
+                return QStringLiteral("op %1 (%2) applied over a version it never saw")
+                    .arg(QString::fromLatin1(op.id.toBytes().toHex()), op.kind);
+            if (took == QLatin1String("won") && sawLatest && !op.kind.endsWith(QLatin1String("modify")))
+                return QStringLiteral("op %1 (%2) listed as won though it saw the latest version")
+                    .arg(QString::fromLatin1(op.id.toBytes().toHex()), op.kind);
+        }
+        if (took != QLatin1String("applied") && took != QLatin1String("won"))
+            continue;
+        if (op.kind == QLatin1String(PostingOps::Save)) {
+            const QByteArray made = firstOf(op, income ? "InTable" : "OutTable");
+            rows[made] = {{text(op, "account"), (income ? 1 : -1) * amount(op)}};
+            versions[made] = op.id;
+        } else if (op.kind == QLatin1String(PostingOps::Modify)) {
             rows[row] = {{text(op, "account"), (income ? 1 : -1) * amount(op)}};
-        else if (op.kind == QLatin1String(TransferOps::Save) || op.kind == QLatin1String(TransferOps::Modify)) {
+            versions[row] = op.id;
+        } else if (op.kind == QLatin1String(TransferOps::Save) || op.kind == QLatin1String(TransferOps::Modify)) {
             std::map<QString, qint64> moves{{text(op, "source"), -amount(op)}};
             moves[text(op, "destination")] += amount(op);
-            rows[op.kind == QLatin1String(TransferOps::Save) ? firstOf(op, "ChangeT") : row] = moves;
-        } else if (op.kind == QLatin1String(PostingOps::Delete) || op.kind == QLatin1String(TransferOps::Delete))
+            const QByteArray at = op.kind == QLatin1String(TransferOps::Save) ? firstOf(op, "ChangeT") : row;
+            rows[at] = moves;
+            versions[at] = op.id;
+        } else if (op.kind == QLatin1String(PostingOps::Delete) || op.kind == QLatin1String(TransferOps::Delete)) {
             rows.erase(row);
-        else if (op.kind == QLatin1String(PostingOps::DeleteListed) || op.kind == QLatin1String(TransferOps::DeleteListed))
-            for (const QCborValue &gid : op.args.value(QStringLiteral("rows")).toArray())
+            versions.erase(row);
+        } else if (op.kind == QLatin1String(PostingOps::DeleteListed) || op.kind == QLatin1String(TransferOps::DeleteListed))
+            for (const QCborValue &gid : op.args.value(QStringLiteral("rows")).toArray()) {
                 rows.erase(gid.toByteArray());
+                versions.erase(gid.toByteArray());
+            }
     }
     std::map<QString, qint64> balances;
     for (const auto &[gid, moves] : rows)
