@@ -48,7 +48,11 @@ struct BillLine
         return chosen && (status == Book || status == Linked || (status == Ask && choice != -1));
     }
     // Whether it books a new posting (a refund already counted books none).
-    bool postsNew() const { return willBook() && status != Linked && !(status == Ask && choice >= 0) && !amount.isZero(); }
+    // (A line linked that the user books anew, choice -2, books its own posting.)
+    bool postsNew() const
+    {
+        return willBook() && !((status == Linked || status == Ask) && choice >= 0) && !amount.isZero();
+    }
 };
 
 // Books a bill's money movements through the import booking path: spending and income as
@@ -98,6 +102,9 @@ public:
     // refused (ValidationError naming its line), none. A line booked meanwhile is not booked again.
     // A bill whose count differs is refused (field "count") unless the preview's count was accepted.
     Result run(const Preview &preview, const Progress &progress = {});
+    // At replay: a line its origin booked anew for want of a statement's posting is linked to the one
+    // such posting this book holds now (another device's statement booked it); several are not guessed.
+    void relink(Preview &preview);
 
     static QString tradeKey(const BillTrade &trade);
 

@@ -5,6 +5,7 @@
 #include "import/logic/StatementReader.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -32,7 +33,8 @@ struct StatementEntry
     bool chosen = true;
 
     bool willBook() const { return chosen && (status == Book || status == Linked || (status == Ask && choice != -1)); }
-    bool postsNew() const { return willBook() && (status == Book || (status == Ask && choice == -2)); }
+    // A line linked or asked that the user books anew (choice -2) books its own posting.
+    bool postsNew() const { return willBook() && (status == Book || choice == -2); }
 };
 
 // Books a bank statement's lines as income and expense postings of one account through the
@@ -62,6 +64,9 @@ public:
         QString message() const;
     };
     Result run(const Preview &preview, const Progress &progress = {});
+    // At replay: a line its origin booked anew for want of a bill's posting is linked to the one such
+    // posting this book holds now (another device's bill booked it); several are not guessed.
+    void relink(Preview &preview);
 
     // What keeps a line once across re-imports, overlapping statements and devices, with the
     // account it is on (kept beside it, so a renamed account keeps its lines): the date, signed
@@ -71,6 +76,8 @@ public:
 
 private:
     bool taken(const QString &account, const QString &key);
+    // Links a line naming a wallet to the bill's posting it is (one found), or asks (several).
+    static void match(StatementEntry &e, const QString &account, SourceMatch &finder, QSet<QString> &claimed);
     TfrmDM &m_dm;
 };
 

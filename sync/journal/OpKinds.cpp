@@ -4,7 +4,10 @@
 #include "debts/logic/OpenAmountOps.h"
 #include "entries/logic/PostingOps.h"
 #include "entries/logic/TransferOps.h"
+#include "import/logic/BillImportOps.h"
 #include "import/logic/BillSettingsOps.h"
+#include "import/logic/SheetImportOps.h"
+#include "import/logic/StatementImportOps.h"
 #include "import/logic/StatementMapOps.h"
 #include "masterdata/logic/AccountOps.h"
 #include "masterdata/logic/BookSettingsOps.h"
@@ -63,6 +66,10 @@ constexpr Known Kinds[] = {
     {ReminderOps::Modify, ReminderOps::applyModify},
     {ReminderOps::Delete, ReminderOps::applyDelete},
     {ReminderOps::SetEnabled, ReminderOps::applySetEnabled},
+    // Imports: one op per run, its rows as checked.
+    {SheetImportOps::Run, SheetImportOps::applyRun},
+    {BillImportOps::Run, BillImportOps::applyRun},
+    {StatementImportOps::Run, StatementImportOps::applyRun},
     {SyncConflicts::Resolve, SyncConflicts::applyResolve},
     // The synced book, its settings and master data.
     {BookOps::Rename, BookOps::applyRename},
