@@ -512,6 +512,58 @@ void benchMoneyIn(TfrmDM &dm, const QString &dir)
     std::fflush(stdout);
 }
 
+Figures saveOne(Postings &income, int &n)
+{
+    return measure(30, [&] { income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"}); });
+}
+
+// The fund-flow log and the query windows, first page and labels, with real widgets.
+void benchQueryWindows(WindowContext &ctx, int postings)
+{
+    const QDate last = QDate(2006, 1, 1).addDays((postings - 1) / 137);
+    const auto openLog = [&](bool lastMonth) {
+        TfrmPage3 window(ctx);
+        window.resize(1000, 600);
+        window.show();
+        window.fromDate()->setDate(last.addMonths(-1));
+        window.toDate()->setDate(last);
+        window.tick("date")->setChecked(lastMonth); // a picker's change ticks it
+        window.query();
+        QApplication::processEvents();
+    };
+    report("open the fund-flow log, one month", measure(30, [&] { openLog(true); }));
+    report("open the fund-flow log, no filter", measure(30, [&] { openLog(false); }));
+    report("open the income query, whole book", measure(30, [&] {
+               TfrmP_In window(ctx);
+               window.resize(1000, 600);
+               window.show();
+               window.tick("date")->setChecked(false);
+               window.query();
+               QApplication::processEvents();
+           }));
+}
+
+// The corners a million postings make slow, and what must not slow down with them: the save, the
+// reports, the query windows, the bill and the check.
+void benchCorners(TfrmDM &dm, RunTimeValues &values, const QString &dir, int postings)
+{
+    Postings income(dm, PostingKind::income());
+    int n = 0;
+    report("save one income posting", saveOne(income, n));
+    benchReports(dm, dir, postings);
+    WindowContext ctx{dm, values, ProgramFolder(dir), [] {}, [](QWidget *) {}, [](bool) {}, [](const QString &) {}, [] {}};
+    std::printf("\n");
+    benchQueryWindows(ctx, postings);
+    benchBill(dm, dir, 5000);
+    reportLong("PRAGMA quick_check alone", [&] { return dm.db().scalarText("PRAGMA quick_check"); });
+    reportLong("check: quick_check, balances, aggregates", [&] {
+        const LedgerCheck check = LedgerCheck::run(dm.db(), values.CurrentBook);
+        return QStringLiteral("%1 aggregate row(s) differ from a scan, %2 unlogged")
+            .arg(check.aggregateDrifts.size())
+            .arg(check.unlogged.size());
+    });
+}
+
 // "orvalo-bench read-one bill|sheet FILE": reads one file in a fresh process and prints what the
 // reader did, the resident memory before reading and the peak after, tab-separated. A fresh process
 // has no heap left over from making the files, so its peak is the reader's own.
@@ -599,6 +651,23 @@ int main(int argc, char **argv)
         benchBill(dm, dir.path(), 5000);
         return 0;
     }
+    // "orvalo-bench corners FILE": the million-posting book kept in FILE (built there the first
+    // time), and only the save, the reports, the windows, the bill and the check timed on a copy of it.
+    if (argc > 2 && qstrcmp(argv[1], "corners") == 0) {
+        const QString kept = QString::fromLocal8Bit(argv[2]);
+        if (!QFile::exists(kept)) {
+            fill(dm, 1000000);
+            dm.db().close();
+            QFile::copy(path, kept);
+        } else {
+            dm.db().close();
+            QFile::remove(path);
+            QFile::copy(kept, path);
+        }
+        dm.openDatabase(path);
+        benchCorners(dm, values, dir.path(), 1000000);
+        return 0;
+    }
     if (moneyInOnly) {
         benchMoneyIn(dm, dir.path());
         return 0;
@@ -631,9 +700,7 @@ int main(int argc, char **argv)
 
     Postings income(dm, PostingKind::income());
     int n = 0;
-    report("save one income posting", measure(30, [&] {
-               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
-           }));
+    report("save one income posting", saveOne(income, n));
     // Postings written straight in, rolled back: what the triggers add to a large import.
     const auto insertMany = [&](int count) {
         Transaction tx(dm.db());
@@ -672,28 +739,7 @@ int main(int argc, char **argv)
     benchReports(dm, dir.path(), postings);
     std::printf("\n");
 
-    // The fund-flow log and the query windows, first page and labels, with real widgets.
-    const QDate last = QDate(2006, 1, 1).addDays((postings - 1) / 137);
-    const auto openLog = [&](bool lastMonth) {
-        TfrmPage3 window(ctx);
-        window.resize(1000, 600);
-        window.show();
-        window.fromDate()->setDate(last.addMonths(-1));
-        window.toDate()->setDate(last);
-        window.tick("date")->setChecked(lastMonth); // a picker's change ticks it
-        window.query();
-        QApplication::processEvents();
-    };
-    report("open the fund-flow log, one month", measure(30, [&] { openLog(true); }));
-    report("open the fund-flow log, no filter", measure(30, [&] { openLog(false); }));
-    report("open the income query, whole book", measure(30, [&] {
-               TfrmP_In window(ctx);
-               window.resize(1000, 600);
-               window.show();
-               window.tick("date")->setChecked(false);
-               window.query();
-               QApplication::processEvents();
-           }));
+    benchQueryWindows(ctx, postings);
 
     // A long export and a long report: time and memory, which must not grow with the rows.
     const auto request = [&](const QDate &from, const QDate &to) {
@@ -749,9 +795,7 @@ int main(int argc, char **argv)
     });
     // What the aggregates' triggers cost a save: the same save with them gone (the bench's book only).
     dropAggregateTriggers();
-    report("save one income posting, no aggregates", measure(30, [&] {
-               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
-           }));
+    report("save one income posting, no aggregates", saveOne(income, n));
     report("10,000 postings in one transaction, none", measure(5, [&] { insertMany(10000); }));
     benchHostile(dir.path());
     return 0;
