@@ -663,6 +663,17 @@ int main(int argc, char **argv)
             dm.db().close();
             QFile::remove(path);
             QFile::copy(kept, path);
+            Database copy;
+            copy.open(path, QString::fromUtf8(build::DatabasePassword));
+            if (copy.userVersion() < Schema::version()) { // kept by an older build: upgraded once, and kept so
+                QElapsedTimer upgrade;
+                upgrade.start();
+                Schema::upgrade(copy);
+                std::printf("the kept book upgraded to version %d in %.1f s\n", Schema::version(), double(upgrade.elapsed()) / 1000);
+                copy.close();
+                QFile::remove(kept);
+                QFile::copy(path, kept);
+            }
         }
         dm.openDatabase(path);
         benchCorners(dm, values, dir.path(), 1000000);
@@ -786,7 +797,7 @@ int main(int argc, char **argv)
     // Nor the tables of the later steps, which the upgrade makes again.
     for (const Schema::Table &t : Schema::tables())
         if (t.since > 5)
-            dm.db().exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.name)));
+            dm.db().exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t.name)));
     dm.db().exec(QStringLiteral("PRAGMA user_version = 4"));
     reportLong("upgrade 4 -> 5: build the aggregates", [&] {
         Schema::upgrade(dm.db());

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <algorithm>
 #include <QMap>
+#include <vector>
 
 namespace orvalo {
 
@@ -137,19 +138,31 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
     return all;
 }
 
-QList<LedgerCheck::UnloggedPosting> unloggedPostings(Database &db, const QString &book)
+// The IDs the log names, per table of loggedTables(), sorted.
+using LoggedIds = QList<std::vector<qint64>>;
+
+// Each logged table's rows in ID order beside the IDs its log rows name: one walk of each, no lookup
+// per posting.
+QList<LedgerCheck::UnloggedPosting> unloggedPostings(Database &db, const QString &book, LoggedIds &logged)
 {
     QList<LedgerCheck::UnloggedPosting> all;
-    for (const LedgerCheck::LoggedTable &t : LedgerCheck::loggedTables()) {
-        Statement st = db.prepare(QStringLiteral("SELECT p.ID FROM %1 p WHERE p.BName = ?1 AND (%2) AND NOT EXISTS "
-                                                 "(SELECT 1 FROM UList l WHERE l.BName = ?1 AND l.theT = '%1' AND l.theID = p.ID) "
-                                                 "ORDER BY p.ID")
+    const QList<LedgerCheck::LoggedTable> &tables = LedgerCheck::loggedTables();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const LedgerCheck::LoggedTable &t = tables[i];
+        std::vector<qint64> &ids = logged[i];
+        std::sort(ids.begin(), ids.end());
+        Statement st = db.prepare(QStringLiteral("SELECT p.ID FROM %1 p NOT INDEXED WHERE p.BName = ?1 AND (%2) ORDER BY p.ID")
                                       .arg(QLatin1String(t.table), QLatin1String(t.condition)));
         st.bind(1, book);
         if (QLatin1String(t.condition).contains(QLatin1String("?2")))
             st.bindAll(book, ReturnEntry::Profit, ReturnEntry::Loss, ReturnEntry::Deleted);
-        while (st.next())
-            all << LedgerCheck::UnloggedPosting{QLatin1String(t.table), st.integer(0)};
+        auto next = ids.cbegin();
+        while (st.next()) {
+            const qint64 id = st.integer(0);
+            next = std::lower_bound(next, ids.cend(), id);
+            if (next == ids.cend() || *next != id)
+                all << LedgerCheck::UnloggedPosting{QLatin1String(t.table), id};
+        }
     }
     return all;
 }
@@ -200,18 +213,31 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
     LedgerCheck result;
     result.quickCheck = db.scalarText(QStringLiteral("PRAGMA quick_check"));
     // One pass over the log in the table's own order (an index by account would visit every page once
-    // per account), summed wide: money in and out may each pass the range the balance keeps.
+    // per account), summed wide: money in and out may each pass the range the balance keeps. The same
+    // pass gathers the postings each log row names.
     QHash<QByteArray, WideMoney> logged;
-    Statement log = db.prepare(QStringLiteral("SELECT AName, theIn, theOut FROM UList NOT INDEXED WHERE BName = ?"));
+    const QList<LoggedTable> &loggedTables = LedgerCheck::loggedTables();
+    LoggedIds loggedIds(loggedTables.size());
+    Statement log = db.prepare(QStringLiteral("SELECT AName, theIn, theOut, theT, theID FROM UList NOT INDEXED WHERE BName = ?"));
     log.bind(1, book);
-    QByteArray account;
+    QByteArray account, source;
     WideMoney *sum = nullptr;
+    std::vector<qint64> *ids = nullptr;
     while (log.next()) {
         if (!sum || log.utf8(0) != account) {
             account = log.utf8(0).toByteArray();
             sum = &logged[account];
         }
         *sum += WideMoney(log.money(1)) - WideMoney(log.money(2));
+        if (log.utf8(3) != source) {
+            source = log.utf8(3).toByteArray();
+            ids = nullptr;
+            for (qsizetype i = 0; i < loggedTables.size(); ++i)
+                if (source == loggedTables[i].table)
+                    ids = &loggedIds[i];
+        }
+        if (ids)
+            ids->push_back(log.integer(4));
     }
     Statement st = db.prepare(QStringLiteral("SELECT AName, AMoney FROM SAccount WHERE BName = ? ORDER BY ID"));
     st.bind(1, book);
@@ -236,7 +262,7 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
             result.recordDrifts << RecordDrift{QLatin1String(table), rows.integer(0), rows.money(1), rows.money(2)};
     }
     result.aggregateDrifts = differingAggregates(db, book);
-    result.unlogged = unloggedPostings(db, book);
+    result.unlogged = unloggedPostings(db, book, loggedIds);
     return result;
 }
 

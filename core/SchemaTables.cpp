@@ -127,6 +127,7 @@ namespace {
 
 using parts::AggregatesVersion;
 using parts::BillTablesVersion;
+using parts::DayAggregatesVersion;
 using parts::MoneyInVersion;
 
 constexpr const char *Key = "INTEGER PRIMARY KEY AUTOINCREMENT";
@@ -258,6 +259,9 @@ QList<Table> definitions()
         {"UMonthMember", aggregateColumns({{"theMonth", Text}, {"FName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, FName"},
         {"UMonthAll", aggregateColumns({{"theMonth", Text}, {"theName", Text}, {"AName", Text}, {"FName", Text}}), AggregatesVersion,
          "theBook, theTable, theMonth, theName, AName, FName"},
+        // Keyed by the name before the day: a report reads one member's or one category's days in order.
+        {"UDayMember", aggregateColumns({{"theDay", Text}, {"FName", Text}}), DayAggregatesVersion, "theBook, theTable, FName, theDay"},
+        {"UDayName", aggregateColumns({{"theDay", Text}, {"theName", Text}}), DayAggregatesVersion, "theBook, theTable, theName, theDay"},
     };
 }
 
@@ -351,8 +355,19 @@ const QList<Aggregate> &aggregates()
         {"UDay", {"theDay"}},
         {"UMonthName", {"theMonth", "theName"}},
         {"UMonthAll", {"theMonth", "theName", "AName", "FName"}},
+        // After the month ones: a month's report or cross-tab by one key takes those first.
+        {"UDayMember", {"theDay", "FName"}},
+        {"UDayName", {"theDay", "theName"}},
     };
     return all;
+}
+
+int parts::aggregateVersion(const Aggregate &a)
+{
+    for (const Table &t : tables())
+        if (qstrcmp(t.name, a.table) == 0)
+            return t.since;
+    throw DbError(std::string("no table for the aggregate ") + a.table);
 }
 
 const QStringList &aggregatedTables()

@@ -243,20 +243,23 @@ Source source(const QString &book, EntrySide side, std::optional<Grouping> group
 
     const Schema::Aggregate *level = nullptr;
     if (!dated || (from.isValid() && to.isValid())) {
+        const Schema::Aggregate *firstDaily = nullptr;
         for (const Schema::Aggregate &a : Schema::aggregates()) {
-            QStringList keys;
-            for (const char *key : a.keys)
-                keys << QLatin1String(key);
             bool covers = true;
             for (const QString &k : needed)
-                covers = covers && keys.contains(k);
+                covers = covers && std::any_of(a.keys.begin(), a.keys.end(), [&](const char *key) { return k == QLatin1String(key); });
             if (!covers)
                 continue;
-            const bool daily = keys.contains(QStringLiteral("theDay"));
-            // A range with edge days is best read day by day; otherwise the first (smallest) will do.
-            if (!level || (daily && dated && (edges || !wholeMonths)))
-                level = &a;
+            if (!level)
+                level = &a; // the first (smallest) will do
+            if (!firstDaily && QLatin1String(a.keys.first()) == QLatin1String("theDay"))
+                firstDaily = &a;
         }
+        // A range within a month is best read day by day, and so is one with edge days, from the day
+        // aggregate alone: a finer daily one holds more rows over the months than a month one and the
+        // edge days hold.
+        if (firstDaily && dated && (!wholeMonths || (edges && firstDaily->keys.size() == 1)))
+            level = firstDaily;
     }
     const bool daily = level && QLatin1String(level->keys.first()) == QLatin1String("theDay");
     if (level && dated && !daily && !wholeMonths)
