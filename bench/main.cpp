@@ -545,23 +545,30 @@ void benchQueryWindows(WindowContext &ctx, int postings)
 
 // The corners a million postings make slow, and what must not slow down with them: the save, the
 // reports, the query windows, the bill and the check.
-void benchCorners(TfrmDM &dm, RunTimeValues &values, const QString &dir, int postings)
+void benchCorners(TfrmDM &dm, RunTimeValues &values, const QString &dir, int postings, const QStringList &only)
 {
+    const auto wanted = [&](const char *part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     Postings income(dm, PostingKind::income());
     int n = 0;
-    report("save one income posting", saveOne(income, n));
-    benchReports(dm, dir, postings);
+    if (wanted("save"))
+        report("save one income posting", saveOne(income, n));
+    if (wanted("reports"))
+        benchReports(dm, dir, postings);
     WindowContext ctx{dm, values, ProgramFolder(dir), [] {}, [](QWidget *) {}, [](bool) {}, [](const QString &) {}, [] {}};
     std::printf("\n");
-    benchQueryWindows(ctx, postings);
-    benchBill(dm, dir, 5000);
-    reportLong("PRAGMA quick_check alone", [&] { return dm.db().scalarText("PRAGMA quick_check"); });
-    reportLong("check: quick_check, balances, aggregates", [&] {
-        const LedgerCheck check = LedgerCheck::run(dm.db(), values.CurrentBook);
-        return QStringLiteral("%1 aggregate row(s) differ from a scan, %2 unlogged")
-            .arg(check.aggregateDrifts.size())
-            .arg(check.unlogged.size());
-    });
+    if (wanted("windows"))
+        benchQueryWindows(ctx, postings);
+    if (wanted("bill"))
+        benchBill(dm, dir, 5000);
+    if (wanted("quick_check"))
+        reportLong("PRAGMA quick_check alone", [&] { return dm.db().scalarText("PRAGMA quick_check"); });
+    if (wanted("check"))
+        reportLong("check: quick_check, balances, aggregates", [&] {
+            const LedgerCheck check = LedgerCheck::run(dm.db(), values.CurrentBook);
+            return QStringLiteral("%1 aggregate row(s) differ from a scan, %2 unlogged")
+                .arg(check.aggregateDrifts.size())
+                .arg(check.unlogged.size());
+        });
 }
 
 // "orvalo-bench read-one bill|sheet FILE": reads one file in a fresh process and prints what the
@@ -651,7 +658,7 @@ int main(int argc, char **argv)
         benchBill(dm, dir.path(), 5000);
         return 0;
     }
-    // "orvalo-bench corners FILE": the million-posting book kept in FILE (built there the first
+    // "orvalo-bench corners FILE [PARTS]": the million-posting book kept in FILE (built there the first
     // time), and only the save, the reports, the windows, the bill and the check timed on a copy of it.
     if (argc > 2 && qstrcmp(argv[1], "corners") == 0) {
         const QString kept = QString::fromLocal8Bit(argv[2]);
@@ -676,7 +683,9 @@ int main(int argc, char **argv)
             }
         }
         dm.openDatabase(path);
-        benchCorners(dm, values, dir.path(), 1000000);
+        // An optional list of the parts to time: save, reports, windows, bill, quick_check, check.
+        benchCorners(dm, values, dir.path(), 1000000,
+                     argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList());
         return 0;
     }
     if (moneyInOnly) {

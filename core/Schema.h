@@ -15,7 +15,8 @@ namespace Schema {
 // method mappings, category rules and the trades they booked. 5: income and expense keep running
 // counts and sums per day and per month by category, account and member. 6: refunds linked to
 // their trades, bank statement lines taken, saved statement column maps. 7: income and expense
-// also keep running counts and sums per day by member and per day by category.
+// also keep running counts and sums per day by member, and their indexes by category and by account
+// hold the date and amount.
 inline constexpr int Version = 7;
 
 struct Column

@@ -6,7 +6,8 @@
 namespace orvalo::Schema::parts {
 
 // The versions whose steps add the bill import's tables, the running aggregates, the tables of
-// refunds, statement lines and statement column maps, and the daily aggregates by member and category.
+// refunds, statement lines and statement column maps, and the daily aggregate by member with the
+// covering indexes.
 inline constexpr int BillTablesVersion = 4;
 inline constexpr int AggregatesVersion = 5;
 inline constexpr int MoneyInVersion = 6;
@@ -34,6 +35,8 @@ const QList<const char *> &indexes();
 const QList<const char *> &billIndexes();
 const QList<const char *> &moneyInIndexes();
 const QList<const char *> &aggregateIndexes();
+// The entry tables' indexes by category and by account, which hold the date and amount too.
+const QList<const char *> &coveringIndexes();
 // The account kinds a new database ships with.
 const QList<const char *> &accountKinds();
 

@@ -21,12 +21,8 @@ const QList<const char *> &indexes()
         "CREATE INDEX TD_Book ON TD(BName, TName)",
         "CREATE INDEX PD_Book ON PD(BName, PName)",
         "CREATE INDEX InTable_Date ON InTable(BName, IDate, IMoney)", // covers the listed totals
-        "CREATE INDEX InTable_Name ON InTable(BName, IName)",
-        "CREATE INDEX InTable_Account ON InTable(BName, AName)",
         "CREATE INDEX InTable_Member ON InTable(BName, FName, IDate)",
         "CREATE INDEX OutTable_Date ON OutTable(BName, ODate, OMoney)",
-        "CREATE INDEX OutTable_Name ON OutTable(BName, OName)",
-        "CREATE INDEX OutTable_Account ON OutTable(BName, AName)",
         "CREATE INDEX OutTable_Member ON OutTable(BName, FName, ODate)",
         "CREATE INDEX ChangeT_Date ON ChangeT(BName, CDate, CMoney)",
         "CREATE INDEX Borrow_Date ON Borrow(BName, BDate)",
@@ -76,6 +72,18 @@ const QList<const char *> &moneyInIndexes()
         "CREATE INDEX IF NOT EXISTS UStatement_Posting ON UStatement(BName, theT, theID)",
         "CREATE INDEX IF NOT EXISTS UBill_Posting ON UBill(BName, theT, theID)",
         "CREATE UNIQUE INDEX IF NOT EXISTS SStatementMap_Name ON SStatementMap(BName, theName)",
+    };
+    return all;
+}
+
+const QList<const char *> &coveringIndexes()
+{
+    // A category's or an account's postings by day, read from the index alone.
+    static const QList<const char *> all = {
+        "CREATE INDEX InTable_Name ON InTable(BName, IName, IDate, IMoney)",
+        "CREATE INDEX InTable_Account ON InTable(BName, AName, IDate, IMoney)",
+        "CREATE INDEX OutTable_Name ON OutTable(BName, OName, ODate, OMoney)",
+        "CREATE INDEX OutTable_Account ON OutTable(BName, AName, ODate, OMoney)",
     };
     return all;
 }
@@ -259,9 +267,8 @@ QList<Table> definitions()
         {"UMonthMember", aggregateColumns({{"theMonth", Text}, {"FName", Text}}), AggregatesVersion, "theBook, theTable, theMonth, FName"},
         {"UMonthAll", aggregateColumns({{"theMonth", Text}, {"theName", Text}, {"AName", Text}, {"FName", Text}}), AggregatesVersion,
          "theBook, theTable, theMonth, theName, AName, FName"},
-        // Keyed by the name before the day: a report reads one member's or one category's days in order.
+        // Keyed by the member before the day: a report reads one member's days in order.
         {"UDayMember", aggregateColumns({{"theDay", Text}, {"FName", Text}}), DayAggregatesVersion, "theBook, theTable, FName, theDay"},
-        {"UDayName", aggregateColumns({{"theDay", Text}, {"theName", Text}}), DayAggregatesVersion, "theBook, theTable, theName, theDay"},
     };
 }
 
@@ -355,9 +362,7 @@ const QList<Aggregate> &aggregates()
         {"UDay", {"theDay"}},
         {"UMonthName", {"theMonth", "theName"}},
         {"UMonthAll", {"theMonth", "theName", "AName", "FName"}},
-        // After the month ones: a month's report or cross-tab by one key takes those first.
         {"UDayMember", {"theDay", "FName"}},
-        {"UDayName", {"theDay", "theName"}},
     };
     return all;
 }

@@ -52,6 +52,8 @@ void createIndexesAndTriggers(Database &db)
         db.exec(QLatin1String(index));
     for (const char *index : moneyInIndexes())
         db.exec(QLatin1String(index));
+    for (const char *index : coveringIndexes())
+        db.exec(QLatin1String(index));
 }
 
 QStringList existingColumns(Database &db, const QString &table)
@@ -154,9 +156,15 @@ void addAggregates(Database &db)
     addAggregatesOf(db, AggregatesVersion);
 }
 
+// The day aggregate by member, and the indexes by category and account made again holding date and amount.
 void addDayAggregates(Database &db)
 {
     addAggregatesOf(db, DayAggregatesVersion);
+    for (const char *index : coveringIndexes()) {
+        const QString sql = QLatin1String(index);
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(sql.section(QLatin1Char(' '), 2, 2)));
+        db.exec(sql);
+    }
 }
 
 // What every version brings, as its shape says: the tables it adds, made as they were at that version,

@@ -475,9 +475,7 @@ TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
               "UMonthAll:别家 InTable 2024-01 工资 卡 爸 1 1|家 InTable 2024-01 工资 卡 妈 1 5000|家 InTable 2024-01 工资 卡 爸 1 10000|"
               "家 InTable 2024-02 奖金 钱包 爸 1 7|家 OutTable 2023-12 餐饮 卡 妈 1 300\n"
               "UDayMember:别家 InTable 2024-01-31 爸 1 1|家 InTable 2024-01-05 妈 1 5000|家 InTable 2024-01-31 爸 1 10000|"
-              "家 InTable 2024-02-01 爸 1 7|家 OutTable 2023-12-31 妈 1 300\n"
-              "UDayName:别家 InTable 2024-01-31 工资 1 1|家 InTable 2024-01-05 工资 1 5000|家 InTable 2024-01-31 工资 1 10000|"
-              "家 InTable 2024-02-01 奖金 1 7|家 OutTable 2023-12-31 餐饮 1 300");
+              "家 InTable 2024-02-01 爸 1 7|家 OutTable 2023-12-31 妈 1 300");
     // From then on the triggers keep them: a move to another month, a delete that empties a row.
     db.run("UPDATE InTable SET IDate = '2024-02-10' WHERE IMoney = 5000");
     db.run("DELETE FROM OutTable");
@@ -517,7 +515,7 @@ std::pair<QString, QString> keptAndScanned(Database &db, const Schema::Aggregate
                               .arg(row, scans.join(QStringLiteral(" UNION ALL ")), keys.join(QStringLiteral(", "))))};
 }
 
-TEST(RunningAggregates, AVersion6BookGainsTheDailyOnesByMemberAndCategoryEqualToAScan)
+TEST(RunningAggregates, AVersion6BookGainsTheDailyOneByMemberEqualToAScan)
 {
     TestFolder folder(false);
     QDir().mkpath(folder.path("Data"));
@@ -543,7 +541,13 @@ TEST(RunningAggregates, AVersion6BookGainsTheDailyOnesByMemberAndCategoryEqualTo
                "SELECT BName, ODate, OName, OMoney, AName, 'OutTable', ID FROM OutTable");
         makeVersion(v6, 6);
         EXPECT_EQ(Schema::shapeProblem(v6), QString());
-        EXPECT_EQ(v6.scalarInt("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%UDayMember%' OR sql LIKE '%UDayName%'"), 0);
+        EXPECT_EQ(v6.scalarInt("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%UDayMember%'"), 0);
+        // The indexes by category and account as that version made them.
+        for (const char *index : {"InTable_Name ON InTable(BName, IName)", "InTable_Account ON InTable(BName, AName)",
+                                  "OutTable_Name ON OutTable(BName, OName)", "OutTable_Account ON OutTable(BName, AName)"}) {
+            v6.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index).section(QLatin1Char(' '), 0, 0)));
+            v6.exec(QStringLiteral("CREATE INDEX %1").arg(QLatin1String(index)));
+        }
     }
     Database &db = folder.db(); // opening upgrades
     EXPECT_EQ(db.userVersion(), Schema::Version);
@@ -591,7 +595,7 @@ TEST(RunningAggregates, RestoringAVersion4BackupRebuildsThem)
               "UMonthMember:家 InTable 2020-05 爸 1 40000\nUMonthAccount:家 InTable 2020-05 卡 1 40000\n"
               "UDay:家 InTable 2020-05-06 1 40000\nUMonthName:家 InTable 2020-05 工资 1 40000\n"
               "UMonthAll:家 InTable 2020-05 工资 卡 爸 1 40000\n"
-              "UDayMember:家 InTable 2020-05-06 爸 1 40000\nUDayName:家 InTable 2020-05-06 工资 1 40000");
+              "UDayMember:家 InTable 2020-05-06 爸 1 40000");
     EXPECT_EQ(Statistics(folder.dm()).crossTab(EntrySide::Income, "member").total, Money::fromYuan(4));
 }
 
@@ -609,8 +613,8 @@ TEST(RunningAggregates, TheCheckFindsEveryRowThatDiffersFromAPlainScan)
         {"UPDATE UMonthAll SET FName = '舅' WHERE theTable = 'InTable' AND theSum = 10000",
          "UMonthAll|InTable 2024-03 工资 卡 爸|0 0|1 10000;UMonthAll|InTable 2024-03 工资 卡 舅|1 10000|0 0"},
         {"UPDATE UDayMember SET theSum = 1 WHERE FName = '妈' AND theTable = 'OutTable'", "UDayMember|OutTable 2024-04-02 妈|1 1|1 500"},
-        {"UPDATE UDayName SET theDay = '2024-03-09' WHERE theDay = '2024-03-01' AND theTable = 'InTable'",
-         "UDayName|InTable 2024-03-01 工资|0 0|1 10000;UDayName|InTable 2024-03-09 工资|1 10000|0 0"},
+        {"UPDATE UDayMember SET theDay = '2024-03-09' WHERE theDay = '2024-03-01' AND theTable = 'InTable'",
+         "UDayMember|InTable 2024-03-01 爸|0 0|1 10000;UDayMember|InTable 2024-03-09 爸|1 10000|0 0"},
         {"UPDATE UDay SET theSum = 7 WHERE theBook = '别家'", ""}, // another book's rows are its own check's
     };
     for (const Case &c : cases) {
