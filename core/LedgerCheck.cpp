@@ -23,11 +23,63 @@ struct Tally
 
 constexpr char Separator = '\x1f';
 
+// The IDs the log names, per table of loggedTables().
+using LoggedIds = QList<std::vector<qint64>>;
+
+qsizetype loggedIndex(const QString &table)
+{
+    const QList<LedgerCheck::LoggedTable> &tables = LedgerCheck::loggedTables();
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        if (table == QLatin1String(tables[i].table))
+            return i;
+    return -1;
+}
+
+// A table's rows met in ID order beside the IDs its log rows name, sorted: one walk of each, no lookup
+// per row.
+class UnloggedWalk
+{
+public:
+    UnloggedWalk(const char *table, std::vector<qint64> &ids, QList<LedgerCheck::UnloggedPosting> &found)
+        : m_table(QLatin1String(table)), m_ids(ids), m_found(found)
+    {
+        std::sort(m_ids.begin(), m_ids.end());
+        m_next = m_ids.cbegin();
+    }
+    void row(qint64 id)
+    {
+        m_next = std::lower_bound(m_next, m_ids.cend(), id);
+        if (m_next == m_ids.cend() || *m_next != id)
+            m_found << LedgerCheck::UnloggedPosting{m_table, id};
+    }
+
+private:
+    QString m_table;
+    std::vector<qint64> &m_ids;
+    std::vector<qint64>::const_iterator m_next;
+    QList<LedgerCheck::UnloggedPosting> &m_found;
+};
+
+// A logged table's rows in ID order: their ID, and whether the row is one that must have a log row.
+QString loggedRows(const LedgerCheck::LoggedTable &t, const QString &columns)
+{
+    return QStringLiteral("SELECT %1%2p.ID, (%3) FROM %4 p NOT INDEXED WHERE p.BName = ?1 ORDER BY p.ID")
+        .arg(columns, columns.isEmpty() ? QString() : QStringLiteral(", "), QLatin1String(t.condition), QLatin1String(t.table));
+}
+
+void bindLogged(Statement &st, const LedgerCheck::LoggedTable &t, const QString &book)
+{
+    st.bind(1, book);
+    if (QLatin1String(t.condition).contains(QLatin1String("?2")))
+        st.bindAll(book, ReturnEntry::Profit, ReturnEntry::Loss, ReturnEntry::Deleted);
+}
+
 // Each aggregate's rows of the book against the same counts and sums of the postings: the rows of
 // each side that the other lacks or holds differently. One pass over each entry table counts the
 // postings into the aggregates no other one contains (keys are the texts' bytes, joined); the others
-// are summed up from those counts.
-QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book)
+// are summed up from those counts. The same pass finds the table's postings with no log row.
+QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book, LoggedIds &logged,
+                                                       QList<QList<LedgerCheck::UnloggedPosting>> &unlogged)
 {
     const QList<Schema::Aggregate> &aggregates = Schema::aggregates();
     QStringList keyNames; // every key any aggregate has, read once per posting
@@ -58,12 +110,17 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
             expressions << Schema::aggregateKeyExpression(entries, key);
         QList<QHash<QByteArray, Tally>> scanned(aggregates.size());
         // In the table's own order: one pass over its pages.
-        Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 NOT INDEXED WHERE BName = ?")
-                                      .arg(expressions.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries));
-        st.bind(1, book);
+        const qsizetype at = loggedIndex(entries);
+        const LedgerCheck::LoggedTable &table = LedgerCheck::loggedTables()[at];
+        Statement st = db.prepare(loggedRows(table, expressions.join(QStringLiteral(", ")) + QStringLiteral(", ")
+                                                        + Schema::aggregatedAmount(entries)));
+        bindLogged(st, table, book);
+        UnloggedWalk walk(table.table, logged[at], unlogged[at]);
         const int amount = int(keyNames.size());
         QByteArray key;
         while (st.next()) {
+            if (st.integer(amount + 2))
+                walk.row(st.integer(amount + 1));
             const Money money = st.money(amount);
             for (qsizetype a = 0; a < aggregates.size(); ++a) {
                 if (container[a] != a)
@@ -138,33 +195,20 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
     return all;
 }
 
-// The IDs the log names, per table of loggedTables(), sorted.
-using LoggedIds = QList<std::vector<qint64>>;
-
-// Each logged table's rows in ID order beside the IDs its log rows name: one walk of each, no lookup
-// per posting.
-QList<LedgerCheck::UnloggedPosting> unloggedPostings(Database &db, const QString &book, LoggedIds &logged)
+// The postings and records of the tables the aggregates do not count with no log row naming them.
+void unloggedRecords(Database &db, const QString &book, LoggedIds &logged, QList<QList<LedgerCheck::UnloggedPosting>> &unlogged)
 {
-    QList<LedgerCheck::UnloggedPosting> all;
     const QList<LedgerCheck::LoggedTable> &tables = LedgerCheck::loggedTables();
     for (qsizetype i = 0; i < tables.size(); ++i) {
-        const LedgerCheck::LoggedTable &t = tables[i];
-        std::vector<qint64> &ids = logged[i];
-        std::sort(ids.begin(), ids.end());
-        Statement st = db.prepare(QStringLiteral("SELECT p.ID FROM %1 p NOT INDEXED WHERE p.BName = ?1 AND (%2) ORDER BY p.ID")
-                                      .arg(QLatin1String(t.table), QLatin1String(t.condition)));
-        st.bind(1, book);
-        if (QLatin1String(t.condition).contains(QLatin1String("?2")))
-            st.bindAll(book, ReturnEntry::Profit, ReturnEntry::Loss, ReturnEntry::Deleted);
-        auto next = ids.cbegin();
-        while (st.next()) {
-            const qint64 id = st.integer(0);
-            next = std::lower_bound(next, ids.cend(), id);
-            if (next == ids.cend() || *next != id)
-                all << LedgerCheck::UnloggedPosting{QLatin1String(t.table), id};
-        }
+        if (Schema::aggregatedTables().contains(QLatin1String(tables[i].table)))
+            continue;
+        Statement st = db.prepare(loggedRows(tables[i], QString()));
+        bindLogged(st, tables[i], book);
+        UnloggedWalk walk(tables[i].table, logged[i], unlogged[i]);
+        while (st.next())
+            if (st.integer(1))
+                walk.row(st.integer(0));
     }
-    return all;
 }
 
 // The check's statements read one state of the book: no other program's commit falls between them.
@@ -261,8 +305,11 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
         while (rows.next())
             result.recordDrifts << RecordDrift{QLatin1String(table), rows.integer(0), rows.money(1), rows.money(2)};
     }
-    result.aggregateDrifts = differingAggregates(db, book);
-    result.unlogged = unloggedPostings(db, book, loggedIds);
+    QList<QList<UnloggedPosting>> unlogged(loggedTables.size());
+    result.aggregateDrifts = differingAggregates(db, book, loggedIds, unlogged);
+    unloggedRecords(db, book, loggedIds, unlogged);
+    for (const QList<UnloggedPosting> &table : std::as_const(unlogged))
+        result.unlogged += table;
     return result;
 }
 

@@ -644,6 +644,32 @@ TEST(RunningAggregates, TheCheckFindsEveryRowThatDiffersFromAPlainScan)
     }
 }
 
+// The same pass over the entry tables names their postings whose log row is gone, table by table in
+// ID order, and only the open book's.
+TEST(RunningAggregates, TheCheckNamesThePostingsWhoseLogRowIsGone)
+{
+    TestFolder folder;
+    for (const char *book : {"家", "别家"}) {
+        folder.addBook(QString::fromUtf8(book));
+        folder.values().CurrentBook = QString::fromUtf8(book);
+        for (int i = 0; i < 4; ++i) {
+            Postings(folder.dm(), PostingKind::income()).save({"2024-03-01", "工资", "1", "卡", "爸", ""});
+            Postings(folder.dm(), PostingKind::expense()).save({"2024-03-02", "餐饮", "1", "卡", "爸", ""});
+        }
+    }
+    ASSERT_TRUE(LedgerCheck::run(folder.db(), "家").ok());
+    // Every other posting of each table loses its log row, in both books.
+    folder.db().exec("DELETE FROM UList WHERE theT IN ('InTable', 'OutTable') AND theID % 2 = 0");
+    const auto named = [&](const char *book) {
+        QStringList found;
+        for (const LedgerCheck::UnloggedPosting &p : LedgerCheck::run(folder.db(), QString::fromUtf8(book)).unlogged)
+            found << QStringLiteral("%1 %2").arg(p.table).arg(p.id);
+        return found.join(QLatin1Char(',')).toStdString();
+    };
+    EXPECT_EQ(named("家"), "InTable 2,InTable 4,OutTable 2,OutTable 4");
+    EXPECT_EQ(named("别家"), "InTable 6,InTable 8,OutTable 6,OutTable 8");
+}
+
 TEST(RunningAggregates, TheCommandLineCheckPrintsADriftedRowAndFails)
 {
     const test::CliHome home;
