@@ -9,6 +9,9 @@
 #include <QHash>
 #include <algorithm>
 #include <QMap>
+#include <QSemaphore>
+#include <QThread>
+#include <memory>
 #include <vector>
 
 namespace orvalo {
@@ -211,6 +214,58 @@ void unloggedRecords(Database &db, const QString &book, LoggedIds &logged, QList
     }
 }
 
+// The file's own consistency checked on a second connection, on a thread of its own, while the
+// check's other statements read: PRAGMA quick_check reads every page, so the two take about as long
+// as the longer. Its read begins before the caller's does, so neither waits for a program that is
+// waiting to write. Inside a transaction of the caller's, or when the second connection cannot read,
+// the caller's own connection checks instead.
+class QuickCheck
+{
+public:
+    explicit QuickCheck(Database &db) : m_db(db)
+    {
+        if (db.inTransaction() || db.path().isEmpty())
+            return;
+        m_thread.reset(QThread::create([this] {
+            try {
+                Database beside;
+                beside.openBeside(m_db);
+                beside.exec(QStringLiteral("PRAGMA cache_size = -8192")); // every page once: no use keeping many
+                beside.exec(QStringLiteral("BEGIN"));
+                beside.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                m_started.release();
+                m_result = beside.scalarText(QStringLiteral("PRAGMA quick_check"));
+                beside.exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                m_result.clear();
+                m_started.release();
+            }
+        }));
+        m_thread->start();
+        m_started.acquire();
+    }
+    ~QuickCheck()
+    {
+        if (m_thread)
+            m_thread->wait();
+    }
+    QuickCheck(const QuickCheck &) = delete;
+    QuickCheck &operator=(const QuickCheck &) = delete;
+
+    QString result()
+    {
+        if (m_thread)
+            m_thread->wait();
+        return m_result.isEmpty() ? m_db.scalarText(QStringLiteral("PRAGMA quick_check")) : m_result;
+    }
+
+private:
+    Database &m_db;
+    std::unique_ptr<QThread> m_thread;
+    QSemaphore m_started;
+    QString m_result;
+};
+
 // The check's statements read one state of the book: no other program's commit falls between them.
 // A savepoint, so it also works inside a transaction of the caller's.
 class Snapshot
@@ -253,9 +308,9 @@ const QList<LedgerCheck::LoggedTable> &LedgerCheck::loggedTables()
 
 LedgerCheck LedgerCheck::run(Database &db, const QString &book)
 {
+    QuickCheck quickCheck(db);
     const Snapshot snapshot(db);
     LedgerCheck result;
-    result.quickCheck = db.scalarText(QStringLiteral("PRAGMA quick_check"));
     // One pass over the log in the table's own order (an index by account would visit every page once
     // per account), summed wide: money in and out may each pass the range the balance keeps. The same
     // pass gathers the postings each log row names.
@@ -310,6 +365,7 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
     unloggedRecords(db, book, loggedIds, unlogged);
     for (const QList<UnloggedPosting> &table : std::as_const(unlogged))
         result.unlogged += table;
+    result.quickCheck = quickCheck.result();
     return result;
 }
 
