@@ -149,8 +149,8 @@ struct SortItem
 const SortItem SortItems[] = {
     {.sort = GroupSort::AmountDescending, .text = "金额降序", .order = "%1"},
     {.sort = GroupSort::AmountAscending, .text = "金额升序", .order = "%1"},
-    {.sort = GroupSort::CountDescending, .text = "笔数降序", .order = "sum(c) DESC, %1"},
-    {.sort = GroupSort::CountAscending, .text = "笔数升序", .order = "sum(c), %1"},
+    {.sort = GroupSort::CountDescending, .text = "笔数降序", .order = "n DESC, %1"},
+    {.sort = GroupSort::CountAscending, .text = "笔数升序", .order = "n, %1"},
     {.sort = GroupSort::NameDescending, .text = "名称降序", .order = "%1 DESC"},
     {.sort = GroupSort::NameAscending, .text = "名称升序", .order = "%1"},
 };
@@ -205,6 +205,7 @@ struct Source
 {
     QString sql;
     QStringList values;
+    bool grouped = false; // one row per group already
 };
 
 QString firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1).toString(Qt::ISODate); }
@@ -270,6 +271,7 @@ Source source(const QString &book, EntrySide side, std::optional<Grouping> group
 
     if (!level) {
         src.sql = entryPart(c, group, Where(book, f, date, name), false, src.values);
+        src.grouped = true;
         return src;
     }
 
@@ -320,7 +322,10 @@ Source source(const QString &book, EntrySide side, std::optional<Grouping> group
 // The source's rows summed per group: g, the count, and the two half sums.
 QString summed(const Source &src)
 {
-    return QStringLiteral("SELECT g, sum(c), coalesce(sum(h), 0), coalesce(sum(l), 0) FROM (") + src.sql
+    // Grouped once already (in the order of the index it read, often): not again.
+    if (src.grouped)
+        return QStringLiteral("SELECT g, c AS n, coalesce(h, 0), coalesce(l, 0) FROM (") + src.sql + QLatin1Char(')');
+    return QStringLiteral("SELECT g, sum(c) AS n, coalesce(sum(h), 0), coalesce(sum(l), 0) FROM (") + src.sql
         + QStringLiteral(") GROUP BY g");
 }
 
