@@ -289,16 +289,31 @@ struct IncomeSheetRow
     QString remark;
 };
 
-IncomeSheetRow incomeSheetRow(int r)
+// A remark of the given length after the row's own words, of ideographs that do not repeat in any
+// pattern a zip would find (so a sheet of few rows can be large).
+QString longRemark(int r, int chars)
+{
+    QString text = QStringLiteral("第%1行").arg(r);
+    quint32 x = quint32(r) * 2654435761u + 1;
+    for (int i = 0; i < chars; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        text += QChar(char16_t(0x4E00 + x % 6000));
+    }
+    return text;
+}
+
+IncomeSheetRow incomeSheetRow(int r, int remarkChars = 0)
 {
     static const char *categories[] = {"工资", "奖金", "利息", "兼职"};
     static const char *accounts[] = {"现金", "工资卡", "支付宝", "新账户"};
     return {QDate(2020, 1, 1).addDays(r / 50), categories[r % 4], 10 + (r % 1000) * 0.25, accounts[r % 4],
-            r % 3 ? "爸爸" : "妈妈", QStringLiteral("第%1行").arg(r)};
+            r % 3 ? "爸爸" : "妈妈", longRemark(r, remarkChars)};
 }
 
 // An income sheet of many rows, written as a spreadsheet program would (shared strings, date cells).
-void writeIncomeSheet(const QString &path, int rows)
+void writeIncomeSheet(const QString &path, int rows, int remarkChars)
 {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *book = workbook_new(file.constData());
@@ -309,7 +324,7 @@ void writeIncomeSheet(const QString &path, int rows)
     for (int c = 0; c < 6; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), headings[c], nullptr);
     for (int r = 1; r <= rows; ++r) {
-        const IncomeSheetRow row = incomeSheetRow(r);
+        const IncomeSheetRow row = incomeSheetRow(r, remarkChars);
         lxw_datetime dt{row.date.year(), row.date.month(), row.date.day(), 0, 0, 0};
         worksheet_write_datetime(sheet, lxw_row_t(r), 0, &dt, date);
         worksheet_write_string(sheet, lxw_row_t(r), 1, row.category, nullptr);
@@ -324,7 +339,7 @@ void writeIncomeSheet(const QString &path, int rows)
 // The floor an import is held to: the sheet's rows and their log rows written by plain SQL in one
 // transaction into a copy of the book whose triggers are set aside (rows, log rows, indexes, nothing
 // derived). Returns seconds.
-double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
+double plainInsert(const QString &bookPath, const QString &copyPath, int rows, int remarkChars)
 {
     QFile::remove(copyPath);
     QFile::copy(bookPath, copyPath);
@@ -343,7 +358,7 @@ double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
         Statement log = db.prepare("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE) "
                                    "VALUES (?, ?, ?, ?, 0, ?, ?, ?, '家', 'InTable', ?, '导入')");
         for (int r = 1; r <= rows; ++r) {
-            const IncomeSheetRow row = incomeSheetRow(r);
+            const IncomeSheetRow row = incomeSheetRow(r, remarkChars);
             const QString date = row.date.toString(Qt::ISODate);
             const Money amount = *Money::parse(QString::number(row.amount));
             in.bindAll(date, QString::fromUtf8(row.category), amount, QString::fromUtf8(row.account),
@@ -366,11 +381,11 @@ double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
 // Imports the bench's income sheet of the given rows into the open book, booked as it is read (the
 // command line's import), and beside it the floor on a copy of the same book; prints both and their
 // ratio. Then the same sheet read whole and booked, as the window books what it shows, rolled back.
-void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what)
+void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what, int remarkChars = 0)
 {
     const QString sheetPath = QDir(dir).filePath("income.xlsx");
-    writeIncomeSheet(sheetPath, rows);
-    const double floor = plainInsert(dm.db().path(), QDir(dir).filePath("floor.hbq"), rows);
+    writeIncomeSheet(sheetPath, rows, remarkChars);
+    const double floor = plainInsert(dm.db().path(), QDir(dir).filePath("floor.hbq"), rows, remarkChars);
     resetPeak();
     const double before = statusMegabytes("VmRSS:");
     QElapsedTimer timer;
@@ -693,9 +708,12 @@ int main(int argc, char **argv)
         return 0;
     }
     // "orvalo-bench import": 100,000 sheet rows into a book of 200,000 postings, beside the floor.
+    // "orvalo-bench import ROWS CHARS": that many rows, each with a remark that long (300000 150 makes
+    // a sheet of about 50 MB).
     if (argc > 1 && qstrcmp(argv[1], "import") == 0) {
         fill(dm, 200000);
-        benchImport(dm, dir.path(), 100000, "a book of 200,000 postings");
+        const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
+        benchImport(dm, dir.path(), rows, "a book of 200,000 postings", argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0);
         reportLong("check of that book", [&] {
             QElapsedTimer quick;
             quick.start();
