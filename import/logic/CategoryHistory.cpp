@@ -26,7 +26,7 @@ void CategoryHistory::load(bool income)
     QList<std::pair<QString, QString>> latest; // word and category, newest first
     while (st.next()) {
         QString word = wordOf(st.text(0));
-        if (!word.isEmpty() && !st.utf8(1).isEmpty())
+        if (!word.isEmpty() && !st.utf8(1).isEmpty() && (m_asked.isEmpty() || m_asked.contains(word)))
             latest.append({std::move(word), st.text(1)});
     }
     // Counted oldest first, so a later posting wins a tie.

@@ -441,6 +441,12 @@ QString aggregatesText(Database &db)
     return out.join(QLatin1Char('\n'));
 }
 
+// Every table, index and trigger of the book, as SQL.
+std::string schemaText(Database &db)
+{
+    return db.scalarText("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)").toStdString();
+}
+
 TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
 {
     TestFolder folder(false);
@@ -485,10 +491,7 @@ TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
     for (const char *book : {"家", "别家"})
         EXPECT_TRUE(LedgerCheck::run(db, QString::fromUtf8(book)).ok()) << book;
     TestFolder fresh;
-    Statement schema = db.prepare("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)");
-    Statement freshSchema = fresh.db().prepare("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)");
-    ASSERT_TRUE(schema.next() && freshSchema.next());
-    EXPECT_EQ(schema.text(0).toStdString(), freshSchema.text(0).toStdString());
+    EXPECT_EQ(schemaText(db), schemaText(fresh.db()));
 }
 
 // One aggregate's rows, and the same counts and sums grouped plainly from the entry tables.
@@ -566,10 +569,7 @@ TEST(RunningAggregates, AVersion6BookGainsTheDailyOneByMemberEqualToAScan)
         EXPECT_EQ(kept.toStdString(), scanned.toStdString()) << a.table;
     }
     TestFolder fresh;
-    Statement schema = db.prepare("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)");
-    Statement freshSchema = fresh.db().prepare("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)");
-    ASSERT_TRUE(schema.next() && freshSchema.next());
-    EXPECT_EQ(schema.text(0).toStdString(), freshSchema.text(0).toStdString());
+    EXPECT_EQ(schemaText(db), schemaText(fresh.db()));
 }
 
 TEST(RunningAggregates, RestoringAVersion4BackupRebuildsThem)
