@@ -390,7 +390,16 @@ void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what, int
     const double before = statusMegabytes("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).runFile(sheetPath);
+    SheetImport::Result result;
+    try {
+        result = SheetImport(dm, ImportKind::get(ImportKind::Income)).runFile(sheetPath);
+    } catch (const WorkbookError &e) { // a sheet past the reader's bounds: refused, within them
+        std::printf("import of %d rows from an .xlsx (%lld bytes) refused after %.2f s: %s; peak memory %.0f MiB above the %.0f MiB before\n",
+                    rows, static_cast<long long>(QFileInfo(sheetPath).size()), double(timer.nsecsElapsed()) / 1e9,
+                    qPrintable(e.message), peakMegabytes() - before, before);
+        std::fflush(stdout);
+        return;
+    }
     const double total = double(timer.nsecsElapsed()) / 1e9;
     std::printf("import %d income rows from an .xlsx (%lld bytes) into %s, booked as read: %.2f s; "
                 "peak memory %.0f MiB above the %.0f MiB before\n",
