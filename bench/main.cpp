@@ -412,11 +412,16 @@ void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what, int
         resetPeak();
         const double start = statusMegabytes("VmRSS:");
         timer.restart();
-        const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
-        const double read = double(timer.nsecsElapsed()) / 1e9;
-        SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
-        std::printf("  the same read whole, then booked (the window): read %.2f s, in all %.2f s, peak %.0f MiB above\n", read,
-                    double(timer.nsecsElapsed()) / 1e9, peakMegabytes() - start);
+        try {
+            const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
+            const double read = double(timer.nsecsElapsed()) / 1e9;
+            SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
+            std::printf("  the same read whole, then booked (the window): read %.2f s, in all %.2f s, peak %.0f MiB above\n", read,
+                        double(timer.nsecsElapsed()) / 1e9, peakMegabytes() - start);
+        } catch (const WorkbookError &e) {
+            std::printf("  the same read whole (the window): refused after %.2f s: %s; peak %.0f MiB above\n",
+                        double(timer.nsecsElapsed()) / 1e9, qPrintable(e.message), peakMegabytes() - start);
+        }
     }
     std::fflush(stdout);
 }
