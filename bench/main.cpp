@@ -293,16 +293,31 @@ struct IncomeSheetRow
     QString remark;
 };
 
-IncomeSheetRow incomeSheetRow(int r)
+// A remark of the given length after the row's own words, of ideographs that do not repeat in any
+// pattern a zip would find (so a sheet of few rows can be large).
+QString longRemark(int r, int chars)
+{
+    QString text = QStringLiteral("第%1行").arg(r);
+    quint32 x = quint32(r) * 2654435761u + 1;
+    for (int i = 0; i < chars; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        text += QChar(char16_t(0x4E00 + x % 6000));
+    }
+    return text;
+}
+
+IncomeSheetRow incomeSheetRow(int r, int remarkChars = 0)
 {
     static const char *categories[] = {"工资", "奖金", "利息", "兼职"};
     static const char *accounts[] = {"现金", "工资卡", "支付宝", "新账户"};
     return {QDate(2020, 1, 1).addDays(r / 50), categories[r % 4], 10 + (r % 1000) * 0.25, accounts[r % 4],
-            r % 3 ? "爸爸" : "妈妈", QStringLiteral("第%1行").arg(r)};
+            r % 3 ? "爸爸" : "妈妈", longRemark(r, remarkChars)};
 }
 
 // An income sheet of many rows, written as a spreadsheet program would (shared strings, date cells).
-void writeIncomeSheet(const QString &path, int rows)
+void writeIncomeSheet(const QString &path, int rows, int remarkChars)
 {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook *book = workbook_new(file.constData());
@@ -313,7 +328,7 @@ void writeIncomeSheet(const QString &path, int rows)
     for (int c = 0; c < 6; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), headings[c], nullptr);
     for (int r = 1; r <= rows; ++r) {
-        const IncomeSheetRow row = incomeSheetRow(r);
+        const IncomeSheetRow row = incomeSheetRow(r, remarkChars);
         lxw_datetime dt{row.date.year(), row.date.month(), row.date.day(), 0, 0, 0};
         worksheet_write_datetime(sheet, lxw_row_t(r), 0, &dt, date);
         worksheet_write_string(sheet, lxw_row_t(r), 1, row.category, nullptr);
@@ -328,7 +343,7 @@ void writeIncomeSheet(const QString &path, int rows)
 // The floor an import is held to: the sheet's rows and their log rows written by plain SQL in one
 // transaction into a copy of the book whose triggers are set aside (rows, log rows, indexes, nothing
 // derived). Returns seconds.
-double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
+double plainInsert(const QString &bookPath, const QString &copyPath, int rows, int remarkChars)
 {
     QFile::remove(copyPath);
     QFile::copy(bookPath, copyPath);
@@ -347,7 +362,7 @@ double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
         Statement log = db.prepare("INSERT INTO UList (theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE) "
                                    "VALUES (?, ?, ?, ?, 0, ?, ?, ?, '家', 'InTable', ?, '导入')");
         for (int r = 1; r <= rows; ++r) {
-            const IncomeSheetRow row = incomeSheetRow(r);
+            const IncomeSheetRow row = incomeSheetRow(r, remarkChars);
             const QString date = row.date.toString(Qt::ISODate);
             const Money amount = *Money::parse(QString::number(row.amount));
             in.bindAll(date, QString::fromUtf8(row.category), amount, QString::fromUtf8(row.account),
@@ -370,16 +385,25 @@ double plainInsert(const QString &bookPath, const QString &copyPath, int rows)
 // Imports the bench's income sheet of the given rows into the open book, booked as it is read (the
 // command line's import), and beside it the floor on a copy of the same book; prints both and their
 // ratio. Then the same sheet read whole and booked, as the window books what it shows, rolled back.
-void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what)
+void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what, int remarkChars = 0)
 {
     const QString sheetPath = QDir(dir).filePath("income.xlsx");
-    writeIncomeSheet(sheetPath, rows);
-    const double floor = plainInsert(dm.db().path(), QDir(dir).filePath("floor.hbq"), rows);
+    writeIncomeSheet(sheetPath, rows, remarkChars);
+    const double floor = plainInsert(dm.db().path(), QDir(dir).filePath("floor.hbq"), rows, remarkChars);
     resetPeak();
     const double before = statusMegabytes("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).runFile(sheetPath);
+    SheetImport::Result result;
+    try {
+        result = SheetImport(dm, ImportKind::get(ImportKind::Income)).runFile(sheetPath);
+    } catch (const WorkbookError &e) { // a sheet past the reader's bounds: refused, within them
+        std::printf("import of %d rows from an .xlsx (%lld bytes) refused after %.2f s: %s; peak memory %.0f MiB above the %.0f MiB before\n",
+                    rows, static_cast<long long>(QFileInfo(sheetPath).size()), double(timer.nsecsElapsed()) / 1e9,
+                    qPrintable(e.message), peakMegabytes() - before, before);
+        std::fflush(stdout);
+        return;
+    }
     const double total = double(timer.nsecsElapsed()) / 1e9;
     std::printf("import %d income rows from an .xlsx (%lld bytes) into %s, booked as read: %.2f s; "
                 "peak memory %.0f MiB above the %.0f MiB before\n",
@@ -392,11 +416,16 @@ void benchImport(TfrmDM &dm, const QString &dir, int rows, const char *what)
         resetPeak();
         const double start = statusMegabytes("VmRSS:");
         timer.restart();
-        const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
-        const double read = double(timer.nsecsElapsed()) / 1e9;
-        SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
-        std::printf("  the same read whole, then booked (the window): read %.2f s, in all %.2f s, peak %.0f MiB above\n", read,
-                    double(timer.nsecsElapsed()) / 1e9, peakMegabytes() - start);
+        try {
+            const WorkbookSheet sheet = WorkbookReader::readSheet1(sheetPath);
+            const double read = double(timer.nsecsElapsed()) / 1e9;
+            SheetImport(dm, ImportKind::get(ImportKind::Income)).run(sheet);
+            std::printf("  the same read whole, then booked (the window): read %.2f s, in all %.2f s, peak %.0f MiB above\n", read,
+                        double(timer.nsecsElapsed()) / 1e9, peakMegabytes() - start);
+        } catch (const WorkbookError &e) {
+            std::printf("  the same read whole (the window): refused after %.2f s: %s; peak %.0f MiB above\n",
+                        double(timer.nsecsElapsed()) / 1e9, qPrintable(e.message), peakMegabytes() - start);
+        }
     }
     std::fflush(stdout);
 }
@@ -516,6 +545,65 @@ void benchMoneyIn(TfrmDM &dm, const QString &dir)
     std::fflush(stdout);
 }
 
+Figures saveOne(Postings &income, int &n)
+{
+    return measure(30, [&] { income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"}); });
+}
+
+// The fund-flow log and the query windows, first page and labels, with real widgets.
+void benchQueryWindows(WindowContext &ctx, int postings)
+{
+    const QDate last = QDate(2006, 1, 1).addDays((postings - 1) / 137);
+    const auto openLog = [&](bool lastMonth) {
+        TfrmPage3 window(ctx);
+        window.resize(1000, 600);
+        window.show();
+        window.fromDate()->setDate(last.addMonths(-1));
+        window.toDate()->setDate(last);
+        window.tick("date")->setChecked(lastMonth); // a picker's change ticks it
+        window.query();
+        QApplication::processEvents();
+    };
+    report("open the fund-flow log, one month", measure(30, [&] { openLog(true); }));
+    report("open the fund-flow log, no filter", measure(30, [&] { openLog(false); }));
+    report("open the income query, whole book", measure(30, [&] {
+               TfrmP_In window(ctx);
+               window.resize(1000, 600);
+               window.show();
+               window.tick("date")->setChecked(false);
+               window.query();
+               QApplication::processEvents();
+           }));
+}
+
+// The corners a million postings make slow, and what must not slow down with them: the save, the
+// reports, the query windows, the bill and the check.
+void benchCorners(TfrmDM &dm, RunTimeValues &values, const QString &dir, int postings, const QStringList &only)
+{
+    const auto wanted = [&](const char *part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
+    Postings income(dm, PostingKind::income());
+    int n = 0;
+    if (wanted("save"))
+        report("save one income posting", saveOne(income, n));
+    if (wanted("reports"))
+        benchReports(dm, dir, postings);
+    WindowContext ctx{dm, values, ProgramFolder(dir), [] {}, [](QWidget *) {}, [](bool) {}, [](const QString &) {}, [] {}};
+    std::printf("\n");
+    if (wanted("windows"))
+        benchQueryWindows(ctx, postings);
+    if (wanted("bill"))
+        benchBill(dm, dir, 5000);
+    if (wanted("quick_check"))
+        reportLong("PRAGMA quick_check alone", [&] { return dm.db().scalarText("PRAGMA quick_check"); });
+    if (wanted("check"))
+        reportLong("check: quick_check, balances, aggregates", [&] {
+            const LedgerCheck check = LedgerCheck::run(dm.db(), values.CurrentBook);
+            return QStringLiteral("%1 aggregate row(s) differ from a scan, %2 unlogged")
+                .arg(check.aggregateDrifts.size())
+                .arg(check.unlogged.size());
+        });
+}
+
 // "orvalo-bench read-one bill|sheet FILE": reads one file in a fresh process and prints what the
 // reader did, the resident memory before reading and the peak after, tab-separated. A fresh process
 // has no heap left over from making the files, so its peak is the reader's own.
@@ -525,7 +613,7 @@ void benchMoneyIn(TfrmDM &dm, const QString &dir)
 void benchSyncedImport(const QString &dir, int rows)
 {
     const QString sheetPath = QDir(dir).filePath("synced-income.xlsx");
-    writeIncomeSheet(sheetPath, rows);
+    writeIncomeSheet(sheetPath, rows, 0);
     WorkbookReader::readSheet1(sheetPath); // read once before, so neither import reads it first
     double seconds[2] = {}, peaks[2] = {};
     for (const bool synced : {false, true}) {
@@ -655,6 +743,36 @@ int main(int argc, char **argv)
         benchBill(dm, dir.path(), 5000);
         return 0;
     }
+    // "orvalo-bench corners FILE [PARTS]": the million-posting book kept in FILE (built there the first
+    // time), and only the save, the reports, the windows, the bill and the check timed on a copy of it.
+    if (argc > 2 && qstrcmp(argv[1], "corners") == 0) {
+        const QString kept = QString::fromLocal8Bit(argv[2]);
+        if (!QFile::exists(kept)) {
+            fill(dm, 1000000);
+            dm.db().close();
+            QFile::copy(path, kept);
+        } else {
+            dm.db().close();
+            QFile::remove(path);
+            QFile::copy(kept, path);
+            Database copy;
+            copy.open(path, QString::fromUtf8(build::DatabasePassword));
+            if (copy.userVersion() < Schema::version()) { // kept by an older build: upgraded once, and kept so
+                QElapsedTimer upgrade;
+                upgrade.start();
+                Schema::upgrade(copy);
+                std::printf("the kept book upgraded to version %d in %.1f s\n", Schema::version(), double(upgrade.elapsed()) / 1000);
+                copy.close();
+                QFile::remove(kept);
+                QFile::copy(path, kept);
+            }
+        }
+        dm.openDatabase(path);
+        // An optional list of the parts to time: save, reports, windows, bill, quick_check, check.
+        benchCorners(dm, values, dir.path(), 1000000,
+                     argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList());
+        return 0;
+    }
     if (moneyInOnly) {
         benchMoneyIn(dm, dir.path());
         return 0;
@@ -673,9 +791,12 @@ int main(int argc, char **argv)
         return 0;
     }
     // "orvalo-bench import": 100,000 sheet rows into a book of 200,000 postings, beside the floor.
+    // "orvalo-bench import ROWS CHARS": that many rows, each with a remark that long (300000 150 makes
+    // a sheet of about 50 MB).
     if (argc > 1 && qstrcmp(argv[1], "import") == 0) {
         fill(dm, 200000);
-        benchImport(dm, dir.path(), 100000, "a book of 200,000 postings");
+        const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
+        benchImport(dm, dir.path(), rows, "a book of 200,000 postings", argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0);
         reportLong("check of that book", [&] {
             QElapsedTimer quick;
             quick.start();
@@ -705,9 +826,7 @@ int main(int argc, char **argv)
 
     Postings income(dm, PostingKind::income());
     int n = 0;
-    report("save one income posting", measure(30, [&] {
-               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
-           }));
+    report("save one income posting", saveOne(income, n));
     // Postings written straight in, rolled back: what the triggers add to a large import.
     const auto insertMany = [&](int count) {
         Transaction tx(dm.db());
@@ -746,28 +865,7 @@ int main(int argc, char **argv)
     benchReports(dm, dir.path(), postings);
     std::printf("\n");
 
-    // The fund-flow log and the query windows, first page and labels, with real widgets.
-    const QDate last = QDate(2006, 1, 1).addDays((postings - 1) / 137);
-    const auto openLog = [&](bool lastMonth) {
-        TfrmPage3 window(ctx);
-        window.resize(1000, 600);
-        window.show();
-        window.fromDate()->setDate(last.addMonths(-1));
-        window.toDate()->setDate(last);
-        window.tick("date")->setChecked(lastMonth); // a picker's change ticks it
-        window.query();
-        QApplication::processEvents();
-    };
-    report("open the fund-flow log, one month", measure(30, [&] { openLog(true); }));
-    report("open the fund-flow log, no filter", measure(30, [&] { openLog(false); }));
-    report("open the income query, whole book", measure(30, [&] {
-               TfrmP_In window(ctx);
-               window.resize(1000, 600);
-               window.show();
-               window.tick("date")->setChecked(false);
-               window.query();
-               QApplication::processEvents();
-           }));
+    benchQueryWindows(ctx, postings);
 
     // A long export and a long report: time and memory, which must not grow with the rows.
     const auto request = [&](const QDate &from, const QDate &to) {
@@ -814,7 +912,7 @@ int main(int argc, char **argv)
     // Nor the tables of the later steps, which the upgrade makes again.
     for (const Schema::Table &t : Schema::tables())
         if (t.since > 5)
-            dm.db().exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.name)));
+            dm.db().exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t.name)));
     dm.db().exec(QStringLiteral("PRAGMA user_version = 4"));
     reportLong("upgrade 4 -> 5: build the aggregates", [&] {
         Schema::upgrade(dm.db());
@@ -823,9 +921,7 @@ int main(int argc, char **argv)
     });
     // What the aggregates' triggers cost a save: the same save with them gone (the bench's book only).
     dropAggregateTriggers();
-    report("save one income posting, no aggregates", measure(30, [&] {
-               income.save({"2026-12-15", "工资", QString::number(100 + n++), "工资卡", "爸爸", "bench"});
-           }));
+    report("save one income posting, no aggregates", saveOne(income, n));
     report("10,000 postings in one transaction, none", measure(5, [&] { insertMany(10000); }));
     benchHostile(dir.path());
     return 0;

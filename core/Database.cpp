@@ -57,6 +57,7 @@ void Database::open(const QString &path, const QString &key)
         throw DbError("database file does not exist: " + path.toStdString());
     m_db = openConnection(path, "cannot open database");
     m_path = path;
+    m_key = key;
     try {
         registerPinyinCollation(m_db);
         // The key cannot be a bound parameter in a pragma; it is a build setting, quoted.
@@ -77,6 +78,7 @@ void Database::create(const QString &path, const QString &key)
     createPrivateFile(path);
     m_db = openConnection(path, "cannot create database");
     m_path = path;
+    m_key = key;
     registerPinyinCollation(m_db);
     exec(QStringLiteral("PRAGMA key = ") + quoteLiteral(key));
     configure();
@@ -118,6 +120,18 @@ void Database::giveBack(const QString &sql, sqlite3_stmt *stmt)
     m_kept.insert(sql, stmt);
 }
 
+void Database::openBeside(const Database &other)
+{
+    if (!other.isOpen())
+        throw DbError("the database is not open");
+    open(other.m_path, other.m_key);
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
 void Database::close()
 {
     for (sqlite3_stmt *stmt : std::as_const(m_kept))
@@ -127,6 +141,7 @@ void Database::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_key.clear();
     m_depth = 0;
     m_touched.clear();
 }

@@ -25,8 +25,12 @@ public:
     void open(const QString &path, const QString &key);
     // Creates a new file (fails if one exists) with every table.
     void create(const QString &path, const QString &key);
+    // Opens another connection to the file another one has open, with its key: for reading beside it.
+    void openBeside(const Database &other);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Inside a transaction (or savepoint) of this connection.
+    bool inTransaction() const;
     QString path() const { return m_path; }
 
     Statement prepare(const QString &sql);
@@ -86,6 +90,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QString m_key;
     int m_depth = 0;
     QSet<QString> m_touched;
 };

@@ -9,6 +9,10 @@
 #include <QHash>
 #include <algorithm>
 #include <QMap>
+#include <QSemaphore>
+#include <QThread>
+#include <memory>
+#include <vector>
 
 namespace orvalo {
 
@@ -22,11 +26,63 @@ struct Tally
 
 constexpr char Separator = '\x1f';
 
+// The IDs the log names, per table of loggedTables().
+using LoggedIds = QList<std::vector<qint64>>;
+
+qsizetype loggedIndex(const QString &table)
+{
+    const QList<LedgerCheck::LoggedTable> &tables = LedgerCheck::loggedTables();
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        if (table == QLatin1String(tables[i].table))
+            return i;
+    return -1;
+}
+
+// A table's rows met in ID order beside the IDs its log rows name, sorted: one walk of each, no lookup
+// per row.
+class UnloggedWalk
+{
+public:
+    UnloggedWalk(const char *table, std::vector<qint64> &ids, QList<LedgerCheck::UnloggedPosting> &found)
+        : m_table(QLatin1String(table)), m_ids(ids), m_found(found)
+    {
+        std::sort(m_ids.begin(), m_ids.end());
+        m_next = m_ids.cbegin();
+    }
+    void row(qint64 id)
+    {
+        m_next = std::lower_bound(m_next, m_ids.cend(), id);
+        if (m_next == m_ids.cend() || *m_next != id)
+            m_found << LedgerCheck::UnloggedPosting{m_table, id};
+    }
+
+private:
+    QString m_table;
+    std::vector<qint64> &m_ids;
+    std::vector<qint64>::const_iterator m_next;
+    QList<LedgerCheck::UnloggedPosting> &m_found;
+};
+
+// A logged table's rows in ID order: their ID, and whether the row is one that must have a log row.
+QString loggedRows(const LedgerCheck::LoggedTable &t, const QString &columns)
+{
+    return QStringLiteral("SELECT %1%2p.ID, (%3) FROM %4 p NOT INDEXED WHERE p.BName = ?1 ORDER BY p.ID")
+        .arg(columns, columns.isEmpty() ? QString() : QStringLiteral(", "), QLatin1String(t.condition), QLatin1String(t.table));
+}
+
+void bindLogged(Statement &st, const LedgerCheck::LoggedTable &t, const QString &book)
+{
+    st.bind(1, book);
+    if (QLatin1String(t.condition).contains(QLatin1String("?2")))
+        st.bindAll(book, ReturnEntry::Profit, ReturnEntry::Loss, ReturnEntry::Deleted);
+}
+
 // Each aggregate's rows of the book against the same counts and sums of the postings: the rows of
 // each side that the other lacks or holds differently. One pass over each entry table counts the
 // postings into the aggregates no other one contains (keys are the texts' bytes, joined); the others
-// are summed up from those counts.
-QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book)
+// are summed up from those counts. The same pass finds the table's postings with no log row.
+QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QString &book, LoggedIds &logged,
+                                                       QList<QList<LedgerCheck::UnloggedPosting>> &unlogged)
 {
     const QList<Schema::Aggregate> &aggregates = Schema::aggregates();
     QStringList keyNames; // every key any aggregate has, read once per posting
@@ -57,12 +113,17 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
             expressions << Schema::aggregateKeyExpression(entries, key);
         QList<QHash<QByteArray, Tally>> scanned(aggregates.size());
         // In the table's own order: one pass over its pages.
-        Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 NOT INDEXED WHERE BName = ?")
-                                      .arg(expressions.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries));
-        st.bind(1, book);
+        const qsizetype at = loggedIndex(entries);
+        const LedgerCheck::LoggedTable &table = LedgerCheck::loggedTables()[at];
+        Statement st = db.prepare(loggedRows(table, expressions.join(QStringLiteral(", ")) + QStringLiteral(", ")
+                                                        + Schema::aggregatedAmount(entries)));
+        bindLogged(st, table, book);
+        UnloggedWalk walk(table.table, logged[at], unlogged[at]);
         const int amount = int(keyNames.size());
         QByteArray key;
         while (st.next()) {
+            if (st.integer(amount + 2))
+                walk.row(st.integer(amount + 1));
             const Money money = st.money(amount);
             for (qsizetype a = 0; a < aggregates.size(); ++a) {
                 if (container[a] != a)
@@ -137,22 +198,73 @@ QList<LedgerCheck::AggregateDrift> differingAggregates(Database &db, const QStri
     return all;
 }
 
-QList<LedgerCheck::UnloggedPosting> unloggedPostings(Database &db, const QString &book)
+// The postings and records of the tables the aggregates do not count with no log row naming them.
+void unloggedRecords(Database &db, const QString &book, LoggedIds &logged, QList<QList<LedgerCheck::UnloggedPosting>> &unlogged)
 {
-    QList<LedgerCheck::UnloggedPosting> all;
-    for (const LedgerCheck::LoggedTable &t : LedgerCheck::loggedTables()) {
-        Statement st = db.prepare(QStringLiteral("SELECT p.ID FROM %1 p WHERE p.BName = ?1 AND (%2) AND NOT EXISTS "
-                                                 "(SELECT 1 FROM UList l WHERE l.BName = ?1 AND l.theT = '%1' AND l.theID = p.ID) "
-                                                 "ORDER BY p.ID")
-                                      .arg(QLatin1String(t.table), QLatin1String(t.condition)));
-        st.bind(1, book);
-        if (QLatin1String(t.condition).contains(QLatin1String("?2")))
-            st.bindAll(book, ReturnEntry::Profit, ReturnEntry::Loss, ReturnEntry::Deleted);
+    const QList<LedgerCheck::LoggedTable> &tables = LedgerCheck::loggedTables();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        if (Schema::aggregatedTables().contains(QLatin1String(tables[i].table)))
+            continue;
+        Statement st = db.prepare(loggedRows(tables[i], QString()));
+        bindLogged(st, tables[i], book);
+        UnloggedWalk walk(tables[i].table, logged[i], unlogged[i]);
         while (st.next())
-            all << LedgerCheck::UnloggedPosting{QLatin1String(t.table), st.integer(0)};
+            if (st.integer(1))
+                walk.row(st.integer(0));
     }
-    return all;
 }
+
+// The file's own consistency checked on a second connection, on a thread of its own, while the
+// check's other statements read: PRAGMA quick_check reads every page, so the two take about as long
+// as the longer. Its read begins before the caller's does, so neither waits for a program that is
+// waiting to write. Inside a transaction of the caller's, or when the second connection cannot read,
+// the caller's own connection checks instead.
+class QuickCheck
+{
+public:
+    explicit QuickCheck(Database &db) : m_db(db)
+    {
+        if (db.inTransaction() || db.path().isEmpty())
+            return;
+        m_thread.reset(QThread::create([this] {
+            try {
+                Database beside;
+                beside.openBeside(m_db);
+                beside.exec(QStringLiteral("PRAGMA cache_size = -8192")); // every page once: no use keeping many
+                beside.exec(QStringLiteral("BEGIN"));
+                beside.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                m_started.release();
+                m_result = beside.scalarText(QStringLiteral("PRAGMA quick_check"));
+                beside.exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                m_result.clear();
+                m_started.release();
+            }
+        }));
+        m_thread->start();
+        m_started.acquire();
+    }
+    ~QuickCheck()
+    {
+        if (m_thread)
+            m_thread->wait();
+    }
+    QuickCheck(const QuickCheck &) = delete;
+    QuickCheck &operator=(const QuickCheck &) = delete;
+
+    QString result()
+    {
+        if (m_thread)
+            m_thread->wait();
+        return m_result.isEmpty() ? m_db.scalarText(QStringLiteral("PRAGMA quick_check")) : m_result;
+    }
+
+private:
+    Database &m_db;
+    std::unique_ptr<QThread> m_thread;
+    QSemaphore m_started;
+    QString m_result;
+};
 
 // The check's statements read one state of the book: no other program's commit falls between them.
 // A savepoint, so it also works inside a transaction of the caller's.
@@ -196,22 +308,35 @@ const QList<LedgerCheck::LoggedTable> &LedgerCheck::loggedTables()
 
 LedgerCheck LedgerCheck::run(Database &db, const QString &book)
 {
+    QuickCheck quickCheck(db);
     const Snapshot snapshot(db);
     LedgerCheck result;
-    result.quickCheck = db.scalarText(QStringLiteral("PRAGMA quick_check"));
     // One pass over the log in the table's own order (an index by account would visit every page once
-    // per account), summed wide: money in and out may each pass the range the balance keeps.
+    // per account), summed wide: money in and out may each pass the range the balance keeps. The same
+    // pass gathers the postings each log row names.
     QHash<QByteArray, WideMoney> logged;
-    Statement log = db.prepare(QStringLiteral("SELECT AName, theIn, theOut FROM UList NOT INDEXED WHERE BName = ?"));
+    const QList<LoggedTable> &loggedTables = LedgerCheck::loggedTables();
+    LoggedIds loggedIds(loggedTables.size());
+    Statement log = db.prepare(QStringLiteral("SELECT AName, theIn, theOut, theT, theID FROM UList NOT INDEXED WHERE BName = ?"));
     log.bind(1, book);
-    QByteArray account;
+    QByteArray account, source;
     WideMoney *sum = nullptr;
+    std::vector<qint64> *ids = nullptr;
     while (log.next()) {
         if (!sum || log.utf8(0) != account) {
             account = log.utf8(0).toByteArray();
             sum = &logged[account];
         }
         *sum += WideMoney(log.money(1)) - WideMoney(log.money(2));
+        if (log.utf8(3) != source) {
+            source = log.utf8(3).toByteArray();
+            ids = nullptr;
+            for (qsizetype i = 0; i < loggedTables.size(); ++i)
+                if (source == loggedTables[i].table)
+                    ids = &loggedIds[i];
+        }
+        if (ids)
+            ids->push_back(log.integer(4));
     }
     Statement st = db.prepare(QStringLiteral("SELECT AName, AMoney FROM SAccount WHERE BName = ? ORDER BY ID"));
     st.bind(1, book);
@@ -235,8 +360,12 @@ LedgerCheck LedgerCheck::run(Database &db, const QString &book)
         while (rows.next())
             result.recordDrifts << RecordDrift{QLatin1String(table), rows.integer(0), rows.money(1), rows.money(2)};
     }
-    result.aggregateDrifts = differingAggregates(db, book);
-    result.unlogged = unloggedPostings(db, book);
+    QList<QList<UnloggedPosting>> unlogged(loggedTables.size());
+    result.aggregateDrifts = differingAggregates(db, book, loggedIds, unlogged);
+    unloggedRecords(db, book, loggedIds, unlogged);
+    for (const QList<UnloggedPosting> &table : std::as_const(unlogged))
+        result.unlogged += table;
+    result.quickCheck = quickCheck.result();
     return result;
 }
 

@@ -14,10 +14,11 @@ namespace Schema {
 // fund-flow log keeps running totals and an index for its pages. 4: bill imports keep their payment
 // method mappings, category rules and the trades they booked. 5: income and expense keep running
 // counts and sums per day and per month by category, account and member. 6: refunds linked to
-// their trades, bank statement lines taken, saved statement column maps. 7: the rows that travel
-// between a household's devices carry a global id and a version, the log an order key, and the book
-// that syncs keeps its ops.
-inline constexpr int Version = 7;
+// their trades, bank statement lines taken, saved statement column maps. 7: income and expense
+// also keep running counts and sums per day by member, and their indexes by category and by account
+// hold the date and amount. 8: the rows that travel between a household's devices carry a
+// global id and a version, the log an order key, and the book that syncs keeps its ops.
+inline constexpr int Version = 8;
 
 struct Column
 {
@@ -61,7 +62,8 @@ private:
 
 // A running aggregate of income and expense: per book, entry table and key, the postings' count
 // (theCount) and sum (theSum), kept by triggers. Keys: theDay (the date), theMonth (its first seven
-// characters), theName (the category), AName, FName. Rows whose count falls to 0 are removed.
+// characters), theName (the category), AName, FName; a daily one names theDay first. Rows whose
+// count falls to 0 are removed.
 struct Aggregate
 {
     const char *table;

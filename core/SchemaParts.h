@@ -5,12 +5,14 @@
 
 namespace orvalo::Schema::parts {
 
-// The versions whose steps add the bill import's tables, the running aggregates, and the tables of
-// refunds, statement lines and statement column maps.
+// The versions whose steps add the bill import's tables, the running aggregates, the tables of
+// refunds, statement lines and statement column maps, and the daily aggregate by member with the
+// covering indexes.
 inline constexpr int BillTablesVersion = 4;
 inline constexpr int AggregatesVersion = 5;
 inline constexpr int MoneyInVersion = 6;
-inline constexpr int SyncVersion = 7;
+inline constexpr int DayAggregatesVersion = 7;
+inline constexpr int SyncVersion = 8;
 
 // The entry tables the aggregates count, with their date, category and amount columns.
 struct AggregatedTable
@@ -34,6 +36,8 @@ const QList<const char *> &indexes();
 const QList<const char *> &billIndexes();
 const QList<const char *> &moneyInIndexes();
 const QList<const char *> &aggregateIndexes();
+// The entry tables' indexes by category and by account, which hold the date and amount too.
+const QList<const char *> &coveringIndexes();
 // A unique index on the GID of every replicated table.
 QStringList syncIndexes();
 // The account kinds a new database ships with.
@@ -44,8 +48,11 @@ QString columnSql(const Column &column);
 
 // The triggers that keep one table's totals (every table's when none is named).
 QStringList totalTriggers(const char *only = nullptr);
-// Add, remove and change triggers of every aggregate on both entry tables.
-QStringList aggregateTriggers();
+// Add, remove and change triggers of every aggregate on both entry tables (only those a version
+// brought, when one is given).
+QStringList aggregateTriggers(int since = 0);
+// The version that brought an aggregate's table.
+int aggregateVersion(const Aggregate &a);
 QString aggregateTriggerName(const Aggregate &a, const AggregatedTable &t, const char *suffix);
 
 } // namespace orvalo::Schema::parts

@@ -62,10 +62,12 @@ QString aggregateTriggerName(const Aggregate &a, const AggregatedTable &t, const
 
 // Add, remove and change triggers of every aggregate on both entry tables. A change adds the new row
 // before it takes the old one away, so a row whose key stays is never removed on the way.
-QStringList aggregateTriggers()
+QStringList aggregateTriggers(int since)
 {
     QStringList statements;
     for (const Aggregate &a : aggregates()) {
+        if (since && aggregateVersion(a) != since)
+            continue;
         for (const AggregatedTable &t : entryTables()) {
             const QString table = QLatin1String(t.table), money = QLatin1String(t.money);
             QStringList keyColumns, newKeys;

@@ -12,10 +12,12 @@ namespace {
 
 using namespace parts;
 
-// Fills the (empty) aggregates from the entry tables' rows.
-void buildAggregates(Database &db)
+// Fills the (empty) aggregates a version brought from the entry tables' rows.
+void buildAggregates(Database &db, int since)
 {
-    for (const Aggregate &a : aggregates())
+    for (const Aggregate &a : aggregates()) {
+        if (aggregateVersion(a) != since)
+            continue;
         for (const AggregatedTable &t : entryTables()) {
             QStringList keyColumns, keys;
             for (const char *key : a.keys) {
@@ -27,13 +29,16 @@ void buildAggregates(Database &db)
                         .arg(QLatin1String(a.table), keyColumns.join(QStringLiteral(", ")), QLatin1String(t.table),
                              keys.join(QStringLiteral(", ")), QLatin1String(t.money)));
         }
+    }
 }
 
-void createAggregateIndexesAndTriggers(Database &db)
+// The indexes and triggers of the aggregates (only those a version brought, when one is given).
+void createAggregateIndexesAndTriggers(Database &db, int since = 0)
 {
-    for (const char *index : aggregateIndexes())
-        db.exec(QLatin1String(index));
-    for (const QString &trigger : aggregateTriggers())
+    if (!since || since == AggregatesVersion)
+        for (const char *index : aggregateIndexes())
+            db.exec(QLatin1String(index));
+    for (const QString &trigger : aggregateTriggers(since))
         db.exec(trigger);
 }
 
@@ -46,6 +51,8 @@ void createIndexesAndTriggers(Database &db)
     for (const char *index : billIndexes())
         db.exec(QLatin1String(index));
     for (const char *index : moneyInIndexes())
+        db.exec(QLatin1String(index));
+    for (const char *index : coveringIndexes())
         db.exec(QLatin1String(index));
     for (const QString &index : syncIndexes())
         db.exec(index);
@@ -128,21 +135,38 @@ void addMoneyInIndexes(Database &db)
         db.exec(QLatin1String(index));
 }
 
-// The step that keeps the running aggregates of income and expense, built from the rows already there.
+// The steps that keep running aggregates of income and expense, built from the rows already there.
 // Made afresh, so a file that somehow holds them already is rebuilt too.
-void addAggregates(Database &db)
+void addAggregatesOf(Database &db, int version)
 {
     for (const Aggregate &a : aggregates())
-        for (const AggregatedTable &t : entryTables())
-            for (const char *suffix : {"_Add", "_Remove", "_Change"})
-                db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(aggregateTriggerName(a, t, suffix)));
-    for (const Table &table : shapeAt(AggregatesVersion))
-        if (table.since == AggregatesVersion) {
+        if (aggregateVersion(a) == version)
+            for (const AggregatedTable &t : entryTables())
+                for (const char *suffix : {"_Add", "_Remove", "_Change"})
+                    db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(aggregateTriggerName(a, t, suffix)));
+    for (const Table &table : shapeAt(version))
+        if (table.since == version) {
             db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table.name)));
             db.exec(createTableSql(table, QLatin1String(table.name)));
         }
-    createAggregateIndexesAndTriggers(db);
-    buildAggregates(db);
+    createAggregateIndexesAndTriggers(db, version);
+    buildAggregates(db, version);
+}
+
+void addAggregates(Database &db)
+{
+    addAggregatesOf(db, AggregatesVersion);
+}
+
+// The day aggregate by member, and the indexes by category and account made again holding date and amount.
+void addDayAggregates(Database &db)
+{
+    addAggregatesOf(db, DayAggregatesVersion);
+    for (const char *index : coveringIndexes()) {
+        const QString sql = QLatin1String(index);
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(sql.section(QLatin1Char(' '), 2, 2)));
+        db.exec(sql);
+    }
 }
 
 // The sync tables and columns come with the version's shape; their GIDs are unique.
@@ -185,6 +209,7 @@ const Step Steps[] = {
     {.version = BillTablesVersion, .run = addBillIndexes},
     {.version = AggregatesVersion, .run = addAggregates},
     {.version = MoneyInVersion, .run = addMoneyInIndexes},
+    {.version = DayAggregatesVersion, .run = addDayAggregates},
     {.version = SyncVersion, .run = addSyncIndexes},
 };
 

@@ -317,6 +317,11 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
     const QString source = bill.format ? bill.format->source : QString();
     refuseSharedNumbers(source, bill.trades);
     Preview preview{bill.format, {}, BillReader::countWarning(bill)};
+    // The history of this bill's counterparties only, as the book holds it now.
+    QSet<QString> words;
+    for (const BillTrade &t : bill.trades)
+        words.insert(CategoryHistory::wordOf(t.counterparty.isEmpty() ? t.description : t.counterparty));
+    m_history = std::make_unique<CategoryHistory>(m_dm, words);
     preview.lines.reserve(bill.trades.size());
     QSet<QString> seen;
     auto take = [&](BillLine line) {

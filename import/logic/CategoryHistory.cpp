@@ -8,28 +8,34 @@ namespace orvalo {
 
 QString CategoryHistory::wordOf(const QString &text)
 {
-    return text.trimmed().section(QLatin1Char(' '), 0, 0);
+    const QString trimmed = text.trimmed();
+    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+    return space < 0 ? trimmed : trimmed.left(space);
 }
 
 void CategoryHistory::load(bool income)
 {
     m_loaded[income] = true;
     const PostingKind &kind = income ? PostingKind::income() : PostingKind::expense();
-    // Oldest first among the latest, so a later posting wins a tie.
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT Remark, %1 FROM (SELECT ID, Remark, %1 FROM %2 WHERE BName = ? "
-                                                    "ORDER BY ID DESC LIMIT ?) ORDER BY ID")
+    // The latest, newest first as the book's index gives them (no sort); postings without a remark
+    // say nothing and are passed over unread.
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT Remark, %1 FROM (SELECT Remark, %1 FROM %2 WHERE BName = ? "
+                                                    "ORDER BY ID DESC LIMIT ?) WHERE Remark <> ''")
                                          .arg(kind.nameColumn, kind.table));
     st.bindAll(m_dm.book(), qint64(Consulted));
-    QHash<QString, Tally> &byWord = m_byWord[income];
+    QList<std::pair<QString, QString>> latest; // word and category, newest first
     while (st.next()) {
-        const QString word = wordOf(st.text(0));
-        const QString category = st.text(1);
-        if (word.isEmpty() || category.isEmpty())
-            continue;
-        Tally &t = byWord[word];
-        const int n = ++t.counts[category];
+        QString word = wordOf(st.text(0));
+        if (!word.isEmpty() && !st.utf8(1).isEmpty() && (m_asked.isEmpty() || m_asked.contains(word)))
+            latest.append({std::move(word), st.text(1)});
+    }
+    // Counted oldest first, so a later posting wins a tie.
+    QHash<QString, Tally> &byWord = m_byWord[income];
+    for (auto it = latest.crbegin(); it != latest.crend(); ++it) {
+        Tally &t = byWord[it->first];
+        const int n = ++t.counts[it->second];
         if (n >= t.bestCount) {
-            t.best = category;
+            t.best = it->second;
             t.bestCount = n;
         }
     }

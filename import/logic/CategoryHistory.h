@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace orvalo {
@@ -17,7 +18,8 @@ class CategoryHistory
 public:
     static constexpr int Consulted = 50000;
 
-    explicit CategoryHistory(TfrmDM &dm) : m_dm(dm) {}
+    // Only the history of the words asked about is kept (of every word when none is given).
+    explicit CategoryHistory(TfrmDM &dm, QSet<QString> asked = {}) : m_dm(dm), m_asked(std::move(asked)) {}
 
     // The category history proposes for an income or expense with this counterparty; "" for none.
     QString propose(const QString &counterparty, bool income);
@@ -29,6 +31,7 @@ private:
     void load(bool income);
 
     TfrmDM &m_dm;
+    QSet<QString> m_asked;
     struct Tally
     {
         QHash<QString, int> counts; // category -> postings

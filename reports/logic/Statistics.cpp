@@ -4,9 +4,12 @@
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "core/platform/PinyinCollator.h"
 
+#include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <numeric>
 
 namespace orvalo {
 
@@ -146,8 +149,8 @@ struct SortItem
 const SortItem SortItems[] = {
     {.sort = GroupSort::AmountDescending, .text = "金额降序", .order = "%1"},
     {.sort = GroupSort::AmountAscending, .text = "金额升序", .order = "%1"},
-    {.sort = GroupSort::CountDescending, .text = "笔数降序", .order = "sum(c) DESC, %1"},
-    {.sort = GroupSort::CountAscending, .text = "笔数升序", .order = "sum(c), %1"},
+    {.sort = GroupSort::CountDescending, .text = "笔数降序", .order = "n DESC, %1"},
+    {.sort = GroupSort::CountAscending, .text = "笔数升序", .order = "n, %1"},
     {.sort = GroupSort::NameDescending, .text = "名称降序", .order = "%1 DESC"},
     {.sort = GroupSort::NameAscending, .text = "名称升序", .order = "%1"},
 };
@@ -202,6 +205,7 @@ struct Source
 {
     QString sql;
     QStringList values;
+    bool grouped = false; // one row per group already
 };
 
 QString firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1).toString(Qt::ISODate); }
@@ -243,20 +247,23 @@ Source source(const QString &book, EntrySide side, std::optional<Grouping> group
 
     const Schema::Aggregate *level = nullptr;
     if (!dated || (from.isValid() && to.isValid())) {
+        const Schema::Aggregate *firstDaily = nullptr;
         for (const Schema::Aggregate &a : Schema::aggregates()) {
-            QStringList keys;
-            for (const char *key : a.keys)
-                keys << QLatin1String(key);
             bool covers = true;
             for (const QString &k : needed)
-                covers = covers && keys.contains(k);
+                covers = covers && std::any_of(a.keys.begin(), a.keys.end(), [&](const char *key) { return k == QLatin1String(key); });
             if (!covers)
                 continue;
-            const bool daily = keys.contains(QStringLiteral("theDay"));
-            // A range with edge days is best read day by day; otherwise the first (smallest) will do.
-            if (!level || (daily && dated && (edges || !wholeMonths)))
-                level = &a;
+            if (!level)
+                level = &a; // the first (smallest) will do
+            if (!firstDaily && QLatin1String(a.keys.first()) == QLatin1String("theDay"))
+                firstDaily = &a;
         }
+        // A range within a month is best read day by day, and so is one with edge days, from the day
+        // aggregate alone: a finer daily one holds more rows over the months than a month one and the
+        // edge days hold.
+        if (firstDaily && dated && (!wholeMonths || (edges && firstDaily->keys.size() == 1)))
+            level = firstDaily;
     }
     const bool daily = level && QLatin1String(level->keys.first()) == QLatin1String("theDay");
     if (level && dated && !daily && !wholeMonths)
@@ -264,6 +271,7 @@ Source source(const QString &book, EntrySide side, std::optional<Grouping> group
 
     if (!level) {
         src.sql = entryPart(c, group, Where(book, f, date, name), false, src.values);
+        src.grouped = true;
         return src;
     }
 
@@ -314,7 +322,10 @@ Source source(const QString &book, EntrySide side, std::optional<Grouping> group
 // The source's rows summed per group: g, the count, and the two half sums.
 QString summed(const Source &src)
 {
-    return QStringLiteral("SELECT g, sum(c), coalesce(sum(h), 0), coalesce(sum(l), 0) FROM (") + src.sql
+    // Grouped once already (in the order of the index it read, often): not again.
+    if (src.grouped)
+        return QStringLiteral("SELECT g, c AS n, coalesce(h, 0), coalesce(l, 0) FROM (") + src.sql + QLatin1Char(')');
+    return QStringLiteral("SELECT g, sum(c) AS n, coalesce(sum(h), 0), coalesce(sum(l), 0) FROM (") + src.sql
         + QStringLiteral(") GROUP BY g");
 }
 
@@ -503,38 +514,56 @@ CrossTab Statistics::crossTab(EntrySide side, const QString &by) const
     for (const Schema::Aggregate &a : Schema::aggregates())
         if (!level && a.keys.size() == 2 && key == QLatin1String(a.keys.at(1)))
             level = &a;
-    // The groups by pinyin (names that sort alike by the month they first come in), sorted once each
-    // rather than with every row; then the rows in the aggregate's own order.
-    QStringList groups;
-    Statement names = m_dm.db().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE theBook = ? AND theTable = ? "
-                                                       "GROUP BY 1 ORDER BY 1 COLLATE PINYIN, min(theMonth)")
-                                            .arg(key, QLatin1String(level->table)));
-    names.bindAll(m_dm.book(), QLatin1String(c.table));
-    while (names.next())
-        groups << names.text(0);
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theMonth, %1, %2 FROM %3 WHERE theBook = ? AND theTable = ? "
-                                                    "GROUP BY 1, 2")
-                                         .arg(key, splitSum(QStringLiteral("theSum")), QLatin1String(level->table)));
+    // The aggregate's rows in its own key order, months ascending, read once; the groups are then put
+    // in pinyin order (names that sort alike by the month they first come in), each name sorted once
+    // rather than with every row.
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theMonth, %1, theSum FROM %2 WHERE theBook = ? AND theTable = ? "
+                                                    "ORDER BY theMonth, %1")
+                                         .arg(key, QLatin1String(level->table)));
     st.bindAll(m_dm.book(), QLatin1String(c.table));
-    QMap<QString, QMap<QString, WideMoney>> sums;
-    while (st.next())
-        sums[st.text(0)][st.text(1)] = WideMoney::fromHalves(st.integer(2), st.integer(3));
+    struct Cell
+    {
+        qsizetype month, group;
+        WideMoney sum;
+    };
+    QList<Cell> read;
+    QHash<QString, qsizetype> seen; // name -> place in the order the names first come in
+    QStringList firstSeen;
     CrossTab t;
-    t.months = sums.keys();
-    t.groups = groups;
-    t.groupTotals = QList<WideMoney>(t.groups.size());
-    for (const QString &month : t.months) {
-        QList<WideMoney> row;
-        WideMoney monthTotal;
-        for (int g = 0; g < t.groups.size(); ++g) {
-            const WideMoney m = sums[month].value(t.groups.at(g));
-            row << m;
-            monthTotal += m;
-            t.groupTotals[g] += m;
+    QByteArray month;
+    while (st.next()) {
+        if (t.months.isEmpty() || st.utf8(0) != month) {
+            month = st.utf8(0).toByteArray();
+            t.months << st.text(0);
         }
-        t.cells << row;
-        t.monthTotals << monthTotal;
-        t.total += monthTotal;
+        const QString name = st.text(1);
+        auto found = seen.constFind(name);
+        if (found == seen.cend()) {
+            found = seen.insert(name, firstSeen.size());
+            firstSeen << name;
+        }
+        read.append({t.months.size() - 1, *found, WideMoney(st.money(2))});
+    }
+    QList<qsizetype> order(firstSeen.size());
+    std::iota(order.begin(), order.end(), 0);
+    platform::PinyinCollator pinyin;
+    QList<QByteArray> utf8;
+    for (const QString &name : std::as_const(firstSeen))
+        utf8 << name.toUtf8();
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return pinyin.compare(utf8[a], utf8[b]) < 0; });
+    QList<qsizetype> place(order.size());
+    for (qsizetype g = 0; g < order.size(); ++g) {
+        place[order[g]] = g;
+        t.groups << firstSeen[order[g]];
+    }
+    t.cells = QList<QList<WideMoney>>(t.months.size(), QList<WideMoney>(t.groups.size()));
+    t.monthTotals = QList<WideMoney>(t.months.size());
+    t.groupTotals = QList<WideMoney>(t.groups.size());
+    for (const Cell &cell : std::as_const(read)) {
+        t.cells[cell.month][place[cell.group]] = cell.sum;
+        t.monthTotals[cell.month] += cell.sum;
+        t.groupTotals[place[cell.group]] += cell.sum;
+        t.total += cell.sum;
     }
     return t;
 }

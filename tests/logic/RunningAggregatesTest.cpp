@@ -428,6 +428,12 @@ QString aggregatesText(Database &db)
     return out.join(QLatin1Char('\n'));
 }
 
+// Every table, index and trigger of the book, as SQL.
+std::string schemaText(Database &db)
+{
+    return db.scalarText("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)").toStdString();
+}
+
 TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
 {
     TestFolder folder(false);
@@ -459,7 +465,9 @@ TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
               "UMonthName:别家 InTable 2024-01 工资 1 1|家 InTable 2024-01 工资 2 15000|家 InTable 2024-02 奖金 1 7|"
               "家 OutTable 2023-12 餐饮 1 300\n"
               "UMonthAll:别家 InTable 2024-01 工资 卡 爸 1 1|家 InTable 2024-01 工资 卡 妈 1 5000|家 InTable 2024-01 工资 卡 爸 1 10000|"
-              "家 InTable 2024-02 奖金 钱包 爸 1 7|家 OutTable 2023-12 餐饮 卡 妈 1 300");
+              "家 InTable 2024-02 奖金 钱包 爸 1 7|家 OutTable 2023-12 餐饮 卡 妈 1 300\n"
+              "UDayMember:别家 InTable 2024-01-31 爸 1 1|家 InTable 2024-01-05 妈 1 5000|家 InTable 2024-01-31 爸 1 10000|"
+              "家 InTable 2024-02-01 爸 1 7|家 OutTable 2023-12-31 妈 1 300");
     // From then on the triggers keep them: a move to another month, a delete that empties a row.
     db.run("UPDATE InTable SET IDate = '2024-02-10' WHERE IMoney = 5000");
     db.run("DELETE FROM OutTable");
@@ -469,10 +477,87 @@ TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
     for (const char *book : {"家", "别家"})
         EXPECT_TRUE(LedgerCheck::run(db, QString::fromUtf8(book)).ok()) << book;
     TestFolder fresh;
-    Statement schema = db.prepare("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)");
-    Statement freshSchema = fresh.db().prepare("SELECT group_concat(sql, '\n') FROM (SELECT sql FROM sqlite_master ORDER BY type, name)");
-    ASSERT_TRUE(schema.next() && freshSchema.next());
-    EXPECT_EQ(schema.text(0).toStdString(), freshSchema.text(0).toStdString());
+    EXPECT_EQ(schemaText(db), schemaText(fresh.db()));
+}
+
+// One aggregate's rows, and the same counts and sums grouped plainly from the entry tables.
+std::pair<QString, QString> keptAndScanned(Database &db, const Schema::Aggregate &a)
+{
+    QStringList keys{QStringLiteral("theBook"), QStringLiteral("theTable")}, scans;
+    for (const char *key : a.keys)
+        keys << QLatin1String(key);
+    for (const QString &entries : Schema::aggregatedTables()) {
+        QStringList expressions{QStringLiteral("BName"), QStringLiteral("'%1'").arg(entries)};
+        for (const char *key : a.keys)
+            expressions << Schema::aggregateKeyExpression(entries, QLatin1String(key));
+        QStringList named;
+        for (int i = 0; i < expressions.size(); ++i)
+            named << expressions[i] + QStringLiteral(" AS ") + keys[i];
+        scans << QStringLiteral("SELECT %1, count(*) AS c, sum(%2) AS s FROM %3 GROUP BY %4")
+                     .arg(named.join(QStringLiteral(", ")), Schema::aggregatedAmount(entries), entries,
+                          expressions.join(QStringLiteral(", ")));
+    }
+    const QString row = keys.join(QStringLiteral(" || ' ' || "));
+    return {db.scalarText(QStringLiteral("SELECT group_concat(r, '|') FROM (SELECT %1 || ' ' || theCount || ' ' || theSum AS r FROM %2 ORDER BY %3)")
+                              .arg(row, QLatin1String(a.table), keys.join(QStringLiteral(", ")))),
+            db.scalarText(QStringLiteral("SELECT group_concat(r, '|') FROM (SELECT %1 || ' ' || c || ' ' || s AS r FROM (%2) ORDER BY %3)")
+                              .arg(row, scans.join(QStringLiteral(" UNION ALL ")), keys.join(QStringLiteral(", "))))};
+}
+
+TEST(RunningAggregates, AVersion6BookGainsTheDailyOneByMemberEqualToAScan)
+{
+    TestFolder folder(false);
+    QDir().mkpath(folder.path("Data"));
+    const QString path = folder.folder().databasePath();
+    {
+        // Made as the first release made it and brought up by the steps to version 6.
+        test::createVersion1Database(path);
+        Database v6;
+        v6.open(path, test::dbPassword());
+        Schema::upgrade(v6, 6);
+        std::mt19937 random(7);
+        const char *members[] = {"爸", "妈", "儿"};
+        const char *names[] = {"工资", "奖金", "餐饮", "交通"};
+        for (int i = 0; i < 300; ++i) {
+            const bool income = random() % 2;
+            const QString date = QDate(2023, 11, 20).addDays(int(random() % 60)).toString(Qt::ISODate);
+            v6.run(QStringLiteral("INSERT INTO %1 (BName, %2, %3, %4, AName, FName) VALUES (?, ?, ?, ?, '卡', ?)")
+                       .arg(income ? "InTable" : "OutTable", income ? "IDate" : "ODate", income ? "IName" : "OName",
+                            income ? "IMoney" : "OMoney"),
+                   QString::fromUtf8(random() % 4 ? "家" : "别家"), date, QString::fromUtf8(names[random() % 4]),
+                   qint64(random() % 100000), QString::fromUtf8(members[random() % 3]));
+        }
+        v6.run("INSERT INTO UList (BName, theDate, theType, theIn, AName, theT, theID) "
+               "SELECT BName, IDate, IName, IMoney, AName, 'InTable', ID FROM InTable");
+        v6.run("INSERT INTO UList (BName, theDate, theType, theOut, AName, theT, theID) "
+               "SELECT BName, ODate, OName, OMoney, AName, 'OutTable', ID FROM OutTable");
+        EXPECT_EQ(Schema::shapeProblem(v6), QString());
+        EXPECT_EQ(v6.scalarInt("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%UDayMember%'"), 0);
+        // The indexes by category and account as that version made them.
+        for (const char *index : {"InTable_Name ON InTable(BName, IName)", "InTable_Account ON InTable(BName, AName)",
+                                  "OutTable_Name ON OutTable(BName, OName)", "OutTable_Account ON OutTable(BName, AName)"}) {
+            v6.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index).section(QLatin1Char(' '), 0, 0)));
+            v6.exec(QStringLiteral("CREATE INDEX %1").arg(QLatin1String(index)));
+        }
+    }
+    Database &db = folder.db(); // opening upgrades
+    EXPECT_EQ(db.userVersion(), Schema::Version);
+    for (const Schema::Aggregate &a : Schema::aggregates()) {
+        const auto [kept, scanned] = keptAndScanned(db, a);
+        EXPECT_EQ(kept.toStdString(), scanned.toStdString()) << a.table;
+        EXPECT_FALSE(kept.isEmpty()) << a.table;
+    }
+    for (const char *book : {"家", "别家"})
+        EXPECT_TRUE(LedgerCheck::run(db, QString::fromUtf8(book)).aggregateDrifts.isEmpty()) << book;
+    // Kept from then on: a change of member, day and category, and a delete.
+    db.run("UPDATE InTable SET FName = '奶', IDate = '2024-03-01', IName = '利息' WHERE ID % 3 = 0");
+    db.run("DELETE FROM OutTable WHERE ID % 4 = 0");
+    for (const Schema::Aggregate &a : Schema::aggregates()) {
+        const auto [kept, scanned] = keptAndScanned(db, a);
+        EXPECT_EQ(kept.toStdString(), scanned.toStdString()) << a.table;
+    }
+    TestFolder fresh;
+    EXPECT_EQ(schemaText(db), schemaText(fresh.db()));
 }
 
 TEST(RunningAggregates, RestoringAVersion4BackupRebuildsThem)
@@ -496,7 +581,8 @@ TEST(RunningAggregates, RestoringAVersion4BackupRebuildsThem)
     EXPECT_EQ(aggregatesText(db).toStdString(),
               "UMonthMember:家 InTable 2020-05 爸 1 40000\nUMonthAccount:家 InTable 2020-05 卡 1 40000\n"
               "UDay:家 InTable 2020-05-06 1 40000\nUMonthName:家 InTable 2020-05 工资 1 40000\n"
-              "UMonthAll:家 InTable 2020-05 工资 卡 爸 1 40000");
+              "UMonthAll:家 InTable 2020-05 工资 卡 爸 1 40000\n"
+              "UDayMember:家 InTable 2020-05-06 爸 1 40000");
     EXPECT_EQ(Statistics(folder.dm()).crossTab(EntrySide::Income, "member").total, Money::fromYuan(4));
 }
 
@@ -513,6 +599,9 @@ TEST(RunningAggregates, TheCheckFindsEveryRowThatDiffersFromAPlainScan)
         {"INSERT INTO UMonthAccount VALUES ('家', 'OutTable', '1999-01', '卡', 1, 3)", "UMonthAccount|OutTable 1999-01 卡|1 3|0 0"},
         {"UPDATE UMonthAll SET FName = '舅' WHERE theTable = 'InTable' AND theSum = 10000",
          "UMonthAll|InTable 2024-03 工资 卡 爸|0 0|1 10000;UMonthAll|InTable 2024-03 工资 卡 舅|1 10000|0 0"},
+        {"UPDATE UDayMember SET theSum = 1 WHERE FName = '妈' AND theTable = 'OutTable'", "UDayMember|OutTable 2024-04-02 妈|1 1|1 500"},
+        {"UPDATE UDayMember SET theDay = '2024-03-09' WHERE theDay = '2024-03-01' AND theTable = 'InTable'",
+         "UDayMember|InTable 2024-03-01 爸|0 0|1 10000;UDayMember|InTable 2024-03-09 爸|1 10000|0 0"},
         {"UPDATE UDay SET theSum = 7 WHERE theBook = '别家'", ""}, // another book's rows are its own check's
     };
     for (const Case &c : cases) {
@@ -540,6 +629,32 @@ TEST(RunningAggregates, TheCheckFindsEveryRowThatDiffersFromAPlainScan)
         EXPECT_EQ(found.join(';').toStdString(), c.expected);
         EXPECT_EQ(check.ok(), QLatin1String(c.expected).isEmpty());
     }
+}
+
+// The same pass over the entry tables names their postings whose log row is gone, table by table in
+// ID order, and only the open book's.
+TEST(RunningAggregates, TheCheckNamesThePostingsWhoseLogRowIsGone)
+{
+    TestFolder folder;
+    for (const char *book : {"家", "别家"}) {
+        folder.addBook(QString::fromUtf8(book));
+        folder.values().CurrentBook = QString::fromUtf8(book);
+        for (int i = 0; i < 4; ++i) {
+            Postings(folder.dm(), PostingKind::income()).save({"2024-03-01", "工资", "1", "卡", "爸", ""});
+            Postings(folder.dm(), PostingKind::expense()).save({"2024-03-02", "餐饮", "1", "卡", "爸", ""});
+        }
+    }
+    ASSERT_TRUE(LedgerCheck::run(folder.db(), "家").ok());
+    // Every other posting of each table loses its log row, in both books.
+    folder.db().exec("DELETE FROM UList WHERE theT IN ('InTable', 'OutTable') AND theID % 2 = 0");
+    const auto named = [&](const char *book) {
+        QStringList found;
+        for (const LedgerCheck::UnloggedPosting &p : LedgerCheck::run(folder.db(), QString::fromUtf8(book)).unlogged)
+            found << QStringLiteral("%1 %2").arg(p.table).arg(p.id);
+        return found.join(QLatin1Char(',')).toStdString();
+    };
+    EXPECT_EQ(named("家"), "InTable 2,InTable 4,OutTable 2,OutTable 4");
+    EXPECT_EQ(named("别家"), "InTable 6,InTable 8,OutTable 6,OutTable 8");
 }
 
 TEST(RunningAggregates, TheCommandLineCheckPrintsADriftedRowAndFails)

@@ -284,7 +284,7 @@ TEST_F(BillImportWindow, APaymentMethodIsMappedFromItsRow)
     });
     Database &db = app->dm().db();
     EXPECT_EQ(db.scalarText("SELECT theMethod || ' ' || AName || ' ' || FName FROM SBillAccount"), QStringLiteral("招商银行(1234) 交通银行信用卡 "));
-    EXPECT_EQ(db.scalarText("SELECT group_concat(OMoney || ' ' || AName, '|') FROM OutTable"),
+    EXPECT_EQ(db.scalarText("SELECT group_concat(OMoney || ' ' || AName, '|') FROM (SELECT OMoney, AName FROM OutTable ORDER BY ID)"),
               QStringLiteral("320000 微信钱包|280000 交通银行信用卡|150000 交通银行信用卡"));
 }
 
