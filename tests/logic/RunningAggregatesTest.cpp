@@ -533,12 +533,6 @@ TEST(RunningAggregates, AVersion6BookGainsTheDailyOneByMemberEqualToAScan)
                "SELECT BName, ODate, OName, OMoney, AName, 'OutTable', ID FROM OutTable");
         EXPECT_EQ(Schema::shapeProblem(v6), QString());
         EXPECT_EQ(v6.scalarInt("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%UDayMember%'"), 0);
-        // The indexes by category and account as that version made them.
-        for (const char *index : {"InTable_Name ON InTable(BName, IName)", "InTable_Account ON InTable(BName, AName)",
-                                  "OutTable_Name ON OutTable(BName, OName)", "OutTable_Account ON OutTable(BName, AName)"}) {
-            v6.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index).section(QLatin1Char(' '), 0, 0)));
-            v6.exec(QStringLiteral("CREATE INDEX %1").arg(QLatin1String(index)));
-        }
     }
     Database &db = folder.db(); // opening upgrades
     EXPECT_EQ(db.userVersion(), Schema::Version);
