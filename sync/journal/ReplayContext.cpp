@@ -25,6 +25,7 @@ ReplayContext::ReplayContext(TfrmDM &dm, const OpRecord &op)
     const auto book = bookName(dm.db(), op.book);
     if (!book)
         throw RowMissing(QStringLiteral("SBook"));
+    m_wasOpen = m_savedBook == *book;
     dm.values().CurrentBook = *book;
     dm.values().TodayText = op.today;
     dm.attachReplay(this);
@@ -33,7 +34,9 @@ ReplayContext::ReplayContext(TfrmDM &dm, const OpRecord &op)
 ReplayContext::~ReplayContext()
 {
     m_dm.attachReplay(nullptr);
-    m_dm.values().CurrentBook = m_savedBook;
+    // The synced book stays open under the name the op may have given it.
+    const auto renamed = m_wasOpen ? bookName(m_dm.db(), m_op.book) : std::nullopt;
+    m_dm.values().CurrentBook = renamed.value_or(m_savedBook);
     m_dm.values().TodayText = m_savedToday;
 }
 

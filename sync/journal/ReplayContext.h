@@ -94,6 +94,7 @@ private:
     const OpRecord &m_op;
     QString m_savedBook, m_savedToday;
     bool m_stored = false;
+    bool m_wasOpen = false; // the synced book was the open one
     bool m_overBase = false;
     bool m_reissue = false;
     std::optional<OpId> m_lost;
