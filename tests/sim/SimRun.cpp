@@ -2,6 +2,7 @@
 
 #include "core/LedgerCheck.h"
 #include "core/Schema.h"
+#include "import/logic/BillSettings.h"
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
 #include "sync/journal/BookDump.h"
@@ -14,6 +15,7 @@
 #include "tests/sim/SimWork.h"
 #include "tests/support/TestFolder.h"
 
+#include <QCborArray>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
@@ -115,6 +117,9 @@ public:
         // Plans book only to an account that is there: the household starts with it.
         first.folder.dm().NewFamily(QStringLiteral("爸爸"));
         first.folder.dm().NewAccount(QStringLiteral("计划卡"), QStringLiteral("爸爸"));
+        first.folder.dm().NewAccount(QStringLiteral("账单卡"), QStringLiteral("爸爸"));
+        BillSettings(first.folder.dm()).setAccount({.method = QStringLiteral("余额宝"), .account = QStringLiteral("账单卡"),
+                                                    .member = QString()});
         const auto state = SyncJournal::enable(first.folder.db(), Book, first.keys.id, first.folder.values().wallClock,
                                                first.folder.values().TodayText);
         m_book = state.gid;
@@ -352,6 +357,21 @@ private:
                     fprintf(stderr, "%d %s %s %s\n", d->number, qPrintable(QString::fromLatin1(op.id.toBytes().toHex())),
                             qPrintable(op.kind + QLatin1Char('=') + SyncJournal::stateOf(db, op.id)),
                             QCborValue(op.args).toDiagnosticNotation().toUtf8().constData());
+            // Each plan row executed once, each trade booked once.
+            {
+                std::set<QByteArray> ran;
+                for (const OpRecord &op : SyncJournal::ops(db, m_book)) {
+                    const QString took = SyncJournal::stateOf(db, op.id);
+                    if (op.kind != QLatin1String("plan.execute") || (took != QLatin1String("applied") && took != QLatin1String("won")))
+                        continue;
+                    for (const QCborValue &row : op.args.value(QStringLiteral("rows")).toArray())
+                        if (!ran.insert(row.toArray().at(0).toByteArray()).second)
+                            return fail(QStringLiteral("device %1 executed a plan row twice").arg(d->number));
+                }
+            }
+            if (db.scalarInt(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM UBill GROUP BY BName, theSource, theNo "
+                                            "HAVING count(*) > 1)")).value_or(0))
+                return fail(QStringLiteral("device %1 booked a trade twice").arg(d->number));
             if (const auto model = modelDifference(db))
                 return fail(QStringLiteral("device %1: %2").arg(d->number).arg(*model));
             // Everything delivered again changes nothing.

@@ -7,6 +7,9 @@
 #include "debts/logic/OpenAmountRecords.h"
 #include "debts/logic/OpenAmounts.h"
 #include "entries/logic/Postings.h"
+#include "import/logic/BillImport.h"
+#include "import/logic/BillReader.h"
+#include "tests/support/BillFiles.h"
 #include "masterdata/logic/FamilyMembers.h"
 #include "masterdata/logic/NameList.h"
 #include "masterdata/logic/NameListEditor.h"
@@ -20,6 +23,7 @@
 #include "sync/journal/SyncTables.h"
 
 #include <QCborArray>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <map>
 #include <random>
@@ -300,13 +304,36 @@ bool addMember(TfrmDM &dm, std::mt19937_64 &rng)
     return true;
 }
 
+// An Alipay bill of a few trades from one pool of twenty the household's devices share, so bills
+// imported on two devices overlap: each trade must book once.
+bool importBill(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    QList<QStringList> trades;
+    const int count = 1 + int(rng() % 4);
+    for (int i = 0; i < count; ++i) {
+        const int n = int(rng() % 20);
+        trades << QStringList{QStringLiteral("2025-03-%1 10:00:00").arg(1 + n, 2, 10, QLatin1Char('0')), QStringLiteral("日用百货"),
+                              QStringLiteral("商店%1").arg(n), QStringLiteral("/"), QStringLiteral("商品"), QStringLiteral("支出"),
+                              QStringLiteral("%1.00").arg(10 + n), QStringLiteral("余额宝"), QStringLiteral("交易成功"),
+                              QStringLiteral("T%1").arg(n), QString(), QString()};
+    }
+    // Within one bill a trade stands once.
+    trades.erase(std::unique(trades.begin(), trades.end()), trades.end());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bill.csv"));
+    test::writeBill(path, test::BillFile::AlipayCurrent, trades);
+    BillImport import(dm);
+    import.run(import.preview(BillReader::read(path), Members[0]));
+    return true;
+}
+
 // Postings 40, transfers 15, debts and plans 10 each, renames and members 6, listed deletes and log
-// recomputes 5, conflicts resolved 3; the rest postings again.
+// recomputes 5, bills 3, conflicts resolved 3; the rest postings again.
 constexpr WorkKind Kinds[] = {
     {22, savePosting},     {12, modifyPosting},    {6, deletePosting},  {3, deleteListedPostings},
     {8, saveTransfer},     {5, modifyTransfer},    {2, deleteTransfer}, {2, recomputeLog},
     {5, saveOpenAmount},   {5, changeOpenAmount},  {5, savePlan},       {5, executePlans},
-    {4, renameCategory},   {2, addMember},         {3, resolveConflict},
+    {4, renameCategory},   {2, addMember},         {3, resolveConflict},  {3, importBill},
 };
 
 } // namespace
