@@ -48,7 +48,11 @@ struct BillLine
         return chosen && (status == Book || status == Linked || (status == Ask && choice != -1));
     }
     // Whether it books a new posting (a refund already counted books none).
-    bool postsNew() const { return willBook() && status != Linked && !(status == Ask && choice >= 0) && !amount.isZero(); }
+    // (A line linked that the user books anew, choice -2, books its own posting.)
+    bool postsNew() const
+    {
+        return willBook() && !((status == Linked || status == Ask) && choice >= 0) && !amount.isZero();
+    }
 };
 
 // Books a bill's money movements through the import booking path: spending and income as

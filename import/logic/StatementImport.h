@@ -32,7 +32,8 @@ struct StatementEntry
     bool chosen = true;
 
     bool willBook() const { return chosen && (status == Book || status == Linked || (status == Ask && choice != -1)); }
-    bool postsNew() const { return willBook() && (status == Book || (status == Ask && choice == -2)); }
+    // A line linked or asked that the user books anew (choice -2) books its own posting.
+    bool postsNew() const { return willBook() && (status == Book || choice == -2); }
 };
 
 // Books a bank statement's lines as income and expense postings of one account through the

@@ -351,6 +351,44 @@ TEST_F(StatementImportTest, OneTradeOnceAcrossBillAndStatementInEitherOrderAndAn
     EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
 }
 
+// A line linked to the other source's posting that the user books anew ("都不是，作为新记录导入") books
+// a posting of its own, from either side, and is remembered by it.
+TEST_F(StatementImportTest, ALinkedLineTheUserBooksAnewBooksItsOwnPosting)
+{
+    BillSettings(folder.dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
+    const QString bill = folder.path("bill.csv");
+    writeBill(bill, BillFile::AlipayCurrent,
+              {{"2024-01-05 12:30:00", "餐饮美食", "美团", "x", "午餐", "支出", "25.50", "招商银行储蓄卡(1234)", "交易成功", "T1", "M1", ""}});
+    auto billPreview = [&] { return BillImport(folder.dm()).preview(BillReader::read(bill), QStringLiteral("爸爸")); };
+    const QString statement = write(Cmb);
+    for (bool billFirst : {true, false}) {
+        SCOPED_TRACE(billFirst);
+        folder.db().exec("DELETE FROM OutTable; DELETE FROM InTable; DELETE FROM UList; DELETE FROM UBill; DELETE FROM UStatement; "
+                         "DELETE FROM UBillOrder; UPDATE SAccount SET AMoney = 0");
+        if (billFirst) {
+            BillImport(folder.dm()).run(billPreview());
+            StatementImport::Preview p = preview(statement);
+            ASSERT_EQ(p.lines[0].status, StatementEntry::Linked);
+            p.lines[0].choice = -2;
+            const StatementImport::Result r = StatementImport(folder.dm()).run(p);
+            EXPECT_EQ(r.booked, 2);
+            EXPECT_EQ(r.linked, 0);
+        } else {
+            StatementImport(folder.dm()).run(preview(statement));
+            BillImport::Preview p = billPreview();
+            ASSERT_EQ(p.lines[0].status, BillLine::Linked);
+            p.lines[0].choice = -2;
+            const BillImport::Result r = BillImport(folder.dm()).run(p);
+            EXPECT_EQ(r.booked, 1);
+            EXPECT_EQ(r.linked, 0);
+        }
+        EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 2);
+        EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UBill JOIN OutTable o ON o.ID = UBill.theID WHERE theT = 'OutTable'"), 1);
+        EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UStatement s JOIN UBill b ON b.theT = s.theT AND b.theID = s.theID"), 0);
+        EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
+    }
+}
+
 // The category of a counterparty booked before is proposed, marked as a proposal; taught keywords win.
 TEST_F(StatementImportTest, CategoriesLearnFromHistoryAndTaughtKeywordsWin)
 {
