@@ -3,7 +3,9 @@
 # and runs seeds until the simulation catches it:
 #   arrival   ops applied in the order they arrive (no rewind to their place)
 #   base      the edit-base check skipped (a stale edit applies as if it saw the latest version)
-#   plans     a plan's execution state ignored (a plan executed on two devices posts twice)
+#   plans     a plan's execution state ignored (the run's own edit of the plan row still stops a second run)
+#   plans-unguarded   the state ignored and the run not counted as an edit of the plan row: a plan
+#             executed on two devices would post twice
 #   tools/sync-sabotage.sh [MAX_SEEDS [RULE...]]     (ORVALO_SABOTAGE_DIR: where the trees are built)
 # Prints, for each, the first seed that fails and what it says; exit 1 when one is not caught.
 set -euo pipefail
@@ -22,6 +24,9 @@ break_rule() {
              sed -i 's/^    std::sort(fresh.begin(), fresh.end(), CanonicalOrder{});$//' "$root/tree/sync/journal/SyncMerge.cpp" ;;
     base)    sed -i 's/^        if (!same \&\& !m_replay->overBase())$/        if (false)/' "$root/tree/sync/journal/SyncOpScope.cpp" ;;
     plans)   sed -i 's/if (r \&\& (r->executed || r->date > today))/if (r \&\& r->date > today)/; s/if (db.changes() == 1) {/if (true) {/' "$root/tree/plans/logic/Plans.cpp" ;;
+    plans-unguarded)
+             break_rule plans
+             sed -i 's/^                op.edited(Table, r->id);$//' "$root/tree/plans/logic/Plans.cpp" ;;
   esac
 }
 
