@@ -3,6 +3,7 @@
 #include "cli/Options.h"
 #include "cli/Session.h"
 #include "core/LedgerCheck.h"
+#include "sync/journal/LogOrder.h"
 #include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
 
@@ -14,14 +15,16 @@ void addLedgerCommands(CommandList &list)
         .words = {"log"},
         .argumentRefusal = "log takes only --book",
         .options = {options::book},
-        .help = "the fund-flow log (the columns of UList), tab-separated, in ID order",
+        .help = "the fund-flow log (the columns of UList), tab-separated, in ID order (a synced book: in its merged order)",
         .onBook =
             [](const Call &c) -> BookStep {
                 c.arguments();
                 return [](Session &book) {
-                    Statement st = book.dm().db().prepare(QStringLiteral(
+                    Database &db = book.dm().db();
+                    const sync::LogOrder order = sync::LogOrder::of(db, book.values().CurrentBook);
+                    Statement st = db.prepare(QStringLiteral(
                         "SELECT ID, theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE "
-                        "FROM UList WHERE BName = ? ORDER BY ID"));
+                        "FROM UList WHERE BName = ?") + order.where + order.ascending);
                     st.bind(1, book.values().CurrentBook);
                     while (st.next())
                         book.printRow({QString::number(st.integer(0)), st.text(1), st.text(2), st.text(3),

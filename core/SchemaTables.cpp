@@ -104,6 +104,8 @@ QStringList syncIndexes()
     QStringList all;
     for (const QString &table : replicatedTables())
         all << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_GID ON %1(GID)").arg(table);
+    // The merged order of a synced book's log; partial, so a book that never syncs writes no entry.
+    all << QStringLiteral("CREATE INDEX IF NOT EXISTS UList_Seq ON UList(BName, theSeq) WHERE theSeq IS NOT NULL");
     return all;
 }
 

@@ -43,13 +43,13 @@ for d in a b c a b c; do echo "$d: $(run $d sync now | cut -f2 | paste -sd' ')";
 
 status=0
 for what in "entry list income" "entry list expense" "log" "dashboard" "sync conflicts"; do
-  # Rows made after genesis may have other local IDs on each device (so the lists, in ID order, are
-  # compared as sets of rows without their IDs); the log's balances-after are the merged order's.
-  # The log names its posting by local ID too (its 12th column).
-  fields=2-; [ "$what" = log ] && fields=2-11,13
-  ref=$(run a $what --book 家 | cut -f$fields | sort)
+  # Rows made after genesis may have other local IDs on each device, so the entry lists, in ID order,
+  # are compared as sets of rows without their IDs. The log is read in the merged order, the same on
+  # every device, and compared in it; it names its posting by local ID too (its 12th column).
+  fields=2-; order=sort; [ "$what" = log ] && fields=2-11,13 && order=cat
+  ref=$(run a $what --book 家 | cut -f$fields | $order)
   for d in b c; do
-    if [ "$(run $d $what --book 家 | cut -f$fields | sort)" != "$ref" ]; then echo "DIFFERS on $d: $what"; status=1; fi
+    if [ "$(run $d $what --book 家 | cut -f$fields | $order)" != "$ref" ]; then echo "DIFFERS on $d: $what"; status=1; fi
   done
 done
 echo "-- the book on a:"; run a entry list income --book 家; run a entry list expense --book 家; run a dashboard --book 家

@@ -7,6 +7,7 @@
 #include "reports/logic/ExportLayout.h"
 #include "reports/logic/FundFlowLogOps.h"
 #include "reports/logic/ListRows.h"
+#include "sync/journal/LogOrder.h"
 #include "sync/journal/SyncOpScope.h"
 
 #include <QCborArray>
@@ -100,13 +101,14 @@ ListQuery FundFlowLog::listQuery(const LogFilter &filter, bool sorted, const QSt
                  {QStringLiteral("FName"), QStringLiteral("家庭成员"), Kind::Name},
                  {QStringLiteral("theE"), QStringLiteral("事件")},
                  {QStringLiteral("ID"), QStringLiteral("ID"), Kind::Integer, true}};
-    q.where = QStringLiteral("BName = ?") + filter.sql();
+    const sync::LogOrder order = sync::LogOrder::of(m_dm.db(), m_dm.book());
+    q.where = QStringLiteral("BName = ?") + filter.sql() + order.where;
     q.parameters = QStringList{m_dm.book()} + filter.parameters();
     if (filter.parameters().isEmpty()) {
         Database &db = m_dm.db();
         q.count = [&db, book = m_dm.book()] { return int(Schema::bookTotals(db, book, Table).first); };
     }
-    q.orderBy = QStringLiteral(" ORDER BY ID");
+    q.orderBy = order.ascending;
     for (const auto &[text, column] : SortColumns)
         if (sorted && sortItem == QString::fromUtf8(text))
             q.orderBy = q.orderOn(QLatin1String(column), false);

@@ -1,6 +1,9 @@
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
+#include "core/PagedQuery.h"
+#include "reports/logic/FundFlowLog.h"
+#include "reports/logic/Statistics.h"
 #include "sync/journal/BookDump.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/ReplayCheck.h"
@@ -154,6 +157,36 @@ TEST_F(SyncReplayTest, WithoutBeforeImagesFarEnoughBackTheBookIsRebuiltToTheSame
     EXPECT_EQ(differ(a, b), std::nullopt);
     EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = 'A'"), mine); // its local ID kept
     EXPECT_EQ(ReplayCheck::run(a.folder.db(), Book), std::nullopt);
+}
+
+// A's own posting keeps its local ID when the merge replays it after B's earlier one, so A's IDs
+// are out of the merged order: the log must still read in one order on both, its balances-after
+// running in that order, and the balance on a day must be the last one in it.
+TEST_F(SyncReplayTest, TheLogReadsInTheMergedOrderOnEveryDeviceWithItsBalancesRunningInIt)
+{
+    Device b('\x0b');
+    join(b);
+    a.wall += 5000;
+    a.income().save(posting("50", QStringLiteral("工资"), QStringLiteral("A")));
+    b.wall -= 3600000; // B's sorts before A's
+    b.income().save(posting("30", QStringLiteral("奖金"), QStringLiteral("B")));
+    EXPECT_GT(SyncMerge::merge(a.folder.dm(), b.ops()).rewound, 0);
+    exchange(a, b);
+    ASSERT_LT(a.idOf("SELECT ID FROM UList WHERE Remark = 'A'"), a.idOf("SELECT ID FROM UList WHERE Remark = 'B'"));
+
+    auto listed = [](Device &d) {
+        PagedQuery q(d.folder.db(), FundFlowLog(d.folder.dm()).listQuery({}, false, QString()));
+        QStringList rows;
+        for (const QVariantList &row : q.page(0, 100))
+            rows << QStringLiteral("%1 %2 %3").arg(row[2].toString()).arg(row[3].toLongLong()).arg(row[6].toLongLong());
+        return rows.join(QStringLiteral(" | ")).toStdString();
+    };
+    const std::string expected = "三月 1000000 1000000 | B 300000 1300000 | A 500000 1800000";
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(listed(*d), expected);
+        EXPECT_EQ(Statistics(d->folder.dm()).balanceAt(QStringLiteral("现金"), QStringLiteral("2025-03-01")),
+                  Money::fromUnits(1800000));
+    }
 }
 
 TEST_F(SyncReplayTest, ANameBothDevicesCreatedIsOneAccountAndTheOthersNamesKeepTheirIdentity)

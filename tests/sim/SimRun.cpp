@@ -118,6 +118,7 @@ public:
         first.folder.dm().NewFamily(QStringLiteral("爸爸"));
         first.folder.dm().NewAccount(QStringLiteral("计划卡"), QStringLiteral("爸爸"));
         first.folder.dm().NewAccount(QStringLiteral("账单卡"), QStringLiteral("爸爸"));
+        first.folder.dm().NewAccount(QStringLiteral("导入卡"), QStringLiteral("爸爸"));
         BillSettings(first.folder.dm()).setAccount({.method = QStringLiteral("余额宝"), .account = QStringLiteral("账单卡"),
                                                     .member = QString()});
         const auto state = SyncJournal::enable(first.folder.db(), Book, first.keys.id, first.folder.values().wallClock,

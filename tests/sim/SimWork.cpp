@@ -9,6 +9,10 @@
 #include "entries/logic/Postings.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillReader.h"
+#include "import/logic/ImportKind.h"
+#include "import/logic/SheetImport.h"
+#include "import/logic/WorkbookSheet.h"
+#include "masterdata/logic/Accounts.h"
 #include "tests/support/BillFiles.h"
 #include "masterdata/logic/FamilyMembers.h"
 #include "masterdata/logic/NameList.h"
@@ -327,13 +331,74 @@ bool importBill(TfrmDM &dm, std::mt19937_64 &rng)
     return true;
 }
 
+// A sheet of a few postings of one kind into an account of its own; one row in five names a category
+// no device has yet, which the import creates.
+bool importSheet(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const ImportKind &kind = ImportKind::get(rng() % 2 ? ImportKind::Income : ImportKind::Expense);
+    const QStringList &names = kind.id == ImportKind::Income ? IncomeNames : ExpenseNames;
+    WorkbookSheet sheet;
+    for (const QString &heading : kind.headings)
+        sheet.headings << heading;
+    const int count = 1 + int(rng() % 5);
+    for (int i = 0; i < count; ++i) {
+        QStringList cells(ImportKind::PartCount);
+        cells[ImportKind::Date] = QStringLiteral("2025-03-%1").arg(1 + int(rng() % 28), 2, 10, QLatin1Char('0'));
+        cells[ImportKind::Name] = rng() % 5 ? names[qsizetype(rng() % quint64(names.size()))]
+                                            : QStringLiteral("新类%1").arg(rng() % 3);
+        cells[ImportKind::Amount] = Money::fromUnits(qint64(1 + rng() % 30000) * 100).toPlain();
+        cells[ImportKind::Account] = QStringLiteral("导入卡");
+        cells[ImportKind::Member] = Members[qsizetype(rng() % quint64(Members.size()))];
+        cells[ImportKind::Remark] = QStringLiteral("导入%1").arg(rng() % 1000);
+        sheet.rows << SheetRow{.number = i + 2, .cells = cells};
+    }
+    SheetImport(dm, kind).run(sheet);
+    return true;
+}
+
+// Wallets: accounts made, used and deleted on any device, so one device deletes an account that
+// another uses meanwhile.
+const QStringList Wallets{QStringLiteral("钱包1"), QStringLiteral("钱包2")};
+
+bool useWallet(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const QString wallet = Wallets[qsizetype(rng() % quint64(Wallets.size()))];
+    if (!dm.db().scalarInt(QStringLiteral("SELECT 1 FROM SAccount WHERE BName = ? AND AName = ?"), dm.book(), wallet)) {
+        orvalo::Accounts(dm).create({.type = QStringLiteral("现金"), .owner = Members[0], .name = wallet, .remark = QString(),
+                             .amountText = QStringLiteral("0")});
+        return true;
+    }
+    const PostingKind &kind = rng() % 2 ? PostingKind::income() : PostingKind::expense();
+    PostingInput input = randomPosting(kind, rng);
+    input.account = wallet;
+    Postings(dm, kind).save(input);
+    return true;
+}
+
+// A wallet emptied (its balance adjusted to 0) or, when empty, deleted.
+bool deleteWallet(TfrmDM &dm, std::mt19937_64 &rng)
+{
+    const QString wallet = Wallets[qsizetype(rng() % quint64(Wallets.size()))];
+    Statement st = dm.db().prepare(QStringLiteral("SELECT ID, AMoney FROM SAccount WHERE BName = ? AND AName = ?"));
+    st.bindAll(dm.book(), wallet);
+    if (!st.next())
+        return useWallet(dm, rng);
+    const qint64 id = st.integer(0);
+    if (st.integer(1) != 0 && rng() % 2)
+        orvalo::Accounts(dm).adjust(id, QStringLiteral("0"));
+    else
+        orvalo::Accounts(dm).remove(id);
+    return true;
+}
+
 // Postings 40, transfers 15, debts and plans 10 each, renames and members 6, listed deletes and log
-// recomputes 5, bills 3, conflicts resolved 3; the rest postings again.
+// recomputes 5, bills and sheets 3 each, wallets 4, conflicts resolved 3; the rest postings again.
 constexpr WorkKind Kinds[] = {
     {22, savePosting},     {12, modifyPosting},    {6, deletePosting},  {3, deleteListedPostings},
     {8, saveTransfer},     {5, modifyTransfer},    {2, deleteTransfer}, {2, recomputeLog},
     {5, saveOpenAmount},   {5, changeOpenAmount},  {5, savePlan},       {5, executePlans},
     {4, renameCategory},   {2, addMember},         {3, resolveConflict},  {3, importBill},
+    {3, importSheet},      {2, useWallet},         {2, deleteWallet},
 };
 
 } // namespace
