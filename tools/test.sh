@@ -6,4 +6,5 @@ bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALO_WARNINGS_AS_ERRORS=ON
 cmake --build build -j2
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure
+# The simulation's four parts and the rest run side by side.
+ctest --test-dir build --output-on-failure -j "$(nproc)"
