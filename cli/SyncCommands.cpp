@@ -80,6 +80,18 @@ QString folderOption(const Call &call)
 
 } // namespace syncedge
 
+namespace {
+
+// How many ops between checkpoints; a test folder lowers it.
+qint64 checkpointEvery()
+{
+    bool ok = false;
+    const qint64 every = qEnvironmentVariable("ORVALO_SYNC_CHECKPOINT_OPS").toLongLong(&ok);
+    return ok && every > 0 ? every : 1000;
+}
+
+} // namespace
+
 void addSyncCommands(CommandList &list)
 {
     list.add({
@@ -87,7 +99,8 @@ void addSyncCommands(CommandList &list)
         .argumentRefusal = "sync now takes only --book",
         .options = {{.name = "book", .value = "B", .help = "the book that syncs (its password is read from ORVALO_PASSWORD)"}},
         .help = "publish this device's operations and merge the others'; prints the operations sent, received, "
-                "applied and refused",
+                "applied and refused. Once every device holds all of them and ORVALO_SYNC_CHECKPOINT_OPS (1000) "
+                "came since the last checkpoint, also seals one for new devices to start from",
         .run =
             [](const Call &c) {
                 c.arguments();
@@ -98,6 +111,9 @@ void addSyncCommands(CommandList &list)
                     const sync::FolderExchange::Collected got = exchange.collect();
                     const sync::SyncMerge::Result merged = sync::SyncMerge::merge(s.dm(), got.ops);
                     exchange.writeAck();
+                    if (exchange.publishCheckpoint(checkpointEvery()))
+                        s.err() << "a checkpoint of the book's " << exchange.latestCheckpoint()
+                                << " operations was sealed for new devices to start from\n";
                     s.printRow({QStringLiteral("sent"), QString::number(sent)});
                     s.printRow({QStringLiteral("received"), QString::number(got.ops.size())});
                     s.printRow({QStringLiteral("applied"), QString::number(merged.applied)});
@@ -117,7 +133,8 @@ void addSyncCommands(CommandList &list)
     list.add({
         .words = {"sync", "status"},
         .argumentRefusal = "sync status takes no arguments",
-        .help = "the household folder, this device, the book that syncs and how far it is published",
+        .help = "the household folder, this device, the book that syncs, how far it is published and how many "
+                "operations the latest checkpoint holds",
         .run =
             [](const Call &c) {
                 c.arguments();
@@ -133,6 +150,7 @@ void addSyncCommands(CommandList &list)
                     s.printRow({QStringLiteral("published"), QString::number(exchange.publishedHead(exchange.pseudonym()).seq)});
                     s.printRow({QStringLiteral("admitted"), exchange.roster().find(identity.keys.id) ? QStringLiteral("yes")
                                                                                                     : QStringLiteral("no")});
+                    s.printRow({QStringLiteral("checkpoint"), QString::number(exchange.latestCheckpoint())});
                 });
             },
     });

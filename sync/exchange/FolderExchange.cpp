@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "sync/exchange/SealedRecord.h"
+#include "sync/journal/Checkpoint.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/logic/CanonicalCbor.h"
 #include "sync/logic/Segment.h"
@@ -252,6 +253,48 @@ void FolderExchange::writeAck()
                                 SealedRecord::seal(SealedRecord::Kind::Ack, m_identity.household->id, m_identity.keys,
                                                    segmentKey(m_identity), *CanonicalCbor::encode(ack)),
                                 SyncFolder::Existing::Replace);
+}
+
+qint64 FolderExchange::latestCheckpoint()
+{
+    qint64 latest = 0;
+    const Roster devices = roster();
+    for (const Roster::Device &device : devices.admitted())
+        for (const SyncFolder::CheckpointFile &file : m_folder.checkpoints(device.pseudonym))
+            latest = std::max(latest, file.ops);
+    return latest;
+}
+
+bool FolderExchange::publishCheckpoint(qint64 every)
+{
+    const std::map<DeviceId, quint64> held = SyncJournal::heldSeqs(m_db, m_book.gid);
+    qint64 total = 0;
+    for (const auto &[device, seq] : held)
+        total += qint64(seq); // every device's ops are held from its first on
+    if (every <= 0 || total - latestCheckpoint() < every)
+        return false;
+    // A point every device has acknowledged: each holds exactly what this one holds, so no op can
+    // still arrive that sorts before it.
+    const Roster devices = roster();
+    if (!devices.find(m_identity.keys.id))
+        return false;
+    for (const Roster::Device &device : devices.admitted()) {
+        const auto ack = ackOf(device);
+        if (!ack || ack->held != held)
+            return false;
+    }
+    const QString me = pseudonym();
+    const QString path = QDir(m_folder.deviceFolder(me)).filePath(SyncFolder::checkpointName(total));
+    if (!m_folder.write(path,
+                        SealedRecord::seal(SealedRecord::Kind::Checkpoint, m_identity.household->id, m_identity.keys,
+                                           segmentKey(m_identity), Checkpoint::take(m_db, m_book.gid)),
+                        SyncFolder::Existing::Keep))
+        return false;
+    // A new device takes the latest; this device's earlier ones are of no more use.
+    for (const SyncFolder::CheckpointFile &file : m_folder.checkpoints(me))
+        if (file.ops < total)
+            QFile::remove(file.path);
+    return true;
 }
 
 } // namespace orvalo::sync

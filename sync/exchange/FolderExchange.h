@@ -79,6 +79,14 @@ public:
 
     Roster roster();
 
+    // Once `every` ops have come since the latest checkpoint and every admitted device's ack holds
+    // exactly the ops this device holds, seals the book as it stands with its ops for new devices to
+    // start from (dev/<pseudonym>/checkpoint-<n>.snap) and removes this device's earlier ones.
+    // Whether it wrote one.
+    bool publishCheckpoint(qint64 every);
+    // The most ops any admitted device's checkpoint holds; 0 when there is none.
+    qint64 latestCheckpoint();
+
     // The highest seq of the device's unbroken run of segments in the folder from seq 1, and the
     // hash of the last of them (empty when none).
     struct Head

@@ -10,13 +10,13 @@
 namespace orvalo::sync {
 
 // A small file of the household folder other than a segment (a device's own record, an admit
-// record, an ack, the genesis snapshot), sealed as segments are:
+// record, an ack, the genesis snapshot, a checkpoint), sealed as segments are:
 //   magic, household id, kind, signer, nonce — in the clear, authenticated
 //   the payload padded to whole buckets, XChaCha20-Poly1305 under the segment key
 //   the signer's Ed25519 signature over all of it.
 namespace SealedRecord {
 
-enum class Kind : quint8 { Device = 1, Admit = 2, Ack = 3, Snapshot = 4 };
+enum class Kind : quint8 { Device = 1, Admit = 2, Ack = 3, Snapshot = 4, Checkpoint = 5 };
 
 constexpr int Bucket = 512;
 

@@ -66,6 +66,23 @@ QString SyncFolder::segmentName(quint64 first, quint64 last)
     return QStringLiteral("%1-%2.seg").arg(first).arg(last);
 }
 
+QString SyncFolder::checkpointName(qint64 ops)
+{
+    return QStringLiteral("checkpoint-%1.snap").arg(ops);
+}
+
+std::vector<SyncFolder::CheckpointFile> SyncFolder::checkpoints(const QString &pseudonym) const
+{
+    static const QRegularExpression shape(QStringLiteral("^checkpoint-([1-9][0-9]{0,12})\\.snap$"));
+    std::vector<CheckpointFile> found;
+    const QString folder = deviceFolder(pseudonym);
+    for (const QString &name : ownFiles(folder))
+        if (const auto m = shape.match(name); m.hasMatch())
+            found.push_back({.ops = m.captured(1).toLongLong(), .path = QDir(folder).filePath(name)});
+    std::sort(found.begin(), found.end(), [](const CheckpointFile &a, const CheckpointFile &b) { return a.ops > b.ops; });
+    return found;
+}
+
 bool SyncFolder::isStray(const QString &name)
 {
     // Syncthing's conflict copies and temporary names, ours (".name.tmp-…") and any hidden file.

@@ -16,6 +16,7 @@ struct OpId;
 //   dev/<pseudonym>/device              the device's own signed record (its id and public key)
 //   dev/<pseudonym>/admit/<pseudonym>   the devices it admitted, signed by it
 //   dev/<pseudonym>/ack                 what the device holds, and its chain head
+//   dev/<pseudonym>/checkpoint-<n>.snap the book with its n ops, once every device held all of them
 // Every path has one writer, the device whose folder it is in (household.key and genesis: the first).
 class SyncFolder
 {
@@ -34,6 +35,15 @@ public:
     QString admitFolder(const QString &pseudonym) const;
     QString ackPath(const QString &pseudonym) const;
     static QString segmentName(quint64 first, quint64 last);
+    static QString checkpointName(qint64 ops);
+
+    struct CheckpointFile
+    {
+        qint64 ops = 0;
+        QString path;
+    };
+    // A device's checkpoints, the one holding the most ops first.
+    std::vector<CheckpointFile> checkpoints(const QString &pseudonym) const;
 
     struct SegmentFile
     {

@@ -6,6 +6,7 @@
 #include "sync/exchange/FolderExchange.h"
 #include "sync/exchange/SealedRecord.h"
 #include "sync/exchange/SyncFolder.h"
+#include "sync/journal/Checkpoint.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncMerge.h"
 #include "sync/logic/Sodium.h"
@@ -152,7 +153,31 @@ void join(TfrmDM &dm, DeviceIdentity &identity, const QString &folder, const Pas
                                  : std::nullopt;
         if (!opened)
             throw HouseholdRefused("the household's book has not arrived in full, or is not the first device's");
-        SyncMerge::join(dm, opened->payload, book, identity.keys.id);
+        // The latest checkpoint that is whole and signed by the admitted device whose folder holds it;
+        // without one, the book starts from genesis and every op replays.
+        std::optional<QByteArray> latest;
+        qint64 latestOps = 0;
+        for (const Roster::Device &device : roster.admitted())
+            for (const SyncFolder::CheckpointFile &checkpoint : layout.checkpoints(device.pseudonym)) {
+                if (checkpoint.ops <= latestOps)
+                    break;
+                const auto bytes = SyncFolder::read(checkpoint.path, 1024 * 1024 * 1024);
+                const auto sealed = bytes ? SealedRecord::open(*bytes, SealedRecord::Kind::Checkpoint, household.id,
+                                                               deriveSubkey(household.key, SubkeyPurpose::Segment, 0),
+                                                               [&](const DeviceId &signer, const QByteArray &) {
+                                                                   return signer == device.id ? device.publicKey : QByteArray();
+                                                               })
+                                          : std::nullopt;
+                if (sealed) {
+                    latest = sealed->payload;
+                    latestOps = checkpoint.ops;
+                    break;
+                }
+            }
+        if (latest)
+            Checkpoint::join(dm, *latest, opened->payload, book, identity.keys.id);
+        else
+            SyncMerge::join(dm, opened->payload, book, identity.keys.id);
     }
     identity.household = household;
     identity.pinned = pinned;

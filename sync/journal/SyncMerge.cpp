@@ -78,7 +78,8 @@ QString SyncMerge::applyOne(TfrmDM &dm, const OpRecord &op)
     }
 }
 
-void SyncMerge::join(TfrmDM &dm, const QByteArray &snapshot, const Gid &book, const DeviceId &device)
+void SyncMerge::join(TfrmDM &dm, const QByteArray &snapshot, const Gid &book, const DeviceId &device,
+                     const QByteArray &genesisSnapshot)
 {
     Database &db = dm.db();
     Transaction tx(db);
@@ -92,7 +93,7 @@ void SyncMerge::join(TfrmDM &dm, const QByteArray &snapshot, const Gid &book, co
         throw std::runtime_error("a book of that name is here already");
     db.run(QStringLiteral("INSERT INTO SyncBook (BName, theGID, theDevice, theLastSeq, theHlc) VALUES (?, ?, ?, 0, 0)"),
            *name, book.toBytes(), device.toBytes());
-    GenesisSnapshot::keep(db, book, book.op().toBytes(), snapshot);
+    GenesisSnapshot::keep(db, book, book.op().toBytes(), genesisSnapshot.isEmpty() ? snapshot : genesisSnapshot);
     SyncUndo::install(db);
     db.touch(QStringLiteral("SyncBook"));
     tx.commit();

@@ -39,8 +39,10 @@ public:
     static Result merge(TfrmDM &dm, std::vector<OpRecord> ops);
 
     // Makes this database a new device's copy of a synced book: the book's genesis snapshot, written
-    // as this device. The book's ops come after it by merge().
-    static void join(TfrmDM &dm, const QByteArray &snapshot, const Gid &book, const DeviceId &device);
+    // as this device. The book's ops come after it by merge(). A device starting from a checkpoint
+    // loads the checkpoint's rows instead and keeps the genesis snapshot for rebuilds.
+    static void join(TfrmDM &dm, const QByteArray &snapshot, const Gid &book, const DeviceId &device,
+                     const QByteArray &genesisSnapshot = {});
 
     // Replays one op in its own savepoint and stores it with its state; returns the state.
     static QString applyOne(TfrmDM &dm, const OpRecord &op);

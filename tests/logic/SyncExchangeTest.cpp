@@ -176,6 +176,78 @@ TEST_F(SyncExchangeTest, OpsTravelFromOneProgramFolderToAnotherOnceAndInSegments
     EXPECT_EQ(differ(first, second), std::nullopt);
 }
 
+TEST_F(SyncExchangeTest, ANewDeviceStartsFromTheLatestCheckpointOnceEveryDeviceHoldsAllOfIt)
+{
+    joinSecond();
+    second.exchange().publish(); // its record, which the first device admits
+    admitSecond();
+    auto round = [this](Device &d) {
+        FolderExchange e = d.exchange();
+        e.publish();
+        hold(d, e.collect().ops);
+        e.writeAck();
+    };
+    round(second);
+    for (const char *amount : {"1", "2", "3"})
+        post(first, amount);
+    round(first);
+    EXPECT_FALSE(first.exchange().publishCheckpoint(1)) << "the second device does not hold the new ops yet";
+    round(second);
+    round(first);
+    EXPECT_FALSE(first.exchange().publishCheckpoint(100)) << "fewer ops than a checkpoint waits for";
+    const qint64 held = qint64(SyncJournal::ops(first.db(), SyncJournal::state(first.db(), Book)->gid).size());
+    EXPECT_TRUE(first.exchange().publishCheckpoint(1));
+    EXPECT_EQ(first.exchange().latestCheckpoint(), held);
+    EXPECT_FALSE(first.exchange().publishCheckpoint(1)) << "nothing new since";
+
+    // Whoever holds as many ops writes none; a later one of the same device replaces its earlier.
+    post(second, "4");
+    round(second);
+    round(first);
+    round(second);
+    EXPECT_TRUE(second.exchange().publishCheckpoint(1));
+    EXPECT_FALSE(first.exchange().publishCheckpoint(1)) << "the second device's holds as many";
+    post(first, "5");
+    round(first);
+    round(second);
+    round(first);
+    EXPECT_TRUE(first.exchange().publishCheckpoint(1));
+    FolderExchange e = first.exchange();
+    ASSERT_EQ(e.folder().checkpoints(e.pseudonym()).size(), 1u);
+    EXPECT_EQ(e.folder().checkpoints(e.pseudonym()).front().ops, held + 2);
+
+    // The new device loads the latest and replays nothing; it is the same book, and takes what comes after.
+    auto startedFrom = [](Device &d) { return d.db().scalarInt("SELECT count(*) FROM SyncOp WHERE theUndo = -1"); };
+    Device third;
+    join(third);
+    EXPECT_EQ(differ(first, third), std::nullopt);
+    EXPECT_EQ(third.db().scalarInt("SELECT count(*) FROM SyncUndo"), 0);
+    EXPECT_EQ(startedFrom(third), held + 2);
+    post(first, "6");
+    round(first);
+    hold(third, third.exchange().collect().ops);
+    EXPECT_EQ(differ(first, third), std::nullopt);
+
+    // A checkpoint whose seal is broken is passed over for an older whole one, and with none, genesis.
+    auto breakCheckpoints = [](Device &d) {
+        FolderExchange x = d.exchange();
+        for (const auto &file : x.folder().checkpoints(x.pseudonym()))
+            writeFile(file.path, readFile(file.path).left(100));
+    };
+    breakCheckpoints(first);
+    Device fourth;
+    join(fourth);
+    EXPECT_EQ(startedFrom(fourth), held + 1);
+    breakCheckpoints(second);
+    Device fifth;
+    join(fifth);
+    EXPECT_EQ(startedFrom(fifth), 0);
+    for (Device *d : {&fourth, &fifth}) {
+        hold(*d, d->exchange().collect().ops);
+        EXPECT_EQ(differ(first, *d), std::nullopt);
+    }
+}
+
 TEST_F(SyncExchangeTest, AHalfArrivedOrAlteredSegmentIsReadAgainLaterAndTakenOnceWhole)
 {
     joinSecond();

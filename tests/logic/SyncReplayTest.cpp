@@ -5,6 +5,7 @@
 #include "reports/logic/FundFlowLog.h"
 #include "reports/logic/Statistics.h"
 #include "sync/journal/BookDump.h"
+#include "sync/journal/Checkpoint.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/ReplayCheck.h"
 #include "sync/journal/SyncJournal.h"
@@ -187,6 +188,38 @@ TEST_F(SyncReplayTest, TheLogReadsInTheMergedOrderOnEveryDeviceWithItsBalancesRu
         EXPECT_EQ(Statistics(d->folder.dm()).balanceAt(QStringLiteral("现金"), QStringLiteral("2025-03-01")),
                   Money::fromUnits(1800000));
     }
+}
+
+// A device that starts from a checkpoint holds the ops in it without their before-images: an op
+// that turns up sorting before them must rebuild the book, not rewind over nothing.
+TEST_F(SyncReplayTest, ADeviceStartedFromACheckpointIsTheBookAndRebuildsForAnOpSortingBeforeIt)
+{
+    Device b('\x0b');
+    join(b);
+    b.wall -= 3600000;
+    b.expense().save(posting("8", QStringLiteral("菜"), QStringLiteral("B 早")));
+    a.wall += 5000;
+    a.income().save(posting("20", QStringLiteral("奖金"), QStringLiteral("A")));
+    a.expense().save(posting("3", QStringLiteral("交通"), QStringLiteral("A2")));
+
+    Device c('\x0c');
+    const Gid book = SyncJournal::synced(a.folder.db())->gid;
+    Checkpoint::join(c.folder.dm(), Checkpoint::take(a.folder.db(), book), GenesisSnapshot::of(a.folder.db(), book), book, c.id);
+    EXPECT_EQ(differ(a, c), std::nullopt);
+    EXPECT_EQ(c.ops().size(), a.ops().size());
+    EXPECT_EQ(ReplayCheck::run(c.folder.db(), Book), std::nullopt);
+
+    EXPECT_TRUE(SyncMerge::merge(c.folder.dm(), b.ops()).rebuilt);
+    exchange(b, a);
+    EXPECT_EQ(differ(a, c), std::nullopt);
+    c.wall += 10000;
+    c.income().save(posting("1", QStringLiteral("工资"), QStringLiteral("C")));
+    exchange(c, a);
+    exchange(a, b);
+    EXPECT_EQ(differ(a, c), std::nullopt);
+    EXPECT_EQ(differ(b, c), std::nullopt);
+    for (Device *d : {&a, &b, &c})
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
 }
 
 TEST_F(SyncReplayTest, ANameBothDevicesCreatedIsOneAccountAndTheOthersNamesKeepTheirIdentity)
