@@ -3,6 +3,7 @@
 
 #include "core/TfrmDM.h"
 #include "entries/logic/Postings.h"
+#include "sync/journal/Checkpoint.h"
 #include "sync/journal/GenesisSnapshot.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncMerge.h"
@@ -77,7 +78,8 @@ DeviceId deviceNo(char n)
 
 } // namespace
 
-void benchSync(TfrmDM &dm, const QString &bookPath, const QString &dir)
+void benchSync(TfrmDM &dm, const QString &bookPath, const QString &dir,
+               const std::function<void(TfrmDM &, RunTimeValues &)> &windows)
 {
     std::printf("\nhousehold sync on this book, three devices, 500 offline ops each\n");
     QElapsedTimer t;
@@ -157,4 +159,24 @@ void benchSync(TfrmDM &dm, const QString &bookPath, const QString &dir)
     std::sort(times.begin(), times.end());
     std::printf("%-52s %9.2f ms  (median of 30; the same on a book that does not sync: see above)\n",
                 "save one income posting on the synced book", times[15]);
+
+    // Every device holds all of it now: a checkpoint, and a fourth device that starts from it.
+    t.restart();
+    const QByteArray checkpoint = Checkpoint::take(a.dm.db(), state.gid);
+    line("seal-ready checkpoint of the book and its ops", seconds(t), "(none)");
+    std::printf("%-52s %9.1f MB  (%lld ops)\n", "checkpoint, compressed", double(checkpoint.size()) / 1e6,
+                static_cast<long long>(Checkpoint::opsIn(checkpoint)));
+    const QString pathD = QDir(dir).filePath("d.hbq");
+    {
+        Database d;
+        d.create(pathD, QString::fromUtf8(build::DatabasePassword));
+    }
+    BenchDevice d(pathD, deviceNo('\x0d'));
+    t.restart();
+    Checkpoint::join(d.dm, checkpoint, snapshot, state.gid, d.id);
+    SyncMerge::merge(d.dm, SyncJournal::ops(a.dm.db(), state.gid));
+    line("a new device joins from the checkpoint", seconds(t), "< 30 s");
+
+    std::printf("\nthe windows on the synced book\n");
+    windows(a.dm, a.values);
 }

@@ -787,7 +787,13 @@ int main(int argc, char **argv)
         report("save one income posting (book that does not sync)", measure(30, [&] {
                    income.save({"2026-12-15", "工资", QString::number(100 + k++), "工资卡", "爸爸", "bench"});
                }));
-        benchSync(dm, path, dir.path());
+        WindowContext ctx{dm, values, ProgramFolder(dir.path()), [] {}, [](QWidget *) {}, [](bool) {}, [](const QString &) {}, [] {}};
+        std::printf("\nthe windows before the book syncs\n");
+        benchQueryWindows(ctx, n);
+        benchSync(dm, path, dir.path(), [&](TfrmDM &synced, RunTimeValues &v) {
+            WindowContext c{synced, v, ProgramFolder(dir.path()), [] {}, [](QWidget *) {}, [](bool) {}, [](const QString &) {}, [] {}};
+            benchQueryWindows(c, n);
+        });
         return 0;
     }
     // "orvalo-bench import": 100,000 sheet rows into a book of 200,000 postings, beside the floor.
