@@ -7,6 +7,7 @@
 #include "core/PagedQuery.h"
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
+#include "bench/SyncBench.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/PagedTableModel.h"
 #include "entries/TfrmInTable.h"
@@ -23,6 +24,9 @@
 #include "import/logic/StatementImport.h"
 #include "import/logic/StatementMaps.h"
 #include "import/logic/WorkbookReader.h"
+#include "sync/journal/ReplayCheck.h"
+#include "sync/journal/SyncJournal.h"
+#include "sync/journal/SyncTables.h"
 #include "tests/support/HostileFiles.h"
 
 #include <QApplication>
@@ -603,6 +607,58 @@ void benchCorners(TfrmDM &dm, RunTimeValues &values, const QString &dir, int pos
 // "orvalo-bench read-one bill|sheet FILE": reads one file in a fresh process and prints what the
 // reader did, the resident memory before reading and the peak after, tab-separated. A fresh process
 // has no heap left over from making the files, so its peak is the reader's own.
+// A sheet import into a book that does not sync and into one that does, from the same file: what
+// recording its op adds (numbering every row it made, the op's arguments), the op's size, and a
+// rebuild of the synced book from its genesis and that op.
+void benchSyncedImport(const QString &dir, int rows)
+{
+    const QString sheetPath = QDir(dir).filePath("synced-income.xlsx");
+    writeIncomeSheet(sheetPath, rows, 0);
+    WorkbookReader::readSheet1(sheetPath); // read once before, so neither import reads it first
+    double seconds[2] = {}, peaks[2] = {};
+    for (const bool synced : {false, true}) {
+        const QString path = QDir(dir).filePath(synced ? "synced.hbq" : "alone.hbq");
+        {
+            Database db;
+            db.create(path, QString::fromUtf8(build::DatabasePassword));
+        }
+        RunTimeValues values;
+        values.TodayText = QStringLiteral("2026-12-15");
+        values.CurrentBook = QStringLiteral("家");
+        TfrmDM dm(values);
+        dm.openDatabase(path);
+        dm.db().run("INSERT INTO SBook (BName) VALUES ('家')");
+        if (synced)
+            sync::SyncJournal::enable(dm.db(), values.CurrentBook, sync::DeviceId::random(), values.wallClock, values.TodayText);
+        resetPeak();
+        const double before = statusMegabytes("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        const SheetImport::Result result = SheetImport(dm, ImportKind::get(ImportKind::Income)).runFile(sheetPath);
+        seconds[synced] = double(timer.nsecsElapsed()) / 1e9;
+        peaks[synced] = peakMegabytes() - before;
+        if (!synced)
+            continue;
+        qint64 unnumbered = 0;
+        for (const QString &table : sync::replicatedTables())
+            unnumbered += dm.db().scalarInt(QStringLiteral("SELECT count(*) FROM %1 WHERE GID IS NULL").arg(table)).value_or(0);
+        const qint64 opBytes = dm.db().scalarInt("SELECT length(theRecord) FROM SyncOp WHERE theKind = 'import.sheet'").value_or(0);
+        std::printf("import %d income rows, booked as read: %.2f s in a book that does not sync, %.2f s in one that "
+                    "syncs (recording +%.2f s, +%.0f%%); peak memory %.0f and %.0f MiB above the start; the op %lld bytes "
+                    "(%.1f per row), rows left unnumbered: %lld\n",
+                    result.count, seconds[0], seconds[1], seconds[1] - seconds[0], 100 * (seconds[1] / seconds[0] - 1), peaks[0], peaks[1],
+                    static_cast<long long>(opBytes), double(opBytes) / std::max(result.count, 1), static_cast<long long>(unnumbered));
+        std::fflush(stdout);
+        resetPeak();
+        const double start = statusMegabytes("VmRSS:");
+        timer.restart();
+        const std::optional<QString> differs = sync::ReplayCheck::run(dm.db(), values.CurrentBook);
+        std::printf("  the synced book rebuilt from its genesis and that op and compared: %.2f s, peak %.0f MiB above, %s\n",
+                    double(timer.nsecsElapsed()) / 1e9, peakMegabytes() - start, differs ? qPrintable(*differs) : "the same book");
+        std::fflush(stdout);
+    }
+}
+
 int readOne(int &argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -721,6 +777,25 @@ int main(int argc, char **argv)
         benchMoneyIn(dm, dir.path());
         return 0;
     }
+    // "orvalo-bench sync [N]": the household sync on a book of N postings (a million).
+    if (argc > 1 && qstrcmp(argv[1], "sync") == 0) {
+        const int n = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
+        fill(dm, n);
+        std::printf("book with %d postings built\n", n);
+        Postings income(dm, PostingKind::income());
+        int k = 0;
+        report("save one income posting (book that does not sync)", measure(30, [&] {
+                   income.save({"2026-12-15", "工资", QString::number(100 + k++), "工资卡", "爸爸", "bench"});
+               }));
+        WindowContext ctx{dm, values, ProgramFolder(dir.path()), [] {}, [](QWidget *) {}, [](bool) {}, [](const QString &) {}, [] {}};
+        std::printf("\nthe windows before the book syncs\n");
+        benchQueryWindows(ctx, n);
+        benchSync(dm, path, dir.path(), [&](TfrmDM &synced, RunTimeValues &v) {
+            WindowContext c{synced, v, ProgramFolder(dir.path()), [] {}, [](QWidget *) {}, [](bool) {}, [](const QString &) {}, [] {}};
+            benchQueryWindows(c, n);
+        });
+        return 0;
+    }
     // "orvalo-bench import": 100,000 sheet rows into a book of 200,000 postings, beside the floor.
     // "orvalo-bench import ROWS CHARS": that many rows, each with a remark that long (300000 150 makes
     // a sheet of about 50 MB).
@@ -736,6 +811,11 @@ int main(int argc, char **argv)
             const bool ok = LedgerCheck::run(dm.db(), values.CurrentBook).aggregateDrifts.isEmpty();
             return QStringLiteral("quick_check alone %1 s; %2").arg(q, 0, 'f', 2).arg(ok ? "agrees" : "DRIFTED");
         });
+        return 0;
+    }
+    // "orvalo-bench synced-import [rows]": a sheet import with and without recording its op.
+    if (argc > 1 && qstrcmp(argv[1], "synced-import") == 0) {
+        benchSyncedImport(dir.path(), argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000);
         return 0;
     }
     // "orvalo-bench hostile" reads the hostile and large files alone.

@@ -8,9 +8,10 @@ const CommandList &CommandList::all()
 {
     static const CommandList list = [] {
         CommandList l;
-        for (void (*family)(CommandList &) : {addToolCommands, addBookCommands, addEntryCommands,
+        for (void (*family)(CommandList &) : {addToolCommands, addBookCommands, addEntryCommands, addAccountCommands,
                                               addOpenAmountCommands, addPlanCommands, addLedgerCommands,
-                                              addListCommands, addReportCommands, addImportCommands})
+                                              addListCommands, addReportCommands, addImportCommands, addSyncHouseholdCommands,
+                                              addSyncCommands, addSyncConflictCommands})
             family(l);
         return l;
     }();

@@ -33,5 +33,9 @@ void addLedgerCommands(CommandList &list);
 void addListCommands(CommandList &list);
 void addReportCommands(CommandList &list);
 void addImportCommands(CommandList &list);
+void addAccountCommands(CommandList &list);
+void addSyncConflictCommands(CommandList &list);
+void addSyncHouseholdCommands(CommandList &list);
+void addSyncCommands(CommandList &list);
 
 } // namespace orvalo::cli

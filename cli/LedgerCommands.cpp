@@ -3,6 +3,9 @@
 #include "cli/Options.h"
 #include "cli/Session.h"
 #include "core/LedgerCheck.h"
+#include "sync/journal/LogOrder.h"
+#include "sync/journal/ReplayCheck.h"
+#include "sync/journal/SyncJournal.h"
 
 namespace orvalo::cli {
 
@@ -12,14 +15,16 @@ void addLedgerCommands(CommandList &list)
         .words = {"log"},
         .argumentRefusal = "log takes only --book",
         .options = {options::book},
-        .help = "the fund-flow log (the columns of UList), tab-separated, in ID order",
+        .help = "the fund-flow log (the columns of UList), tab-separated, in ID order (a synced book: in its merged order)",
         .onBook =
             [](const Call &c) -> BookStep {
                 c.arguments();
                 return [](Session &book) {
-                    Statement st = book.dm().db().prepare(QStringLiteral(
+                    Database &db = book.dm().db();
+                    const sync::LogOrder order = sync::LogOrder::of(db, book.values().CurrentBook);
+                    Statement st = db.prepare(QStringLiteral(
                         "SELECT ID, theDate, theType, Remark, theIn, theOut, AName, AMoney, FName, BName, theT, theID, theE "
-                        "FROM UList WHERE BName = ? ORDER BY ID"));
+                        "FROM UList WHERE BName = ?") + order.where + order.ascending);
                     st.bind(1, book.values().CurrentBook);
                     while (st.next())
                         book.printRow({QString::number(st.integer(0)), st.text(1), st.text(2), st.text(3),
@@ -30,8 +35,11 @@ void addLedgerCommands(CommandList &list)
     });
     list.add({
         .words = {"check"},
-        .argumentRefusal = "check takes only --book",
-        .options = {options::book},
+        .argumentRefusal = "check takes only --book and --replay",
+        .options = {options::book,
+                    {.name = "replay",
+                     .help = "also rebuild a synced book from its genesis and its ops in a temporary folder and compare: "
+                             "the first row that differs (\"replay\", where, what); exit 1 when it differs"}},
         .help = "PRAGMA quick_check; every account whose balance differs from the sum of its log rows (account, "
                 "balance, logged); every debt, credit or investment whose kept total differs from its records "
                 "(table, ID, kept, summed); every running aggregate row whose count or sum differs from a plain scan "
@@ -40,7 +48,8 @@ void addLedgerCommands(CommandList &list)
         .onBook =
             [](const Call &c) -> BookStep {
                 c.arguments();
-                return [](Session &book) {
+                const bool replay = c.isSet(QStringLiteral("replay"));
+                return [replay](Session &book) {
                     const LedgerCheck result = LedgerCheck::run(book.dm().db(), book.values().CurrentBook);
                     book.printRow({QStringLiteral("quick_check"), result.quickCheck});
                     for (const LedgerCheck::Drift &drift : result.drifts)
@@ -64,6 +73,15 @@ void addLedgerCommands(CommandList &list)
                                                .arg(result.aggregateDrifts.size())};
                     if (!result.unlogged.isEmpty())
                         throw CommandError{QStringLiteral("%1 posting(s) have no log row").arg(result.unlogged.size())};
+                    if (!replay)
+                        return;
+                    if (!sync::SyncJournal::state(book.dm().db(), book.values().CurrentBook))
+                        throw CommandError{QStringLiteral("the book does not sync: nothing to replay")};
+                    if (const auto difference = sync::ReplayCheck::run(book.dm().db(), book.values().CurrentBook)) {
+                        book.printRow({QStringLiteral("replay"), *difference});
+                        throw CommandError{QStringLiteral("the book differs from a replay of its ops")};
+                    }
+                    book.printRow({QStringLiteral("replay"), QStringLiteral("ok")});
                 };
             },
     });

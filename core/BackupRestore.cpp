@@ -7,6 +7,7 @@
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
+#include "core/SchemaParts.h"
 #include "core/ValidationError.h"
 #include "core/platform/Platform.h"
 
@@ -304,6 +305,13 @@ void checkNoForeignCode(Database &db)
 void copyRows(Database &db, int version, const std::function<void()> &tableDone)
 {
     Transaction tx(db);
+    // A book that syncs keeps before-images of its rows: the restored file makes its own again from
+    // here (the backup's are not carried over; a merge that needs older ones rebuilds the book).
+    const bool synced = version >= Schema::parts::SyncVersion &&
+                        db.scalarInt(QStringLiteral("SELECT count(*) FROM src.SyncBook")).value_or(0) > 0;
+    if (synced)
+        for (const QString &statement : Schema::undoStatements())
+            db.exec(statement);
     checkNoForeignCode(db);
     for (const Schema::Table &current : Schema::tables()) {
         tableDone();
@@ -334,6 +342,11 @@ void copyRows(Database &db, int version, const std::function<void()> &tableDone)
                               .arg(counters.integer(1))
                               .toStdString());
         raiseCounter(db, QStringLiteral("main"), counters.text(0), counters.integer(1));
+    }
+    if (synced) {
+        db.exec(QStringLiteral("DELETE FROM main.SyncUndo"));
+        db.exec(QStringLiteral("UPDATE main.SyncBook SET theUndoing = 0, theUndoFloor = "
+                               "(SELECT coalesce(max(seq), 0) FROM main.sqlite_sequence WHERE name = 'SyncUndo')"));
     }
     tx.commit();
 }

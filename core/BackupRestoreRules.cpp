@@ -30,6 +30,11 @@ QString valueCondition(const Schema::Table &table, const Schema::Column &column)
     static const QStringList dates{"BDate", "BirDate", "IDate", "ODate", "CDate", "DDate", "TDate", "RDate", "PDate", "theDate"};
     const QString name = QLatin1String(column.name);
     const QString type = QLatin1String(column.type);
+    // Bytes of sync identities; their sizes are the column's own CHECK.
+    if (type.startsWith(QLatin1String("BLOB NOT NULL")))
+        return QStringLiteral("typeof(%1) = 'blob'").arg(name);
+    if (type.startsWith(QLatin1String("BLOB")))
+        return QStringLiteral("(%1 IS NULL OR typeof(%1) = 'blob')").arg(name);
     if (type.startsWith(QLatin1String("REAL")))
         return QStringLiteral("typeof(%1) IN ('real', 'integer')").arg(name);
     if (type.startsWith(QLatin1String("INTEGER")))

@@ -1,5 +1,6 @@
 #include "core/Books.h"
 
+#include "core/BookOps.h"
 #include "core/PasswordHash.h"
 #include "core/QuickCode.h"
 #include "core/Schema.h"
@@ -7,6 +8,9 @@
 #include "core/TfrmDM.h"
 #include "core/UserSecretBox.h"
 #include "core/ValidationError.h"
+#include "sync/journal/SyncOpScope.h"
+
+#include <utility>
 
 namespace orvalo {
 
@@ -21,14 +25,33 @@ const char *const DeleteOrder[] = {"InD", "OutD", "SAccount", "InTable", "OutTab
                                    "TTable", "UPlan", "UList", "SFamily", "Debt", "BList", "BorrowR", "DebtR",
                                    "DList", "PD", "SMRB", "SMRX", "TList", "TTableR", "UWarn",
                                    "SBillAccount", "SBillRule", "UBill", "URefund", "UBillOrder", "UStatement",
-                                   "SStatementMap"};
+                                   "SStatementMap", "SyncBook"};
 
 // Tables whose BName a rename rewrites, in this order.
 const char *const RenameOrder[] = {"BList", "Borrow", "BorrowR", "ChangeT", "Debt", "DebtR", "DList", "InD",
                                    "InTable", "OutD", "OutTable", "PD", "SAccount", "SBook", "SFamily", "SMRB",
                                    "SMRX", "TD", "TList", "TTable", "TTableR", "UList", "UPlan", "UWarn",
                                    "SBillAccount", "SBillRule", "UBill", "URefund", "UBillOrder", "UStatement",
-                                   "SStatementMap"};
+                                   "SStatementMap", "SyncBook"};
+
+// The book an op is recorded for, open while it lives: a book renamed need not be the open one.
+class OpenFor
+{
+public:
+    OpenFor(RunTimeValues &values, QString book) : m_values(values), m_open(std::exchange(values.CurrentBook, std::move(book))) {}
+    ~OpenFor() { m_values.CurrentBook = m_open; }
+    OpenFor(const OpenFor &) = delete;
+    OpenFor &operator=(const OpenFor &) = delete;
+
+private:
+    RunTimeValues &m_values;
+    QString m_open;
+};
+
+qint64 bookRow(Database &db, const QString &book)
+{
+    return db.scalarInt(QStringLiteral("SELECT ID FROM SBook WHERE BName = ?"), book).value_or(0);
+}
 
 } // namespace
 
@@ -240,9 +263,11 @@ Books::Entry Books::verify(const QString &book, const QString &password)
 
 void Books::rehashLegacy(const Entry &entry, const QString &password)
 {
-    if (entry.legacyPlain)
-        m_dm.db().run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(password),
-                      entry.book);
+    // In a synced book this is a password change like any other: its op carries the new hash.
+    if (entry.legacyPlain) {
+        const OpenFor opened(m_dm.values(), entry.book);
+        storePasswordHash(PasswordHash::hash(password));
+    }
 }
 
 void Books::setValues(const Entry &entry)
@@ -293,6 +318,22 @@ void Books::deleteBook(const QString &name)
         throw ValidationError{QStringLiteral("book"), QStringLiteral("不能删除当前打开账簿！")};
     Database &db = m_dm.db();
     Transaction tx(db);
+    // The synced book deleted here is this device leaving the household: no op travels, so no other
+    // device's book is deleted; its journal, snapshot and GID map go with it, as its rows do.
+    Statement synced = db.prepare(QStringLiteral("SELECT theGID FROM SyncBook WHERE BName = ?"));
+    synced.bind(1, name);
+    if (synced.next()) {
+        const QByteArray gid = synced.bytes(0);
+        for (const QString &table : Schema::replicatedTables())
+            db.run(QStringLiteral("DELETE FROM SyncIdMap WHERE theGID IN (SELECT GID FROM %1 WHERE BName = ? AND GID IS NOT NULL)")
+                       .arg(table),
+                   name);
+        for (const char *table : {"SyncOp", "SyncSnapshot"}) {
+            db.run(QStringLiteral("DELETE FROM %1 WHERE theBook = ?").arg(QLatin1String(table)), gid);
+            db.touch(QLatin1String(table));
+        }
+        db.touch(QStringLiteral("SyncIdMap"));
+    }
     Schema::deleteBookAggregates(db, name);
     for (const char *table : DeleteOrder) {
         Schema::requireColumn(QLatin1String(table), QStringLiteral("BName"));
@@ -315,6 +356,14 @@ void Books::rename(const QString &oldName, const QString &newName)
     if (db.scalarInt(QStringLiteral("SELECT 1 FROM SBook WHERE BName = ?"), newName))
         throw ValidationError{QStringLiteral("name"), QStringLiteral("账簿名称 已经存在！")};
     Transaction tx(db);
+    {
+        // Stored while the book still has its old name, which is how the journal finds it.
+        const OpenFor renamed(m_dm.values(), oldName);
+        sync::SyncOpScope op(m_dm, QLatin1String(BookOps::Rename));
+        if (op.active())
+            op.edited(QStringLiteral("SBook"), bookRow(db, oldName));
+        op.finish([&] { return QCborMap{{QStringLiteral("was"), oldName}, {QStringLiteral("name"), newName}}; });
+    }
     for (const char *table : RenameOrder) {
         Schema::requireColumn(QLatin1String(table), QStringLiteral("BName"));
         db.run(QStringLiteral("UPDATE %1 SET BName = ? WHERE BName = ?").arg(QLatin1String(table)), newName, oldName);
@@ -334,8 +383,24 @@ void Books::changePassword(const QString &oldPassword, const QString &newPasswor
     TextLimits::requireAtMost(newPassword, TextLimits::Password, QStringLiteral("new"), PasswordLabel);
     if (newPassword != confirm)
         throw ValidationError{QStringLiteral("confirm"), QStringLiteral("新密码与确认密码不一致！")};
-    db.run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), PasswordHash::hash(newPassword), book);
+    storePasswordHash(PasswordHash::hash(newPassword));
+}
+
+void Books::storePasswordHash(const QString &hash)
+{
+    if (!hash.isEmpty() && !PasswordHash::isHash(hash))
+        throw ValidationError{QStringLiteral("new"), QStringLiteral("密码数据不正确！")};
+    Database &db = m_dm.db();
+    const QString book = m_dm.values().CurrentBook;
+    Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(BookOps::Password));
+    if (op.active())
+        op.edited(QStringLiteral("SBook"), bookRow(db, book));
+    db.run(QStringLiteral("UPDATE SBook SET BPass = ? WHERE BName = ?"), hash, book);
     db.touch(QStringLiteral("SBook"));
+    // The hash carries its own salt and cost: a replay stores exactly what the origin made.
+    op.finish([&] { return QCborMap{{QStringLiteral("hash"), hash}}; });
+    tx.commit();
 }
 
 } // namespace orvalo

@@ -76,6 +76,9 @@ public:
     void deleteBook(const QString &name);
     void rename(const QString &oldName, const QString &newName);
     void changePassword(const QString &oldPassword, const QString &newPassword, const QString &confirm);
+    // Stores the open book's password hash as PasswordHash::hash made it ("" for no password): the
+    // write of a password change, and what its replay runs with the hash the origin made.
+    void storePasswordHash(const QString &hash);
 
     static const QStringList &defaultIncomeCategories();
     static const QStringList &defaultExpenseCategories();

@@ -34,6 +34,8 @@ public:
     QString path() const { return m_path; }
 
     Statement prepare(const QString &sql);
+    // The same, compiled once and kept for the next call: for statements run for every row or op.
+    Statement kept(const QString &sql) { return reused(sql); }
     void exec(const QString &sql);
 
     template <typename... Args>

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace orvalo {
 
@@ -21,6 +23,8 @@ struct RunTimeValues
     QString EntryOrder = QStringLiteral("3");
     orvalo::DefaultItems DefaultItems;
     QString TodayText; // "yyyy-mm-dd", fixed at start-up
+    // Milliseconds since the epoch, for the stamps of a synced book's ops; tests set their own clock.
+    std::function<qint64()> wallClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
     QDate today() const { return QDate::fromString(TodayText, QStringLiteral("yyyy-MM-dd")); }
     QString currentMonth() const { return TodayText.left(7); }

@@ -16,8 +16,9 @@ namespace Schema {
 // counts and sums per day and per month by category, account and member. 6: refunds linked to
 // their trades, bank statement lines taken, saved statement column maps. 7: income and expense
 // also keep running counts and sums per day by member, and their indexes by category and by account
-// hold the date and amount.
-inline constexpr int Version = 7;
+// hold the date and amount. 8: the rows that travel between a household's devices carry a
+// global id and a version, the log an order key, and the book that syncs keeps its ops.
+inline constexpr int Version = 8;
 
 struct Column
 {
@@ -115,6 +116,17 @@ QStringList bookTables();
 QStringList runningInsertTriggers(const QString &table);
 // The keys of a running total a table's rows count under (UList: UList and UList.theOut).
 QStringList totalKeys(const QString &table);
+
+// The tables whose rows travel between a household's devices (those with a GID), in schema order.
+QStringList replicatedTables();
+
+// The before-images of the book that syncs: a shadow table per replicated table and the triggers
+// that fill it and SyncUndo, only for that book's rows and never while a merge undoes. Made when a
+// book starts to sync here (and by a restore of such a database), not for every book.
+QString undoShadowOf(const QString &table);
+QStringList undoStatements();
+// The names of those triggers: a restore of a synced book's database accepts them.
+QStringList undoTriggerNames();
 
 } // namespace Schema
 } // namespace orvalo

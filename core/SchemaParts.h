@@ -12,6 +12,7 @@ inline constexpr int BillTablesVersion = 4;
 inline constexpr int AggregatesVersion = 5;
 inline constexpr int MoneyInVersion = 6;
 inline constexpr int DayAggregatesVersion = 7;
+inline constexpr int SyncVersion = 8;
 
 // The entry tables the aggregates count, with their date, category and amount columns.
 struct AggregatedTable
@@ -37,6 +38,8 @@ const QList<const char *> &moneyInIndexes();
 const QList<const char *> &aggregateIndexes();
 // The entry tables' indexes by category and by account, which hold the date and amount too.
 const QList<const char *> &coveringIndexes();
+// A unique index on the GID of every replicated table.
+QStringList syncIndexes();
 // The account kinds a new database ships with.
 const QList<const char *> &accountKinds();
 

@@ -99,6 +99,16 @@ const QList<const char *> &aggregateIndexes()
     return all;
 }
 
+QStringList syncIndexes()
+{
+    QStringList all;
+    for (const QString &table : replicatedTables())
+        all << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_GID ON %1(GID)").arg(table);
+    // The merged order of a synced book's log; partial, so a book that never syncs writes no entry.
+    all << QStringLiteral("CREATE INDEX IF NOT EXISTS UList_Seq ON UList(BName, theSeq) WHERE theSeq IS NOT NULL");
+    return all;
+}
+
 const QList<const char *> &accountKinds()
 {
     static const QList<const char *> all = {"现金", "银行卡", "电子账户", "信用卡", "其它"};
@@ -137,6 +147,7 @@ using parts::AggregatesVersion;
 using parts::BillTablesVersion;
 using parts::DayAggregatesVersion;
 using parts::MoneyInVersion;
+using parts::SyncVersion;
 
 constexpr const char *Key = "INTEGER PRIMARY KEY AUTOINCREMENT";
 constexpr const char *Text = "TEXT NOT NULL DEFAULT ''";
@@ -175,6 +186,33 @@ QList<Column> changeColumns(const char *parentId)
             {"FName", Text}, {"Remark", Text}, {"BName", Text}};
 }
 
+// A replicated row's identity: its GID (16 bytes), the op that last changed what the user entered
+// (13 bytes), and for the log its place in the merged order (24 bytes). NULL until the book syncs.
+constexpr const char *GidType = "BLOB CONSTRAINT gid_%1 CHECK (%1 IS NULL OR (typeof(%1) = 'blob' AND length(%1) = 16))";
+constexpr const char *VerType = "BLOB CONSTRAINT ver_%1 CHECK (%1 IS NULL OR (typeof(%1) = 'blob' AND length(%1) = 13))";
+constexpr const char *SeqType = "BLOB CONSTRAINT seq_%1 CHECK (%1 IS NULL OR (typeof(%1) = 'blob' AND length(%1) = 24))";
+constexpr const char *Bytes = "BLOB NOT NULL DEFAULT X'' CONSTRAINT bytes_%1 CHECK (typeof(%1) = 'blob')";
+
+// Every table of a book's own data travels; the remembered book, the per-book defaults with the
+// remembered password, and what triggers keep stay on each computer.
+const char *const ReplicatedTables[] = {
+    "SBook", "SFamily", "SAccount", "InD", "OutD", "TD", "PD", "InTable", "OutTable", "ChangeT", "Borrow", "Debt",
+    "BorrowR", "DebtR", "TTable", "TTableR", "BList", "DList", "TList", "UList", "UPlan", "UWarn", "SBillAccount",
+    "SBillRule", "UBill", "URefund", "UBillOrder", "UStatement", "SStatementMap",
+};
+
+QList<Table> withSyncColumns(QList<Table> all)
+{
+    for (Table &t : all)
+        for (const char *name : ReplicatedTables)
+            if (qstrcmp(t.name, name) == 0) {
+                t.columns << Column{"GID", GidType, SyncVersion} << Column{"theVer", VerType, SyncVersion};
+                if (qstrcmp(t.name, "UList") == 0)
+                    t.columns << Column{"theSeq", SeqType, SyncVersion};
+            }
+    return all;
+}
+
 QList<Column> aggregateColumns(const QList<Column> &keys)
 {
     return QList<Column>{{"theBook", Text}, {"theTable", Text}} + keys + QList<Column>{{"theCount", Int}, {"theSum", Money}};
@@ -183,7 +221,7 @@ QList<Column> aggregateColumns(const QList<Column> &keys)
 // The tables as this program writes them, before any trial version.
 QList<Table> definitions()
 {
-    return {
+    return withSyncColumns({
         {"SBook", {{"ID", Key}, {"BName", Text}, {"BPass", Text}, {"BDate", Text}, {"Remark", Text},
                    {"thePX", "INTEGER NOT NULL DEFAULT 5"}, {"theJZPX", "INTEGER NOT NULL DEFAULT 3"}}},
         {"SFamily", {{"ID", Key}, {"FName", Text}, {"BName", Text}, {"thePY", Text}, {"theGX", Text},
@@ -269,7 +307,25 @@ QList<Table> definitions()
          "theBook, theTable, theMonth, theName, AName, FName"},
         // Keyed by the member before the day: a report reads one member's days in order.
         {"UDayMember", aggregateColumns({{"theDay", Text}, {"FName", Text}}), DayAggregatesVersion, "theBook, theTable, FName, theDay"},
-    };
+        // The book that syncs (one per database): its GID, the device this computer writes as, the
+        // last seq it issued and the latest clock reading it gave or saw.
+        {"SyncBook", {{"ID", Key}, {"BName", Text}, {"theGID", Bytes}, {"theDevice", Bytes},
+                      {"theLastSeq", Int}, {"theHlc", Int}, {"theUndoing", Int}, {"theUndoFloor", Int}}, SyncVersion},
+        // Every op of the synced book, by device and seq: its canonical record and how replay took it.
+        {"SyncOp", {{"theDevice", Bytes}, {"theSeq", Int}, {"theHlc", Int}, {"theBook", Bytes}, {"theKind", Text},
+                    {"theState", Text}, {"theRecord", Bytes}, {"theUndo", Int}, {"theLost", Bytes}, {"theNote", Text},
+                    {"theResolved", Bytes}}, SyncVersion, "theDevice, theSeq"},
+        // Which local row a GID is; never rewound, so a row replayed again gets its old ID back.
+        {"SyncIdMap", {{"theGID", Bytes}, {"theTable", Text}, {"ID", Int}}, SyncVersion, "theGID"},
+        // Before-images of the synced book's rows, newest last, so a merge can rewind to where an
+        // earlier op belongs (the rows themselves in SyncShadow_<table>, made when a book starts to sync).
+        {"SyncUndo", {{"theUndo", Key}, {"theTable", Text}, {"theAction", Text}, {"theRow", Int}}, SyncVersion},
+        // A name an op created that a replay found there already under another GID: one identity,
+        // the later GID standing for the earlier row. Made by the op, taken back with it.
+        {"SyncAlias", {{"theGID", Bytes}, {"theTarget", Bytes}, {"theOp", Bytes}}, SyncVersion, "theGID"},
+        // The synced book's rows as genesis found them (compressed): where a rebuild starts.
+        {"SyncSnapshot", {{"theBook", Bytes}, {"theOp", Bytes}, {"theData", Bytes}}, SyncVersion, "theBook, theOp"},
+    });
 }
 
 struct Active
@@ -439,13 +495,28 @@ QString keptSumColumn(const QString &table)
     return QString();
 }
 
-QStringList bookTables()
+namespace {
+
+QStringList tablesWithColumn(const QString &column)
 {
     QStringList names;
     for (const Table &t : tables())
-        if (hasColumn(QLatin1String(t.name), QStringLiteral("BName")))
+        if (hasColumn(QLatin1String(t.name), column))
             names << QLatin1String(t.name);
     return names;
 }
+
+} // namespace
+
+QStringList bookTables()
+{
+    return tablesWithColumn(QStringLiteral("BName"));
+}
+
+QStringList replicatedTables()
+{
+    return tablesWithColumn(QStringLiteral("GID"));
+}
+
 
 } // namespace orvalo::Schema

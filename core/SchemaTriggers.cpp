@@ -137,4 +137,69 @@ QStringList runningInsertTriggers(const QString &table)
     return names;
 }
 
+QString undoShadowOf(const QString &table)
+{
+    return QStringLiteral("SyncShadow_") + table;
+}
+
+namespace {
+
+QStringList columnsOf(const QString &table)
+{
+    QStringList names;
+    for (const Table &t : tables())
+        if (table == QLatin1String(t.name))
+            for (const Column &c : t.columns)
+                names << QLatin1String(c.name);
+    return names;
+}
+
+QString prefixed(const QStringList &columns, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &c : columns)
+        out << prefix + c;
+    return out.join(u',');
+}
+
+const char *const UndoSuffixes[] = {"_UndoInsert", "_UndoUpdate", "_UndoDelete"};
+
+} // namespace
+
+QStringList undoStatements()
+{
+    // Only the synced book's rows, and never the undoing itself.
+    const QString synced = QStringLiteral("(SELECT BName FROM SyncBook WHERE theUndoing = 0)");
+    QStringList statements;
+    for (const QString &table : replicatedTables()) {
+        const QStringList columns = columnsOf(table);
+        const QString shadow = undoShadowOf(table);
+        QStringList declared;
+        for (const QString &c : columns)
+            declared << c + QStringLiteral(" BLOB");
+        statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (theUndo INTEGER PRIMARY KEY, %2)").arg(shadow, declared.join(u','));
+        const QString keepOld = QStringLiteral("INSERT INTO %1 (theUndo, %2) VALUES ((SELECT max(theUndo) FROM SyncUndo), %3);")
+                                    .arg(shadow, columns.join(u','), prefixed(columns, QStringLiteral("OLD.")));
+        statements << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1%2 AFTER INSERT ON %1 WHEN NEW.BName = %3 BEGIN "
+                                     "INSERT INTO SyncUndo (theTable, theAction, theRow) VALUES ('%1', 'I', NEW.ID); END")
+                          .arg(table, QLatin1String(UndoSuffixes[0]), synced)
+                   << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1%2 AFTER UPDATE ON %1 WHEN OLD.BName = %3 OR NEW.BName = %3 "
+                                     "BEGIN INSERT INTO SyncUndo (theTable, theAction, theRow) VALUES ('%1', 'U', NEW.ID); %4 END")
+                          .arg(table, QLatin1String(UndoSuffixes[1]), synced, keepOld)
+                   << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1%2 AFTER DELETE ON %1 WHEN OLD.BName = %3 BEGIN "
+                                     "INSERT INTO SyncUndo (theTable, theAction, theRow) VALUES ('%1', 'D', OLD.ID); %4 END")
+                          .arg(table, QLatin1String(UndoSuffixes[2]), synced, keepOld);
+    }
+    return statements;
+}
+
+QStringList undoTriggerNames()
+{
+    QStringList names;
+    for (const QString &table : replicatedTables())
+        for (const char *suffix : UndoSuffixes)
+            names << table + QLatin1String(suffix);
+    return names;
+}
+
 } // namespace orvalo::Schema

@@ -54,6 +54,8 @@ void createIndexesAndTriggers(Database &db)
         db.exec(QLatin1String(index));
     for (const char *index : coveringIndexes())
         db.exec(QLatin1String(index));
+    for (const QString &index : syncIndexes())
+        db.exec(index);
 }
 
 QStringList existingColumns(Database &db, const QString &table)
@@ -167,6 +169,13 @@ void addDayAggregates(Database &db)
     }
 }
 
+// The sync tables and columns come with the version's shape; their GIDs are unique.
+void addSyncIndexes(Database &db)
+{
+    for (const QString &index : syncIndexes())
+        db.exec(index);
+}
+
 // What every version brings, as its shape says: the tables it adds, made as they were at that version,
 // and the columns it adds to older tables.
 void addShape(Database &db, int version)
@@ -201,6 +210,7 @@ const Step Steps[] = {
     {.version = AggregatesVersion, .run = addAggregates},
     {.version = MoneyInVersion, .run = addMoneyInIndexes},
     {.version = DayAggregatesVersion, .run = addDayAggregates},
+    {.version = SyncVersion, .run = addSyncIndexes},
 };
 
 } // namespace

@@ -49,6 +49,16 @@ Statement &Statement::bind(int index, qint64 value)
     return *this;
 }
 
+Statement &Statement::bind(int index, const QByteArray &value)
+{
+    const int rc = value.isNull() ? sqlite3_bind_null(m_stmt, index)
+                                  : sqlite3_bind_blob(m_stmt, index, value.constData() ? value.constData() : "",
+                                                      int(value.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        fail("bind");
+    return *this;
+}
+
 Statement &Statement::bindNull(int index)
 {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
@@ -92,6 +102,28 @@ QString Statement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+Statement::Held Statement::held(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return Held::Integer;
+    case SQLITE_FLOAT:
+        return Held::Real;
+    case SQLITE_TEXT:
+        return Held::Text;
+    case SQLITE_BLOB:
+        return Held::Blob;
+    default:
+        return Held::Null;
+    }
+}
+
+QByteArray Statement::bytes(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return data ? QByteArray(data, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
 QByteArrayView Statement::utf8(int column) const

@@ -31,6 +31,8 @@ public:
     Statement &bind(int index, qint64 value);
     Statement &bind(int index, int value) { return bind(index, static_cast<qint64>(value)); }
     Statement &bind(int index, Money value) { return bind(index, value.units()); }
+    // Bytes bind as a BLOB; a null QByteArray binds NULL.
+    Statement &bind(int index, const QByteArray &value);
     Statement &bindNull(int index);
     // Binds the texts to the parameters from the first one on, in order.
     Statement &bindTexts(const QStringList &values, int first = 1)
@@ -56,10 +58,14 @@ public:
 
     int columnCount() const;
     bool isNull(int column) const;
+    // What the column of the current row holds.
+    enum class Held { Null, Integer, Real, Text, Blob };
+    Held held(int column) const;
     QString text(int column) const;
     // The text as the database holds it (UTF-8), valid until the next step: for reading many rows fast.
     QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
+    QByteArray bytes(int column) const;
     Money money(int column) const { return Money::fromUnits(integer(column)); }
 
 private:

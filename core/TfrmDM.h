@@ -26,6 +26,9 @@ struct LogEntry
 // The data services shared by every window: the one connection, the shared lookup lists,
 // balances, the fund-flow log, use counters and names typed new. All work on CurrentBook.
 class BulkLedger;
+namespace sync {
+class ReplayContext;
+}
 
 class TfrmDM : public QObject
 {
@@ -53,6 +56,10 @@ public:
     // The bulk run under way, if any: while one is, balances, the log and names go through it.
     BulkLedger *bulk() const { return m_bulk; }
     void attachBulk(BulkLedger *bulk) { m_bulk = bulk; }
+
+    // The op being replayed, if any: while one is, the use cases it runs take their identity from it.
+    sync::ReplayContext *replaying() const { return m_replaying; }
+    void attachReplay(sync::ReplayContext *replay) { m_replaying = replay; }
 
     QString myRetID(const QString &table);
     Money RetAMoney(const QString &account);
@@ -118,6 +125,7 @@ private:
     Database m_db;
     std::array<std::unique_ptr<QStringListModel>, LookupKindCount> m_models;
     BulkLedger *m_bulk = nullptr;
+    sync::ReplayContext *m_replaying = nullptr;
 };
 
 } // namespace orvalo

@@ -4,9 +4,11 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "debts/logic/OpenAmountOps.h"
 #include "debts/logic/OpenAmounts.h"
 #include "debts/logic/RecordChecks.h"
 #include "entries/logic/Postings.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -18,6 +20,11 @@ const QString PrincipalBack = QStringLiteral("收回本金");
 const QString Profit = QStringLiteral("收益");
 
 } // namespace
+
+QCborValue OpenAmountRecords::parentRef(sync::SyncOpScope &op, qint64 id)
+{
+    return op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
+}
 
 OpenAmounts::Row OpenAmountRecords::requireOpen(qint64 id)
 {
@@ -32,6 +39,7 @@ qint64 OpenAmountRecords::repay(qint64 id, const RecordInput &raw)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::Repay));
     const Money open = requireOpen(id).amount;
     const QString label = m_kind.recordWord + QStringLiteral("金额");
     RecordInput input = raw;
@@ -44,6 +52,7 @@ qint64 OpenAmountRecords::repay(qint64 id, const RecordInput &raw)
         throw ValidationError(QStringLiteral("amount"), label + QStringLiteral(" 不能小于或等于零！"));
     RecordChecks::requireKnownNames(m_dm, input, m_kind.recordNoAccount, QStringLiteral("请选择 家庭成员！"));
     TextLimits::requireAtMost(input.remark, TextLimits::ShortRemark, QStringLiteral("remark"), QStringLiteral("备注"));
+    const QCborValue row = parentRef(op, id);
 
     db.run(QStringLiteral("INSERT INTO %1 (%2, RDate, RMoney, AName, FName, Remark, BName) VALUES (?, ?, ?, ?, ?, ?, ?)")
                .arg(m_kind.recordTable, m_kind.keyColumn),
@@ -62,6 +71,7 @@ qint64 OpenAmountRecords::repay(qint64 id, const RecordInput &raw)
         m_dm.AccountDown(amount, input.account);
     m_dm.List_Add({input.date, m_kind.recordWord, input.remark, in ? amount : Money(), in ? Money() : amount,
                    input.account, input.member, m_kind.recordTable, recordId, Added});
+    op.finish([&] { return OpenAmountOps::recordArgs(op, m_kind, row, input, amount); });
     tx.commit();
     return recordId;
 }
@@ -70,6 +80,7 @@ qint64 OpenAmountRecords::giveReturn(qint64 id, const ReturnInput &raw)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::Return));
     const QString category = requireOpen(id).name;
     if (raw.principal.trimmed().isEmpty())
         throw ValidationError(QStringLiteral("principal"), QStringLiteral("收回本金 不能为空！"));
@@ -81,6 +92,7 @@ qint64 OpenAmountRecords::giveReturn(qint64 id, const ReturnInput &raw)
     RecordInput input{raw.date, raw.principal, raw.account, raw.member, raw.remark};
     RecordChecks::requireKnownNames(m_dm, input, m_kind.recordNoAccount, QStringLiteral("请选择 家庭成员！"));
     TextLimits::requireAtMost(input.remark, TextLimits::ShortRemark, QStringLiteral("remark"), QStringLiteral("备注"));
+    const QCborValue row = parentRef(op, id);
 
     db.run(QStringLiteral("INSERT INTO TTableR (TID, RDate, RMoney, SMoney, AName, FName, Remark, BName) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -101,6 +113,7 @@ qint64 OpenAmountRecords::giveReturn(qint64 id, const ReturnInput &raw)
     if (!profit.isZero())
         bookProfitEntry(input.date, category, profit, input.account, input.member,
                         profit > Money() ? ReturnEntry::Profit : ReturnEntry::Loss, profit > Money());
+    op.finish([&] { return OpenAmountOps::returnArgs(op, m_kind, row, input, principal, profit); });
     tx.commit();
     return returnId;
 }
@@ -121,10 +134,13 @@ void OpenAmountRecords::remove(qint64 recordId)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::DeleteRecord));
     const auto found = record(recordId);
     if (!found)
         throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));
     const Record r = *found;
+    op.edited(m_kind.recordTable, recordId);
+    const QCborValue row = op.active() ? op.rowRef(m_kind.recordTable, recordId) : QCborValue();
     const QString today = m_dm.values().TodayText;
     // The account may have been deleted since; the money moved back must not be lost.
     m_dm.NewAccount(r.account, r.member);
@@ -160,6 +176,7 @@ void OpenAmountRecords::remove(qint64 recordId)
     }
     db.run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.recordTable), recordId, m_dm.book());
     db.touch(m_kind.recordTable);
+    op.finish([&] { return OpenAmountOps::rowOf(m_kind, row); });
     tx.commit();
 }
 
@@ -167,10 +184,15 @@ void OpenAmountRecords::writeOff(qint64 id)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::WriteOff));
     OpenAmounts(m_dm, m_kind).requireRow(id);
+    // Giving up the open amount is the user's change of the row itself.
+    op.edited(m_kind.table, id);
+    const QCborValue row = parentRef(op, id);
     db.run(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE ID = ? AND BName = ?").arg(m_kind.table, m_kind.moneyColumn), id,
            m_dm.book());
     db.touch(m_kind.table);
+    op.finish([&] { return OpenAmountOps::rowOf(m_kind, row); });
     tx.commit();
 }
 

@@ -48,6 +48,8 @@ public:
 private:
     // The stored row, refused when it is settled.
     OpenAmounts::Row requireOpen(qint64 id);
+    // The row's GID as its op carries it (null in a book that does not sync).
+    QCborValue parentRef(sync::SyncOpScope &op, qint64 id);
     void bookProfitEntry(const QString &date, const QString &category, Money profit, const QString &account,
                          const QString &member, const QString &remark, bool asIncome);
 

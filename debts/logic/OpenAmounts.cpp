@@ -3,8 +3,10 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "debts/logic/OpenAmountOps.h"
 #include "debts/logic/RecordChecks.h"
 #include "entries/logic/PostingInput.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -51,6 +53,7 @@ void OpenAmounts::log(const Row &row, const QString &event, bool reversing)
 qint64 OpenAmounts::save(const OpenAmountInput &raw)
 {
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::Save));
     const Checked c = check(raw, false);
     createNames(c.input);
     if (m_kind.id == OpenAmountKind::Investment) {
@@ -58,6 +61,7 @@ qint64 OpenAmounts::save(const OpenAmountInput &raw)
         m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
     }
     const qint64 id = post(c.input.date, c.input.name, c.amount, c.input.account, c.input.member, c.input.remark);
+    op.finish([&] { return OpenAmountOps::rowArgs(op, m_kind, c.input, c.amount); });
     tx.commit();
     return id;
 }
@@ -95,8 +99,11 @@ void OpenAmounts::modify(qint64 id, const OpenAmountInput &raw)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::Modify));
     const Checked c = check(raw, true);
     const Row old = requireRow(id);
+    op.edited(m_kind.table, id);
+    const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
     createNames(c.input);
     // The old account may have been deleted since; the reversal must not be lost.
     m_dm.NewAccount(old.account, old.member);
@@ -109,21 +116,36 @@ void OpenAmounts::modify(qint64 id, const OpenAmountInput &raw)
            c.input.date, c.input.name, c.amount, c.input.account, c.input.member, c.input.remark, id, m_dm.book());
     db.touch(m_kind.table);
     log(requireRow(id), QStringLiteral("修改"), false);
+    op.finish([&] {
+        QCborMap args = OpenAmountOps::rowArgs(op, m_kind, c.input, c.amount);
+        args.insert(QStringLiteral("row"), row);
+        return args;
+    });
     tx.commit();
 }
 
 void OpenAmounts::remove(qint64 id)
 {
+    Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::Delete));
+    const QCborValue row = removeOne(op, id);
+    op.finish([&] { return OpenAmountOps::rowOf(m_kind, row); });
+    tx.commit();
+}
+
+QCborValue OpenAmounts::removeOne(sync::SyncOpScope &op, qint64 id)
+{
     Database &db = m_dm.db();
-    Transaction tx(db);
     requireRemovable(id);
     const Row old = requireRow(id);
+    op.edited(m_kind.table, id);
+    const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
     m_dm.NewAccount(old.account, old.member);
     move(old.account, old.amount, true);
     log(old, QStringLiteral("删除"), true);
     db.run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.table), id, m_dm.book());
     db.touch(m_kind.table);
-    tx.commit();
+    return row;
 }
 
 void OpenAmounts::requireRemovable(qint64 id)
@@ -135,7 +157,21 @@ void OpenAmounts::requireRemovable(qint64 id)
 
 int OpenAmounts::removeAll(const EntryFilter &filter)
 {
-    return listing().removeListed(m_dm, filter, [this](qint64 id) { remove(id); });
+    return removeRows(listing().listedIds(m_dm, filter));
+}
+
+int OpenAmounts::removeRows(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(OpenAmountOps::DeleteListed));
+    QCborArray rows;
+    for (const qint64 id : ids)
+        rows << removeOne(op, id);
+    op.finish([&] { return OpenAmountOps::rowsOf(m_kind, rows); });
+    tx.commit();
+    return int(ids.size());
 }
 
 qint64 OpenAmounts::increase(qint64 id, const RecordInput &input)
@@ -152,12 +188,14 @@ qint64 OpenAmounts::change(qint64 id, const RecordInput &raw, bool raise)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(raise ? OpenAmountOps::Increase : OpenAmountOps::Decrease));
     RecordInput input = RecordChecks::changeInput(m_dm, raw);
     // An investment's decrease keeps its remark without surrounding blanks.
     if (m_kind.id == OpenAmountKind::Investment && !raise)
         input.remark = input.remark.trimmed();
     const Money amount = RecordChecks::changeAmount(input.amount);
     requireRow(id);
+    const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
     const Money signedAmount = raise ? amount : -amount;
     db.run(QStringLiteral("INSERT INTO %1 (%2, theDate, theMoney, AName, FName, Remark, BName) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?)")
@@ -177,6 +215,7 @@ qint64 OpenAmounts::change(qint64 id, const RecordInput &raw, bool raise)
     m_dm.List_Add({input.date, raise ? m_kind.increaseType : m_kind.decreaseType, input.remark, in ? amount : Money(),
                    in ? Money() : amount, input.account, input.member, m_kind.changeTable, changeId,
                    QStringLiteral("新增")});
+    op.finish([&] { return OpenAmountOps::recordArgs(op, m_kind, row, input, amount); });
     tx.commit();
     return changeId;
 }

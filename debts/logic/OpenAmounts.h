@@ -5,12 +5,16 @@
 #include "debts/logic/OpenAmountKind.h"
 #include "entries/logic/EntryTable.h"
 
+#include <QCborValue>
 #include <QList>
 #include <optional>
 
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // Debts, credits and investments of the open book: the rows that keep an open amount and their
 // signed amount changes. Every operation is one transaction that reads the stored rows it checks;
@@ -50,6 +54,8 @@ public:
     // Refused while the row has records; takes the open amount back out of its account.
     void remove(qint64 id);
     int removeAll(const EntryFilter &filter);
+    // Deletes these rows in one transaction, each as remove() would; refused whole when one is.
+    int removeRows(const QList<qint64> &ids);
     // Refuses a row that has records (with the kind's message), or one that is gone.
     void requireRemovable(qint64 id);
 
@@ -83,6 +89,8 @@ private:
     void log(const Row &row, const QString &event, bool reversing);
     qint64 change(qint64 id, const RecordInput &input, bool raise);
     QList<Row> select(const QString &where, const QStringList &parameters);
+    // remove() inside the caller's op; the row's GID (null in a book that does not sync).
+    QCborValue removeOne(sync::SyncOpScope &op, qint64 id);
 
     TfrmDM &m_dm;
     const OpenAmountKind &m_kind;

@@ -14,9 +14,11 @@ qint64 BulkBooking::importPosting(const PostingKind &kind, const PostingInput &i
     return Postings(m_dm, kind).importRow(input);
 }
 
-void BulkBooking::commit()
+void BulkBooking::commit(const std::function<void()> &last)
 {
     m_ledger.finish();
+    if (last)
+        last();
     m_tx.commit();
 }
 

@@ -5,6 +5,8 @@
 #include "entries/logic/PostingInput.h"
 #include "entries/logic/PostingKind.h"
 
+#include <functional>
+
 namespace orvalo {
 
 class TfrmDM;
@@ -24,8 +26,10 @@ public:
     // An income or expense row as an import books it (Postings::importRow: names typed new are
     // created, use counts stay, the log's event is "导入"); its ID.
     qint64 importPosting(const PostingKind &kind, const PostingInput &input);
-    // Writes what the run kept once per key, checks it, and commits.
-    void commit();
+    // Writes what the run kept once per key, checks it, and commits. Last runs between (a use case's
+    // op is recorded there: numbering a replayed row may give it back an older ID, which the check of
+    // the rows the run wrote must not see).
+    void commit(const std::function<void()> &last = {});
 
 private:
     TfrmDM &m_dm;

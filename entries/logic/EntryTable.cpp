@@ -2,6 +2,9 @@
 
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
+#include "sync/journal/SyncOpScope.h"
+
+#include <QCborArray>
 
 namespace orvalo {
 
@@ -92,6 +95,23 @@ int EntryTable::removeListed(TfrmDM &dm, const EntryFilter &filter, const std::f
     Transaction tx(dm.db());
     for (const qint64 id : ids)
         remove(id);
+    tx.commit();
+    return int(ids.size());
+}
+
+int EntryTable::removeRows(TfrmDM &dm, const QList<qint64> &ids, const QString &kind, const RowRemoval &remove) const
+{
+    if (ids.isEmpty()) // nothing listed writes nothing
+        return 0;
+    Transaction tx(dm.db());
+    sync::SyncOpScope op(dm, kind);
+    QCborArray rows;
+    for (const qint64 id : ids) {
+        if (op.active())
+            rows.append(op.rowRef(table, id));
+        remove(op, id);
+    }
+    op.finish([&] { return QCborMap{{QStringLiteral("table"), table}, {QStringLiteral("rows"), rows}}; });
     tx.commit();
     return int(ids.size());
 }

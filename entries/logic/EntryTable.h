@@ -11,6 +11,9 @@
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // A posting table as its window lists it: grid columns, the filter's columns, date and amount.
 struct EntryTable
@@ -35,6 +38,11 @@ struct EntryTable
     Statement select(TfrmDM &dm, const QString &columns, const QString &tail, const QStringList &parameters) const;
     // Removes every listed row through the given removal, all in one transaction; returns how many.
     int removeListed(TfrmDM &dm, const EntryFilter &filter, const std::function<void(qint64)> &remove) const;
+    // Removes the given rows in the given order, all in one transaction and one op of the kind,
+    // which names every row by GID (never the filter that listed them). remove takes one row out
+    // inside that op. Returns how many rows were given.
+    using RowRemoval = std::function<void(sync::SyncOpScope &, qint64)>;
+    int removeRows(TfrmDM &dm, const QList<qint64> &ids, const QString &kind, const RowRemoval &remove) const;
 };
 
 // The ordering clause of an EntryOrder code for a date column.

@@ -4,6 +4,8 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "entries/logic/PostingOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -22,6 +24,20 @@ Postings::Checked Postings::check(const PostingInput &input, bool modifying) con
     requireAccountAndMember(input.account, input.member);
     TextLimits::requireAtMost(input.remark, TextLimits::LongRemark, QStringLiteral("remark"), QStringLiteral("备注"));
     return {input, amount};
+}
+
+// What a posting's op carries: the checked input, names by GID and text, the amount exact.
+QCborMap Postings::opArgs(sync::SyncOpScope &op, const Checked &c) const
+{
+    return {
+        {QStringLiteral("table"), m_kind.table},
+        {QStringLiteral("date"), c.input.date},
+        {QStringLiteral("category"), op.nameRef(m_kind.categoryTable, m_kind.nameColumn, c.input.category)},
+        {QStringLiteral("amount"), c.amount.units()},
+        {QStringLiteral("account"), op.nameRef(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account)},
+        {QStringLiteral("member"), op.nameRef(QStringLiteral("SFamily"), QStringLiteral("FName"), c.input.member)},
+        {QStringLiteral("remark"), c.input.remark},
+    };
 }
 
 PostingInput Postings::spelled(PostingInput input)
@@ -60,11 +76,13 @@ qint64 Postings::save(const PostingInput &raw)
 {
     const Checked c = check(spelled(raw), false);
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(PostingOps::Save));
     createNames(c.input);
     m_dm.myCountUp(m_kind.categoryTable, m_kind.nameColumn, c.input.category);
     m_dm.myCountUp(QStringLiteral("SAccount"), QStringLiteral("AName"), c.input.account);
     const qint64 id =
         post({0, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark});
+    op.finish([&] { return opArgs(op, c); });
     tx.commit();
     return id;
 }
@@ -124,6 +142,9 @@ void Postings::modify(qint64 id, const PostingInput &raw)
     requireOwnPosting(id);
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(PostingOps::Modify));
+    op.edited(m_kind.table, id);
+    const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
     createNames(c.input);
     m_dm.NewAccount(old->account, old->member);
     move(old->account, old->amount, true);
@@ -137,7 +158,22 @@ void Postings::modify(qint64 id, const PostingInput &raw)
     db.touch(m_kind.table);
     log({id, c.input.date, c.input.category, c.amount, c.input.account, c.input.member, c.input.remark},
         QStringLiteral("修改"), false);
+    op.finish([&] {
+        QCborMap args = opArgs(op, c);
+        args.insert(QStringLiteral("row"), row);
+        return args;
+    });
     tx.commit();
+}
+
+void Postings::erase(sync::SyncOpScope &op, const Row &old)
+{
+    op.edited(m_kind.table, old.id);
+    m_dm.NewAccount(old.account, old.member);
+    move(old.account, old.amount, true);
+    log(old, QStringLiteral("删除"), true);
+    m_dm.db().run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.table), old.id, m_dm.book());
+    m_dm.db().touch(m_kind.table);
 }
 
 void Postings::remove(qint64 id)
@@ -147,17 +183,26 @@ void Postings::remove(qint64 id)
         return;
     requireOwnPosting(id);
     Transaction tx(m_dm.db());
-    m_dm.NewAccount(old->account, old->member);
-    move(old->account, old->amount, true);
-    log(*old, QStringLiteral("删除"), true);
-    m_dm.db().run(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND BName = ?").arg(m_kind.table), id, m_dm.book());
-    m_dm.db().touch(m_kind.table);
+    sync::SyncOpScope op(m_dm, QLatin1String(PostingOps::Delete));
+    const QCborValue row = op.active() ? op.rowRef(m_kind.table, id) : QCborValue();
+    erase(op, *old);
+    op.finish([&] { return QCborMap{{QStringLiteral("table"), m_kind.table}, {QStringLiteral("row"), row}}; });
     tx.commit();
 }
 
 int Postings::removeAll(const EntryFilter &filter)
 {
-    return listing().removeListed(m_dm, filter, [this](qint64 id) { remove(id); });
+    return removeRows(listing().listedIds(m_dm, filter));
+}
+
+int Postings::removeRows(const QList<qint64> &ids)
+{
+    return listing().removeRows(m_dm, ids, QLatin1String(PostingOps::DeleteListed), [this](sync::SyncOpScope &op, qint64 id) {
+        if (const auto old = row(id)) {
+            requireOwnPosting(id);
+            erase(op, *old);
+        }
+    });
 }
 
 QList<Postings::Row> Postings::select(const QString &where, const QStringList &parameters)

@@ -6,11 +6,15 @@
 #include "entries/logic/PostingInput.h"
 #include "entries/logic/PostingKind.h"
 
+#include <QCborMap>
 #include <QList>
 
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // Income and expense postings of the open book. Every operation is one transaction: names typed
 // new, use counts, the balance move, the row and its fund-flow log rows commit together or not at all.
@@ -41,6 +45,8 @@ public:
     void requireOwnPosting(qint64 id) const;
     // Deletes every posting the filter lists, in list order; returns how many.
     int removeAll(const EntryFilter &filter);
+    // Deletes these postings in this order as one operation (the listed ones, or an op's replay).
+    int removeRows(const QList<qint64> &ids);
 
     std::optional<Row> row(qint64 id);
     // Every posting of the book in ID order.
@@ -57,11 +63,14 @@ private:
         Money amount;
     };
     Checked check(const PostingInput &input, bool modifying) const;
+    QCborMap opArgs(sync::SyncOpScope &op, const Checked &c) const;
     PostingInput spelled(PostingInput input);
     void createNames(const PostingInput &input);
     // Moves the balance, writes the row and its log row.
     void log(const Row &row, const QString &event, bool reversing);
     void move(const QString &account, Money amount, bool reversing);
+    // Takes the posting out inside the caller's op: its balance back, its log row, the row.
+    void erase(sync::SyncOpScope &op, const Row &old);
     QList<Row> select(const QString &where, const QStringList &parameters);
 
     TfrmDM &m_dm;

@@ -3,6 +3,8 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "entries/logic/TransferOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -86,17 +88,32 @@ qint64 Transfers::insert(const Row &row)
     return db.lastInsertId();
 }
 
+QCborMap Transfers::opArgs(sync::SyncOpScope &op, const TransferInput &input, Money amount) const
+{
+    const QString account = QStringLiteral("SAccount"), accountName = QStringLiteral("AName");
+    return {
+        {QStringLiteral("date"), input.date},
+        {QStringLiteral("source"), op.nameRef(account, accountName, input.source)},
+        {QStringLiteral("destination"), op.nameRef(account, accountName, input.destination)},
+        {QStringLiteral("amount"), amount.units()},
+        {QStringLiteral("member"), op.nameRef(QStringLiteral("SFamily"), QStringLiteral("FName"), input.member)},
+        {QStringLiteral("remark"), input.remark},
+    };
+}
+
 qint64 Transfers::save(const TransferInput &raw)
 {
     const TransferInput input = spelled(raw);
     const Money amount = check(input);
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(TransferOps::Save));
     createNames(input);
     Row stored{0, input.date, input.source, input.destination, amount, input.member,
                input.remark + QLatin1Char(' ') + input.source + QStringLiteral("->") + input.destination};
     move(stored, false);
     stored.id = insert(stored);
     log(stored, QStringLiteral("新增"), false);
+    op.finish([&] { return opArgs(op, input, amount); });
     tx.commit();
     return stored.id;
 }
@@ -125,6 +142,9 @@ void Transfers::modify(qint64 id, const TransferInput &raw)
         throw ValidationError(QStringLiteral("row"), QStringLiteral("该记录已不存在！"));
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(TransferOps::Modify));
+    op.edited(Table, id);
+    const QCborValue row = op.active() ? op.rowRef(Table, id) : QCborValue();
     createNames(input);
     recreateAccounts(*old);
     // Each reversal is logged right after its own balance move.
@@ -142,7 +162,22 @@ void Transfers::modify(qint64 id, const TransferInput &raw)
            m_dm.book());
     db.touch(Table);
     log(stored, QStringLiteral("修改"), false);
+    op.finish([&] {
+        QCborMap args = opArgs(op, input, amount);
+        args.insert(QStringLiteral("row"), row);
+        return args;
+    });
     tx.commit();
+}
+
+void Transfers::erase(sync::SyncOpScope &op, const Row &old)
+{
+    op.edited(Table, old.id);
+    recreateAccounts(old);
+    move(old, true);
+    log(old, QStringLiteral("删除"), true);
+    m_dm.db().run(QStringLiteral("DELETE FROM ChangeT WHERE ID = ? AND BName = ?"), old.id, m_dm.book());
+    m_dm.db().touch(Table);
 }
 
 void Transfers::remove(qint64 id)
@@ -151,17 +186,25 @@ void Transfers::remove(qint64 id)
     if (!old)
         return;
     Transaction tx(m_dm.db());
-    recreateAccounts(*old);
-    move(*old, true);
-    log(*old, QStringLiteral("删除"), true);
-    m_dm.db().run(QStringLiteral("DELETE FROM ChangeT WHERE ID = ? AND BName = ?"), id, m_dm.book());
-    m_dm.db().touch(Table);
+    sync::SyncOpScope op(m_dm, QLatin1String(TransferOps::Delete));
+    const QCborValue row = op.active() ? op.rowRef(Table, id) : QCborValue();
+    erase(op, *old);
+    op.finish([&] { return QCborMap{{QStringLiteral("row"), row}}; });
     tx.commit();
 }
 
 int Transfers::removeAll(const EntryFilter &filter)
 {
-    return listing().removeListed(m_dm, filter, [this](qint64 id) { remove(id); });
+    return removeRows(listing().listedIds(m_dm, filter));
+}
+
+int Transfers::removeRows(const QList<qint64> &ids)
+{
+    return listing().removeRows(m_dm, ids, QLatin1String(TransferOps::DeleteListed),
+                                [this](sync::SyncOpScope &op, qint64 id) {
+                                    if (const auto old = row(id))
+                                        erase(op, *old);
+                                });
 }
 
 QList<Transfers::Row> Transfers::select(const QString &where, const QStringList &parameters)

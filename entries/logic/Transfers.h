@@ -3,9 +3,14 @@
 #include "entries/logic/EntryTable.h"
 #include "entries/logic/PostingInput.h"
 
+#include <QCborMap>
+
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // Transfers between two accounts of the open book. Each operation is one transaction; each change
 // writes a log row for the source and one for the destination, source first. Refused input throws
@@ -31,6 +36,8 @@ public:
     void modify(qint64 id, const TransferInput &input);
     void remove(qint64 id);
     int removeAll(const EntryFilter &filter);
+    // Deletes these transfers in this order as one operation (the listed ones, or an op's replay).
+    int removeRows(const QList<qint64> &ids);
 
     std::optional<Row> row(qint64 id);
     QList<Row> rows();
@@ -47,6 +54,10 @@ private:
     // The source's row, then the destination's (or the other way round).
     void log(const Row &row, const QString &event, bool reversing, bool destinationFirst = false);
     qint64 insert(const Row &row);
+    // Takes the transfer out inside the caller's op: both balances back, the log rows, the row.
+    void erase(sync::SyncOpScope &op, const Row &old);
+    // What a save or modify op carries: the checked input, accounts and member by GID and text.
+    QCborMap opArgs(sync::SyncOpScope &op, const TransferInput &input, Money amount) const;
     QList<Row> select(const QString &where, const QStringList &parameters);
 
     TfrmDM &m_dm;

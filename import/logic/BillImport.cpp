@@ -5,10 +5,13 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "entries/logic/BulkBooking.h"
+#include "import/logic/BillImportOps.h"
 #include "import/logic/BillRefunds.h"
 #include "import/logic/BillSettings.h"
 #include "import/logic/CategoryHistory.h"
 #include "import/logic/ImportBooking.h"
+#include "import/logic/ImportOpArgs.h"
+#include "sync/journal/SyncOpScope.h"
 
 #include <QHash>
 #include <QSet>
@@ -386,6 +389,18 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
     return preview;
 }
 
+void BillImport::relink(Preview &preview)
+{
+    match(preview.lines);
+    for (BillLine &l : preview.lines)
+        if (l.status == BillLine::Ask) {
+            // Several: the line books anew, as its origin booked it.
+            l.status = BillLine::Book;
+            l.candidates.clear();
+            l.choice = -1;
+        }
+}
+
 BillImport::Result BillImport::run(const Preview &given, const Progress &progress)
 {
     if (!given.countWarning.isEmpty() && !given.countAccepted)
@@ -395,7 +410,10 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
     Database &db = m_dm.db();
     // One bulk run: the engines book under their own rules, the running totals are written once.
     BulkBooking booking(m_dm);
-    // Read again inside the transaction: another program may have booked some meanwhile.
+    sync::SyncOpScope op(m_dm, QLatin1String(BillImportOps::Run));
+    if (op.active())
+        ImportOpArgs::requireFits(given.lines.size(), 2); // a transfer logs two rows
+    // Read again inside the transaction: another program (or device) may have booked some meanwhile.
     QList<BillLine> lines = given.lines;
     for (BillLine &l : lines)
         if (l.willBook() && remembered(source, l.key)) {
@@ -463,7 +481,7 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
         }
     }
     db.touch(QStringLiteral("UBill"));
-    booking.commit();
+    booking.commit([&] { BillImportOps::record(m_dm, op, source, lines); });
     return result;
 }
 

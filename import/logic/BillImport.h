@@ -102,6 +102,9 @@ public:
     // refused (ValidationError naming its line), none. A line booked meanwhile is not booked again.
     // A bill whose count differs is refused (field "count") unless the preview's count was accepted.
     Result run(const Preview &preview, const Progress &progress = {});
+    // At replay: a line its origin booked anew for want of a statement's posting is linked to the one
+    // such posting this book holds now (another device's statement booked it); several are not guessed.
+    void relink(Preview &preview);
 
     static QString tradeKey(const BillTrade &trade);
 

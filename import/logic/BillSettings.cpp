@@ -4,6 +4,8 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "import/logic/BillSettingsOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -11,6 +13,19 @@ namespace {
 
 const QString Accounts = QStringLiteral("SBillAccount");
 const QString Rules = QStringLiteral("SBillRule");
+
+// The setting a change replaces or removes, if the book has it.
+std::optional<qint64> accountRow(TfrmDM &dm, const QString &method)
+{
+    return dm.db().scalarInt(QStringLiteral("SELECT ID FROM SBillAccount WHERE BName = ? AND theMethod = ?"), dm.book(),
+                             method);
+}
+
+std::optional<qint64> ruleRow(TfrmDM &dm, const QString &word, const QString &direction)
+{
+    return dm.db().scalarInt(QStringLiteral("SELECT ID FROM SBillRule WHERE BName = ? AND theWord = ? AND theType = ?"),
+                             dm.book(), word, direction);
+}
 
 } // namespace
 
@@ -50,22 +65,38 @@ void BillSettings::setAccount(const AccountMapping &raw)
     TextLimits::requireName(m.account, QStringLiteral("account"), QStringLiteral("请选择 账户名称！"),
                             QStringLiteral("账户名称"));
     TextLimits::requireAtMost(m.member, TextLimits::Name, QStringLiteral("member"), QStringLiteral("家庭成员"));
+    const QString account = m_dm.spelling(QStringLiteral("SAccount"), QStringLiteral("AName"), m.account);
+    const QString member =
+        m.member.isEmpty() ? m.member : m_dm.spelling(QStringLiteral("SFamily"), QStringLiteral("FName"), m.member);
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(BillSettingsOps::SetAccount));
+    if (const auto old = accountRow(m_dm, m.method))
+        op.edited(Accounts, *old);
     db.run(QStringLiteral("DELETE FROM SBillAccount WHERE BName = ? AND theMethod = ?"), m_dm.book(), m.method);
     db.run(QStringLiteral("INSERT INTO SBillAccount (BName, theMethod, AName, FName) VALUES (?, ?, ?, ?)"),
-           m_dm.book(), m.method, m_dm.spelling(QStringLiteral("SAccount"), QStringLiteral("AName"), m.account),
-           m.member.isEmpty() ? m.member : m_dm.spelling(QStringLiteral("SFamily"), QStringLiteral("FName"), m.member));
+           m_dm.book(), m.method, account, member);
     db.touch(Accounts);
+    op.finish([&] {
+        return QCborMap{{QStringLiteral("method"), m.method},
+                        {QStringLiteral("account"), op.nameRef(QStringLiteral("SAccount"), QStringLiteral("AName"), account)},
+                        {QStringLiteral("member"), op.nameRef(QStringLiteral("SFamily"), QStringLiteral("FName"), member)}};
+    });
     tx.commit();
 }
 
-void BillSettings::removeAccount(const QString &method)
+void BillSettings::removeAccount(const QString &raw)
 {
+    const QString method = raw.trimmed();
+    const auto row = accountRow(m_dm, method);
+    if (!row)
+        return;
     Transaction tx(m_dm.db());
-    m_dm.db().run(QStringLiteral("DELETE FROM SBillAccount WHERE BName = ? AND theMethod = ?"), m_dm.book(),
-                  method.trimmed());
+    sync::SyncOpScope op(m_dm, QLatin1String(BillSettingsOps::RemoveAccount));
+    op.edited(Accounts, *row);
+    m_dm.db().run(QStringLiteral("DELETE FROM SBillAccount WHERE BName = ? AND theMethod = ?"), m_dm.book(), method);
     m_dm.db().touch(Accounts);
+    op.finish([&] { return QCborMap{{QStringLiteral("method"), method}}; });
     tx.commit();
 }
 
@@ -77,22 +108,37 @@ void BillSettings::setRule(const Rule &raw)
     TextLimits::requireName(r.category, QStringLiteral("category"), QStringLiteral("请选择 %1！").arg(title), title);
     const QString table = r.income ? QStringLiteral("InD") : QStringLiteral("OutD");
     const QString column = r.income ? QStringLiteral("IName") : QStringLiteral("OName");
+    const QString category = m_dm.spelling(table, column, r.category);
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(BillSettingsOps::SetRule));
+    if (const auto old = ruleRow(m_dm, r.word, directionWord(r.income)))
+        op.edited(Rules, *old);
     db.run(QStringLiteral("DELETE FROM SBillRule WHERE BName = ? AND theWord = ? AND theType = ?"), m_dm.book(), r.word,
            directionWord(r.income));
     db.run(QStringLiteral("INSERT INTO SBillRule (BName, theWord, theType, theName) VALUES (?, ?, ?, ?)"), m_dm.book(),
-           r.word, directionWord(r.income), m_dm.spelling(table, column, r.category));
+           r.word, directionWord(r.income), category);
     db.touch(Rules);
+    op.finish([&] {
+        return QCborMap{{QStringLiteral("word"), r.word}, {QStringLiteral("income"), r.income},
+                        {QStringLiteral("category"), op.nameRef(table, column, category)}};
+    });
     tx.commit();
 }
 
-void BillSettings::removeRule(const QString &word, bool income)
+void BillSettings::removeRule(const QString &raw, bool income)
 {
+    const QString word = raw.trimmed();
+    const auto row = ruleRow(m_dm, word, directionWord(income));
+    if (!row)
+        return;
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(BillSettingsOps::RemoveRule));
+    op.edited(Rules, *row);
     m_dm.db().run(QStringLiteral("DELETE FROM SBillRule WHERE BName = ? AND theWord = ? AND theType = ?"), m_dm.book(),
-                  word.trimmed(), directionWord(income));
+                  word, directionWord(income));
     m_dm.db().touch(Rules);
+    op.finish([&] { return QCborMap{{QStringLiteral("word"), word}, {QStringLiteral("income"), income}}; });
     tx.commit();
 }
 

@@ -9,8 +9,10 @@
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
 #include "import/logic/SheetCollector.h"
+#include "import/logic/SheetImportOps.h"
 #include "import/logic/SheetStream.h"
 #include "import/logic/WorkbookReader.h"
+#include "sync/journal/SyncOpScope.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -138,7 +140,7 @@ SheetImport::Checked SheetImport::check(const WorkbookSheet &sheet) const
     return result;
 }
 
-void SheetImport::book(const Row &r)
+void SheetImport::bookRow(const Row &r)
 {
     try {
         bookUnchecked(r);
@@ -178,19 +180,31 @@ void SheetImport::bookUnchecked(const Row &r)
 SheetImport::Result SheetImport::run(const WorkbookSheet &sheet, const Progress &progress)
 {
     const Checked checked = check(sheet);
-    const qint64 total = checked.rows.size();
+    Result result = book(checked.rows, progress);
+    if (!result.cancelled)
+        result.endedAt = checked.endedAt;
+    return result;
+}
+
+SheetImport::Result SheetImport::book(const QList<Row> &rows, const Progress &progress)
+{
+    const qint64 total = rows.size();
     qint64 done = 0;
     if (progress && !progress(done, total))
         return {.cancelled = true};
     BulkBooking booking(m_dm);
-    for (const Row &row : checked.rows) {
-        book(row);
+    sync::SyncOpScope op(m_dm, QLatin1String(SheetImportOps::Run));
+    SheetImportOps::Rows recorded(m_dm, m_kind, op);
+    recorded.requireFits(rows.size());
+    for (const Row &row : rows) {
+        bookRow(row);
+        recorded.add(row);
         // Stopped before the commit, the transaction rolls back: nothing stays booked.
         if (progress && !progress(++done, total))
             return {.cancelled = true};
     }
-    booking.commit();
-    return {int(checked.rows.size()), checked.endedAt};
+    booking.commit([&] { recorded.finish(); });
+    return {int(rows.size()), 0};
 }
 
 SheetImport::Result SheetImport::runFile(const QString &path, const Progress &progress)
@@ -217,6 +231,8 @@ SheetImport::Result SheetImport::streamed(const QString &path, const Progress &p
     if (progress && !progress(0, 0))
         return {.cancelled = true};
     std::optional<BulkBooking> booking(std::in_place, m_dm);
+    sync::SyncOpScope op(m_dm, QLatin1String(SheetImportOps::Run));
+    SheetImportOps::Rows recorded(m_dm, m_kind, op);
     SheetRow sheetRow;
     while (stream.next(sheetRow)) {
         if (!columns) {
@@ -248,7 +264,8 @@ SheetImport::Result SheetImport::streamed(const QString &path, const Progress &p
         if (engineRefusal)
             continue;
         try {
-            book(row);
+            recorded.add(row);
+            bookRow(row);
         } catch (const ValidationError &e) {
             engineRefusal = e;
             booking.reset();
@@ -265,7 +282,7 @@ SheetImport::Result SheetImport::streamed(const QString &path, const Progress &p
         throw *checkRefusal;
     if (engineRefusal)
         throw *engineRefusal;
-    booking->commit();
+    booking->commit([&] { recorded.finish(); });
     return result;
 }
 

@@ -48,6 +48,9 @@ public:
     // The same for a workbook file, its rows booked as they are read, never all held at once; the same
     // rows booked, the same refusals. The progress's total is 0: the rows are not counted before.
     Result runFile(const QString &path, const Progress &progress = {});
+    // Books rows checked already (a sheet's, or those an op carries at replay) in one bulk run, with
+    // the refusals of run().
+    Result book(const QList<Row> &rows, const Progress &progress = {});
 
 private:
     using Columns = std::array<int, ImportKind::PartCount>;
@@ -56,7 +59,7 @@ private:
     Row checkRow(const SheetRow &row, const Columns &columns) const;
     Result streamed(const QString &path, const Progress &progress);
     // Refusals name the row.
-    void book(const Row &row);
+    void bookRow(const Row &row);
     void bookUnchecked(const Row &row);
 
     TfrmDM &m_dm;

@@ -8,6 +8,9 @@
 #include "import/logic/BillSettings.h"
 #include "import/logic/CategoryHistory.h"
 #include "import/logic/ImportBooking.h"
+#include "import/logic/ImportOpArgs.h"
+#include "import/logic/StatementImportOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 #include <QSet>
 #include <algorithm>
@@ -84,17 +87,8 @@ StatementImport::Preview StatementImport::preview(const BankStatement &statement
         } else if (seen.contains(e.key) || taken(account, e.key)) {
             e.status = StatementEntry::AlreadyThere;
             e.reason = QStringLiteral("已导入过");
-        } else if (SourceMatch::namesWallet(e.remark)) {
-            e.candidates = SourceMatch::unclaimed(finder.billPostings(account, l.amount, l.date), claimed);
-            if (e.candidates.size() == 1) {
-                e.status = StatementEntry::Linked;
-                e.choice = 0;
-                claimed.insert(e.candidates.first().key());
-                e.reason = QStringLiteral("账单已记 %1 %2").arg(e.candidates.first().date, e.candidates.first().text);
-            } else if (e.candidates.size() > 1) {
-                e.status = StatementEntry::Ask;
-                e.reason = QStringLiteral("可能是 %1 条账单交易之一，请选择").arg(e.candidates.size());
-            }
+        } else {
+            match(e, account, finder, claimed);
         }
         seen.insert(e.key);
         // The longest taught keyword wins, then what the household booked before for the counterparty.
@@ -117,12 +111,48 @@ StatementImport::Preview StatementImport::preview(const BankStatement &statement
     return preview;
 }
 
+void StatementImport::match(StatementEntry &e, const QString &account, SourceMatch &finder, QSet<QString> &claimed)
+{
+    if (!SourceMatch::namesWallet(e.remark))
+        return;
+    e.candidates = SourceMatch::unclaimed(finder.billPostings(account, e.line.amount, e.line.date), claimed);
+    if (e.candidates.size() == 1) {
+        e.status = StatementEntry::Linked;
+        e.choice = 0;
+        claimed.insert(e.candidates.first().key());
+        e.reason = QStringLiteral("账单已记 %1 %2").arg(e.candidates.first().date, e.candidates.first().text);
+    } else if (e.candidates.size() > 1) {
+        e.status = StatementEntry::Ask;
+        e.reason = QStringLiteral("可能是 %1 条账单交易之一，请选择").arg(e.candidates.size());
+    }
+}
+
+void StatementImport::relink(Preview &preview)
+{
+    QSet<QString> claimed;
+    SourceMatch finder(m_dm);
+    for (StatementEntry &e : preview.lines) {
+        if (e.status != StatementEntry::Book)
+            continue;
+        match(e, preview.account, finder, claimed);
+        if (e.status == StatementEntry::Ask) {
+            // Several: the line books anew, as its origin booked it.
+            e.status = StatementEntry::Book;
+            e.candidates.clear();
+            e.choice = -1;
+        }
+    }
+}
+
 StatementImport::Result StatementImport::run(const Preview &preview, const Progress &progress)
 {
     Result result;
     Database &db = m_dm.db();
     // One bulk run: the engines book under their own rules, the running totals are written once.
     BulkBooking booking(m_dm);
+    sync::SyncOpScope op(m_dm, QLatin1String(StatementImportOps::Run));
+    if (op.active())
+        ImportOpArgs::requireFits(preview.lines.size(), 1);
     QList<StatementEntry> lines = preview.lines;
     QList<ImportPosting> batch;
     for (int i = 0; i < lines.size(); ++i) {
@@ -160,7 +190,7 @@ StatementImport::Result StatementImport::run(const Preview &preview, const Progr
                m_dm.book(), preview.account, e.key, e.line.date, e.line.amount, e.remark, p.table, p.id);
     }
     db.touch(QStringLiteral("UStatement"));
-    booking.commit();
+    booking.commit([&] { StatementImportOps::record(m_dm, op, preview.layout, preview.account, lines); });
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "import/logic/StatementReader.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -63,6 +64,9 @@ public:
         QString message() const;
     };
     Result run(const Preview &preview, const Progress &progress = {});
+    // At replay: a line its origin booked anew for want of a bill's posting is linked to the one such
+    // posting this book holds now (another device's bill booked it); several are not guessed.
+    void relink(Preview &preview);
 
     // What keeps a line once across re-imports, overlapping statements and devices, with the
     // account it is on (kept beside it, so a renamed account keeps its lines): the date, signed
@@ -72,6 +76,8 @@ public:
 
 private:
     bool taken(const QString &account, const QString &key);
+    // Links a line naming a wallet to the bill's posting it is (one found), or asks (several).
+    static void match(StatementEntry &e, const QString &account, SourceMatch &finder, QSet<QString> &claimed);
     TfrmDM &m_dm;
 };
 

@@ -4,8 +4,33 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "import/logic/StatementMapOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
+
+namespace {
+
+const QString Table = QStringLiteral("SStatementMap");
+
+std::optional<qint64> mapRow(TfrmDM &dm, const QString &name)
+{
+    return dm.db().scalarInt(QStringLiteral("SELECT ID FROM SStatementMap WHERE BName = ? AND theName = ?"), dm.book(),
+                             name);
+}
+
+// A map as its op carries it: every field the user set.
+QCborMap mapArgs(const StatementLayout &m)
+{
+    return {{QStringLiteral("name"), m.name},         {QStringLiteral("encoding"), m.encoding},
+            {QStringLiteral("skip"), m.skip},         {QStringLiteral("date"), m.date},
+            {QStringLiteral("dateFormat"), m.dateFormat}, {QStringLiteral("amount"), m.amount},
+            {QStringLiteral("in"), m.in},             {QStringLiteral("out"), m.out},
+            {QStringLiteral("party"), m.party},       {QStringLiteral("remark"), m.remark},
+            {QStringLiteral("balance"), m.balance},   {QStringLiteral("spendingPositive"), m.spendingPositive}};
+}
+
+} // namespace
 
 QList<StatementLayout> StatementMaps::all()
 {
@@ -47,20 +72,31 @@ void StatementMaps::save(const StatementLayout &raw)
         TextLimits::requireAtMost(text, TextLimits::LongRemark, QStringLiteral("name"), QStringLiteral("列名"));
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(StatementMapOps::Save));
+    if (const auto old = mapRow(m_dm, m.name))
+        op.edited(Table, *old);
     db.run(QStringLiteral("DELETE FROM SStatementMap WHERE BName = ? AND theName = ?"), m_dm.book(), m.name);
     db.run(QStringLiteral("INSERT INTO SStatementMap (BName, theName, theEncoding, theSkip, theDate, theDateFormat, theAmount, "
                           "theIn, theOut, theParty, theRemark, theBalance, theCredit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            m_dm.book(), m.name, m.encoding, qint64(m.skip), m.date, m.dateFormat, m.amount, m.in, m.out, m.party, m.remark,
            m.balance, qint64(m.spendingPositive ? 1 : 0));
-    db.touch(QStringLiteral("SStatementMap"));
+    db.touch(Table);
+    op.finish([&] { return mapArgs(m); });
     tx.commit();
 }
 
-void StatementMaps::remove(const QString &name)
+void StatementMaps::remove(const QString &raw)
 {
+    const QString name = raw.trimmed();
+    const auto row = mapRow(m_dm, name);
+    if (!row)
+        return;
     Transaction tx(m_dm.db());
-    m_dm.db().run(QStringLiteral("DELETE FROM SStatementMap WHERE BName = ? AND theName = ?"), m_dm.book(), name.trimmed());
-    m_dm.db().touch(QStringLiteral("SStatementMap"));
+    sync::SyncOpScope op(m_dm, QLatin1String(StatementMapOps::Remove));
+    op.edited(Table, *row);
+    m_dm.db().run(QStringLiteral("DELETE FROM SStatementMap WHERE BName = ? AND theName = ?"), m_dm.book(), name);
+    m_dm.db().touch(Table);
+    op.finish([&] { return QCborMap{{QStringLiteral("name"), name}}; });
     tx.commit();
 }
 

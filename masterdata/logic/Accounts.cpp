@@ -5,7 +5,9 @@
 #include "core/TextLimits.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "masterdata/logic/AccountOps.h"
 #include "masterdata/logic/MasterRows.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -48,6 +50,15 @@ QString Accounts::nonZeroBalanceMessage()
     return QStringLiteral("账户余额不为零，不能删除；若要删除，请将该账户余额转账到其它账户后删除！");
 }
 
+// What an account's op carries of the input; the owner by GID and text.
+QCborMap Accounts::opArgs(sync::SyncOpScope &op, const AccountInput &input) const
+{
+    return {{QStringLiteral("type"), input.type},
+            {QStringLiteral("owner"), op.nameRef(QStringLiteral("SFamily"), QStringLiteral("FName"), input.owner)},
+            {QStringLiteral("name"), input.name},
+            {QStringLiteral("remark"), input.remark}};
+}
+
 void Accounts::validate(const AccountInput &input) const
 {
     if (input.type.isEmpty())
@@ -69,6 +80,7 @@ qint64 Accounts::create(const AccountInput &input, const QString &amountLabel)
         throw ValidationError(QStringLiteral("AName"), QStringLiteral("账户名称添加重复！"));
 
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(AccountOps::Create));
     m_dm.db().run(QStringLiteral("INSERT INTO SAccount (AName, BName, thePY, theState, Remark, AMoney, theType, FName) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                   input.name, m_dm.book(), quickCode(input.name), QStringLiteral("启用"), input.remark, amount,
@@ -77,6 +89,11 @@ qint64 Accounts::create(const AccountInput &input, const QString &amountLabel)
     m_dm.db().touch(Table);
     m_dm.List_Add({m_dm.values().TodayText, QStringLiteral("开户"), input.remark, amount, Money(), input.name,
                    input.owner, Table, id, QStringLiteral("新增")});
+    op.finish([&] {
+        QCborMap args = opArgs(op, input);
+        args.insert(QStringLiteral("amount"), amount.units());
+        return args;
+    });
     tx.commit();
     return id;
 }
@@ -89,12 +106,20 @@ void Accounts::modify(qint64 id, const AccountInput &input)
         throw ValidationError(QStringLiteral("AName"), QStringLiteral("账户名称已存在，不能重名！请重新录入！"));
 
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(AccountOps::Modify));
+    op.edited(Table, id);
     if (input.name != old.name)
         MasterRows::rename(m_dm, accountRenameTargets(), old.name, input.name);
     m_dm.db().run(QStringLiteral("UPDATE SAccount SET theType = ?, FName = ?, AName = ?, Remark = ?, thePY = ? "
                                  "WHERE ID = ? AND BName = ?"),
                   input.type, input.owner, input.name, input.remark, quickCode(input.name), id, m_dm.book());
     m_dm.db().touch(Table);
+    op.finish([&] {
+        QCborMap args = opArgs(op, input);
+        args.insert(QStringLiteral("row"), op.rowRef(Table, id));
+        args.insert(QStringLiteral("was"), old.name);
+        return args;
+    });
     tx.commit();
 }
 
@@ -104,15 +129,20 @@ void Accounts::adjust(qint64 id, const QString &realText)
         throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能为空！请重新录入！"));
     const Money real = parseAmount(realText, QStringLiteral("real"), QStringLiteral("实际余额 "));
     const AccountRow row = requireRow(m_dm, id);
-    // Compared as amounts: "100.00" against a balance of 100 is no change either.
-    if (real == row.balance)
-        throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
-
     const auto moved = Money::checkedSubtract(real, row.balance);
     if (!moved)
         throw ValidationError(QStringLiteral("real"), Money::outOfRangeMessage());
-    const Money difference = *moved;
+    adjustBy(id, *moved);
+}
+
+void Accounts::adjustBy(qint64 id, Money difference)
+{
+    const AccountRow row = requireRow(m_dm, id);
+    // Compared as amounts: "100.00" against a balance of 100 is no change either.
+    if (difference.isZero())
+        throw ValidationError(QStringLiteral("real"), QStringLiteral("实际余额 不能等于 账户余额！请重新录入！"));
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(AccountOps::Adjust));
     LogEntry entry{m_dm.values().TodayText, QStringLiteral("调账"), QStringLiteral("调整账户余额"), Money(), Money(),
                    row.name, row.owner, Table, id, QStringLiteral("新增")};
     if (difference > Money()) {
@@ -123,6 +153,9 @@ void Accounts::adjust(qint64 id, const QString &realText)
         entry.out = -difference;
     }
     m_dm.List_Add(entry);
+    op.finish([&] {
+        return QCborMap{{QStringLiteral("row"), op.rowRef(Table, id)}, {QStringLiteral("difference"), difference.units()}};
+    });
     tx.commit();
 }
 
@@ -131,13 +164,22 @@ void Accounts::remove(qint64 id)
     const AccountRow row = requireRow(m_dm, id);
     if (!row.balance.isZero())
         throw ValidationError(QStringLiteral("AMoney"), nonZeroBalanceMessage());
-    removeAnyway(id);
+    erase(id, false);
 }
 
 void Accounts::removeAnyway(qint64 id)
 {
+    erase(id, true);
+}
+
+void Accounts::erase(qint64 id, bool anyway)
+{
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(AccountOps::Delete));
+    op.edited(Table, id);
+    const QCborValue row = op.active() ? op.rowRef(Table, id) : QCborValue();
     MasterRows::remove(m_dm, Table, id);
+    op.finish([&] { return QCborMap{{QStringLiteral("row"), row}, {QStringLiteral("anyway"), anyway}}; });
     tx.commit();
 }
 

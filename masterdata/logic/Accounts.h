@@ -2,11 +2,15 @@
 
 #include "core/Money.h"
 
+#include <QCborMap>
 #include <QString>
 
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // What the account panel and the modify dialog gather.
 struct AccountInput
@@ -28,6 +32,9 @@ public:
     void modify(qint64 id, const AccountInput &input);
     // Sets the balance to the real amount and logs the difference as "调账".
     void adjust(qint64 id, const QString &realText);
+    // Moves the balance by the difference and logs it as "调账". An op carries the difference the
+    // user's device found, so a posting made meanwhile elsewhere still counts.
+    void adjustBy(qint64 id, Money difference);
     // Refuses while the balance is not 0.
     void remove(qint64 id);
     // The wizard step deletes without the balance test.
@@ -37,6 +44,8 @@ public:
 
 private:
     void validate(const AccountInput &input) const;
+    QCborMap opArgs(sync::SyncOpScope &op, const AccountInput &input) const;
+    void erase(qint64 id, bool anyway);
 
     TfrmDM &m_dm;
 };

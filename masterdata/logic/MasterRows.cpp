@@ -3,8 +3,20 @@
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
+#include "masterdata/logic/MasterRowOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo::MasterRows {
+
+namespace {
+
+// A correction's op: the row by table and GID, and the value set.
+QCborMap rowArgs(sync::SyncOpScope &op, const QString &table, qint64 id, const std::pair<QString, QCborValue> &value)
+{
+    return {{QStringLiteral("table"), table}, {QStringLiteral("row"), op.rowRef(table, id)}, {value.first, value.second}};
+}
+
+} // namespace
 
 bool nameTaken(TfrmDM &dm, const QString &table, const QString &nameColumn, const QString &name, qint64 exceptId)
 {
@@ -48,8 +60,11 @@ void setQuickCode(TfrmDM &dm, const QString &table, qint64 id, const QString &co
         throw ValidationError(QStringLiteral("thePY"), QStringLiteral("拼音码 不能为空！"));
     Schema::requireColumn(table, QStringLiteral("thePY"));
     Transaction tx(dm.db());
+    sync::SyncOpScope op(dm, QLatin1String(MasterRowOps::QuickCode));
+    op.edited(table, id);
     dm.db().run(QStringLiteral("UPDATE %1 SET thePY = ? WHERE ID = ? AND BName = ?").arg(table), code, id, dm.book());
     dm.db().touch(table);
+    op.finish([&] { return rowArgs(op, table, id, {QStringLiteral("code"), code}); });
     tx.commit();
 }
 
@@ -63,16 +78,22 @@ void setUseCount(TfrmDM &dm, const QString &table, qint64 id, const QString &cou
         throw ValidationError(QStringLiteral("theCount"), QStringLiteral("记账次数 只能是数字！"));
     Schema::requireColumn(table, QStringLiteral("theCount"));
     Transaction tx(dm.db());
+    // A use count is no content the user typed: the op moves no version.
+    sync::SyncOpScope op(dm, QLatin1String(MasterRowOps::UseCount));
     dm.db().run(QStringLiteral("UPDATE %1 SET theCount = ? WHERE ID = ? AND BName = ?").arg(table), count, id,
                 dm.book());
     dm.db().touch(table);
+    op.finish([&] { return rowArgs(op, table, id, {QStringLiteral("count"), count}); });
     tx.commit();
 }
 
 void setState(TfrmDM &dm, const QString &table, qint64 id, bool enabled)
 {
     Transaction tx(dm.db());
+    sync::SyncOpScope op(dm, QLatin1String(MasterRowOps::State));
+    op.edited(table, id);
     dm.myState(table, enabled ? QStringLiteral("启用") : QStringLiteral("停用"), id);
+    op.finish([&] { return rowArgs(op, table, id, {QStringLiteral("enabled"), enabled}); });
     tx.commit();
 }
 

@@ -5,6 +5,8 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "masterdata/logic/MasterRows.h"
+#include "masterdata/logic/NameListOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -22,6 +24,7 @@ qint64 NameListEditor::create(const QString &name, const QString &remark)
     if (MasterRows::nameTaken(m_dm, table, column, name))
         throw ValidationError(column, QString::fromUtf8(m_list.duplicateMessage));
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(NameListOps::Create));
     const QString countColumn = m_list.writesZeroCount ? QStringLiteral(", theCount") : QString();
     const QString countValue = m_list.writesZeroCount ? QStringLiteral(", 0") : QString();
     m_dm.db().run(QStringLiteral("INSERT INTO %1 (%2, BName, thePY, Remark, theState%3) VALUES (?, ?, ?, ?, ?%4)")
@@ -29,6 +32,9 @@ qint64 NameListEditor::create(const QString &name, const QString &remark)
                   name, m_dm.book(), quickCode(name), remark, QStringLiteral("启用"));
     const qint64 id = m_dm.db().lastInsertId();
     m_dm.db().touch(table);
+    op.finish([&] {
+        return QCborMap{{QStringLiteral("table"), table}, {QStringLiteral("name"), name}, {QStringLiteral("remark"), remark}};
+    });
     tx.commit();
     return id;
 }
@@ -43,19 +49,31 @@ void NameListEditor::modify(qint64 id, const QString &name, const QString &remar
     if (name != oldName && MasterRows::nameTaken(m_dm, table, column, name, id))
         throw ValidationError(column, m_list.renameClashMessage());
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(NameListOps::Modify));
+    op.edited(table, id);
     if (name != oldName)
         MasterRows::rename(m_dm, m_list.renameTargets, oldName, name);
     m_dm.db().run(QStringLiteral("UPDATE %1 SET %2 = ?, thePY = ?, Remark = ? WHERE ID = ? AND BName = ?")
                       .arg(table, column),
                   name, quickCode(name), remark, id, m_dm.book());
     m_dm.db().touch(table);
+    op.finish([&] {
+        return QCborMap{{QStringLiteral("table"), table}, {QStringLiteral("row"), op.rowRef(table, id)},
+                        {QStringLiteral("was"), oldName}, {QStringLiteral("name"), name},
+                        {QStringLiteral("remark"), remark}};
+    });
     tx.commit();
 }
 
 void NameListEditor::remove(qint64 id)
 {
+    const QString table = QLatin1String(m_list.table);
     Transaction tx(m_dm.db());
-    MasterRows::remove(m_dm, QLatin1String(m_list.table), id);
+    sync::SyncOpScope op(m_dm, QLatin1String(NameListOps::Delete));
+    op.edited(table, id);
+    const QCborValue row = op.active() ? op.rowRef(table, id) : QCborValue();
+    MasterRows::remove(m_dm, table, id);
+    op.finish([&] { return QCborMap{{QStringLiteral("table"), table}, {QStringLiteral("row"), row}}; });
     tx.commit();
 }
 

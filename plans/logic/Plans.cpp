@@ -7,11 +7,16 @@
 #include "entries/logic/PostingInput.h"
 #include "entries/logic/BulkBooking.h"
 #include "entries/logic/Postings.h"
+#include "plans/logic/PlanOps.h"
+#include "sync/journal/SyncOpScope.h"
+
+#include <algorithm>
 
 namespace orvalo {
 
 namespace {
 
+const QString Table = QStringLiteral("UPlan");
 const QString NotExecuted = QStringLiteral("否");
 const QString Executed = QStringLiteral("是");
 const QString NoPlanDate = QStringLiteral("开始日期 至 结束日期 之间没有执行日期，请重新选择日期！");
@@ -40,7 +45,7 @@ QDate planDate(const QString &text)
 
 } // namespace
 
-int Plans::save(const PlanKind &kind, const PlanInput &raw)
+int Plans::save(const PlanKind &kind, const PlanInput &raw, const QList<QDate> &given)
 {
     PlanInput input = raw;
     input.name = m_dm.spelling(kind.nameTable, kind.nameTableColumn, input.name.trimmed());
@@ -60,11 +65,13 @@ int Plans::save(const PlanKind &kind, const PlanInput &raw)
     if (!input.rule.valid())
         throw ValidationError(QStringLiteral("rule"), QStringLiteral("执行规则的数字超出范围！"));
 
-    const QList<QDate> dates = occurrenceDates(input.rule, start, end);
-    if (dates.isEmpty())
+    const QList<QDate> dates = given.isEmpty() ? occurrenceDates(input.rule, start, end) : given;
+    const auto outside = [&](const QDate &d) { return !(d >= start && d <= end); };
+    if (dates.isEmpty() || std::any_of(dates.begin(), dates.end(), outside))
         throw ValidationError(QStringLiteral("end"), NoPlanDate);
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(PlanOps::Save));
     Statement insert = db.prepare(QStringLiteral(
         "INSERT INTO UPlan (BName, PType, PDate, PName, PMoney, AName, FName, PState, Remark) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -74,7 +81,8 @@ int Plans::save(const PlanKind &kind, const PlanInput &raw)
                        input.member, NotExecuted, input.remark);
         insert.run();
     }
-    db.touch(QStringLiteral("UPlan"));
+    db.touch(Table);
+    op.finish([&] { return PlanOps::saveArgs(op, kind, input, amount, dates); });
     tx.commit();
     return int(dates.size());
 }
@@ -135,27 +143,51 @@ bool Plans::remove(qint64 id)
 {
     Database &db = m_dm.db();
     Transaction tx(db);
-    db.run(QStringLiteral("DELETE FROM UPlan WHERE ID = ? AND BName = ? AND PState = ?"), id, m_dm.book(),
-           NotExecuted);
-    const bool removed = db.changes() > 0;
-    db.touch(QStringLiteral("UPlan"));
+    sync::SyncOpScope op(m_dm, QLatin1String(PlanOps::Delete));
+    const std::optional<QCborValue> row = removeOne(op, id);
+    const bool removed = row.has_value();
+    PlanOps::requireEveryRow(op, removed, 1);
+    db.touch(Table);
+    if (removed)
+        op.finish([&] { return QCborMap{{QStringLiteral("row"), *row}}; });
     tx.commit();
     return removed;
 }
 
 int Plans::removeListed(const PlanKind &kind, const EntryFilter &filter)
 {
-    QStringList parameters;
-    const QString where = listWhere(kind, filter, parameters);
+    return removeRows(listedIds(kind, filter));
+}
+
+int Plans::removeRows(const QList<qint64> &ids)
+{
     Database &db = m_dm.db();
     Transaction tx(db);
-    Statement st = db.prepare(QStringLiteral("DELETE FROM UPlan WHERE ") + where);
-    st.bindTexts(parameters);
-    st.run();
-    const int removed = db.changes();
-    db.touch(QStringLiteral("UPlan"));
+    sync::SyncOpScope op(m_dm, QLatin1String(PlanOps::DeleteListed));
+    QCborArray rows;
+    for (const qint64 id : ids)
+        if (const std::optional<QCborValue> row = removeOne(op, id))
+            rows << *row;
+    const int removed = int(rows.size());
+    PlanOps::requireEveryRow(op, removed, ids.size());
+    db.touch(Table);
+    if (removed > 0)
+        op.finish([&] { return QCborMap{{QStringLiteral("rows"), rows}}; });
     tx.commit();
     return removed;
+}
+
+// Deletes the row unless it is gone or executed; its GID, taken before (null in a book that does not
+// sync), or nothing when there was nothing to delete.
+std::optional<QCborValue> Plans::removeOne(sync::SyncOpScope &op, qint64 id)
+{
+    const std::optional<Row> found = row(id);
+    if (!found || found->executed)
+        return std::nullopt;
+    op.edited(Table, id);
+    const QCborValue gid = op.active() ? op.rowRef(Table, id) : QCborValue();
+    m_dm.db().run(QStringLiteral("DELETE FROM UPlan WHERE ID = ? AND BName = ?"), id, m_dm.book());
+    return gid;
 }
 
 ListQuery Plans::dueQuery() const
@@ -212,6 +244,10 @@ void Plans::post(const Row &row)
 Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void(int)> &progress)
 {
     Database &db = m_dm.db();
+    // The op is numbered once the bulk run has checked what it booked: a replay's numbering may move a
+    // booked row back to the local ID it had, below where the run's check counts from.
+    Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(PlanOps::Execute));
     BulkBooking booking(m_dm);
     const QString today = m_dm.values().TodayText;
     // Read inside the transaction: another program on the book may have executed or deleted a row
@@ -233,9 +269,12 @@ Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void
         rows << r;
     }
     // Plans create no account: a run with a row whose account is gone writes nothing at all.
-    if (!outcome.blocked.isEmpty())
+    if (!outcome.blocked.isEmpty()) {
+        PlanOps::requireEveryRow(op, 0, ids.size());
         return {0, 0, 0, outcome.blocked};
+    }
 
+    QCborArray ran; // each row executed, by GID, with the date it ran for
     Statement mark = db.prepare(QStringLiteral("UPDATE UPlan SET PState = ? WHERE ID = ? AND BName = ? AND PState = ?"));
     for (int i = 0; i < rows.size(); ++i) {
         if (const std::optional<Row> &r = rows[i]) {
@@ -244,6 +283,9 @@ Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void
             mark.run();
             // Marked here exactly once, so a row named twice is still booked once.
             if (db.changes() == 1) {
+                op.edited(Table, r->id);
+                if (op.active())
+                    ran << QCborArray{op.rowRef(Table, r->id), r->date};
                 post(*r);
                 ++outcome.executed;
             } else {
@@ -253,8 +295,12 @@ Plans::Outcome Plans::execute(const QList<qint64> &ids, const std::function<void
         if (progress)
             progress(i + 1);
     }
-    db.touch(QStringLiteral("UPlan"));
+    PlanOps::requireEveryRow(op, outcome.executed, ids.size());
+    db.touch(Table);
     booking.commit();
+    if (outcome.executed > 0)
+        op.finish([&] { return QCborMap{{QStringLiteral("rows"), ran}}; });
+    tx.commit();
     return outcome;
 }
 

@@ -6,12 +6,16 @@
 #include "plans/logic/PlanKind.h"
 #include "plans/logic/PlanRule.h"
 
+#include <QCborValue>
 #include <functional>
 #include <optional>
 
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // What the new-plan dialog gathers; texts as typed, dates "yyyy-mm-dd".
 struct PlanInput
@@ -55,8 +59,9 @@ public:
         QList<Row> blocked;
     };
 
-    // Writes one row per occurrence of the rule; returns how many.
-    int save(const PlanKind &kind, const PlanInput &input);
+    // Writes one row per occurrence of the rule; returns how many. A replayed op gives the dates its
+    // origin's rule gave, so every device writes the same rows.
+    int save(const PlanKind &kind, const PlanInput &input, const QList<QDate> &dates = {});
 
     // The not-executed rows of a kind meeting the conditions.
     ListQuery listQuery(const PlanKind &kind, const EntryFilter &filter) const;
@@ -66,6 +71,8 @@ public:
     bool remove(qint64 id);
     // Deletes every listed row; returns how many.
     int removeListed(const PlanKind &kind, const EntryFilter &filter);
+    // Deletes these not-executed rows in one transaction; returns how many.
+    int removeRows(const QList<qint64> &ids);
 
     // The not-executed rows dated today or earlier, newest first.
     ListQuery dueQuery() const;
@@ -88,6 +95,7 @@ private:
     QList<qint64> idsOf(const QString &where, const QStringList &parameters, const QString &order);
     bool accountExists(const QString &account);
     void post(const Row &row);
+    std::optional<QCborValue> removeOne(sync::SyncOpScope &op, qint64 id);
 
     TfrmDM &m_dm;
 };

@@ -5,6 +5,8 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "plans/logic/ReminderKind.h"
+#include "plans/logic/ReminderOps.h"
+#include "sync/journal/SyncOpScope.h"
 
 namespace orvalo {
 
@@ -63,6 +65,7 @@ qint64 Reminders::create(const ReminderInput &input)
 
     Database &db = m_dm.db();
     Transaction tx(db);
+    sync::SyncOpScope op(m_dm, QLatin1String(ReminderOps::Create));
     if (db.scalarInt(QStringLiteral("SELECT 1 FROM UWarn WHERE BName = ? AND FName = ? AND theType = ? LIMIT 1"),
                      m_dm.book(), member, input.kind))
         throw ValidationError(QString(), QStringLiteral("提醒 添加重复！"));
@@ -71,6 +74,12 @@ qint64 Reminders::create(const ReminderInput &input)
            m_dm.book(), input.kind, member, amount, hint, QStringLiteral("启用"));
     const qint64 id = db.lastInsertId();
     db.touch(Table);
+    op.finish([&] {
+        return QCborMap{{QStringLiteral("kind"), input.kind},
+                        {QStringLiteral("member"), op.nameRef(QStringLiteral("SFamily"), QStringLiteral("FName"), member)},
+                        {QStringLiteral("amount"), amount.units()},
+                        {QStringLiteral("hint"), hint}};
+    });
     tx.commit();
     return id;
 }
@@ -85,8 +94,16 @@ void Reminders::modify(qint64 id, const QString &amount, const QString &hint)
         throw ValidationError(HintField, QStringLiteral("提醒提示 不能为空！请重新录入！"));
     TextLimits::requireAtMost(trimmedHint, TextLimits::ShortRemark, HintField, HintLabel);
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(ReminderOps::Modify));
+    const QCborValue row = edited(op, id);
     m_dm.db().run(QStringLiteral("UPDATE UWarn SET WMoney = ?, Remark = ? WHERE ID = ? AND BName = ?"), money,
                   trimmedHint, id, m_dm.book());
+    if (m_dm.db().changes() > 0)
+        op.finish([&] {
+            return QCborMap{{QStringLiteral("row"), row},
+                            {QStringLiteral("amount"), money.units()},
+                            {QStringLiteral("hint"), trimmedHint}};
+        });
     m_dm.db().touch(Table);
     tx.commit();
 }
@@ -94,7 +111,11 @@ void Reminders::modify(qint64 id, const QString &amount, const QString &hint)
 void Reminders::remove(qint64 id)
 {
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(ReminderOps::Delete));
+    const QCborValue row = edited(op, id);
     m_dm.db().run(QStringLiteral("DELETE FROM UWarn WHERE ID = ? AND BName = ?"), id, m_dm.book());
+    if (m_dm.db().changes() > 0)
+        op.finish([&] { return QCborMap{{QStringLiteral("row"), row}}; });
     m_dm.db().touch(Table);
     tx.commit();
 }
@@ -102,8 +123,18 @@ void Reminders::remove(qint64 id)
 void Reminders::setEnabled(qint64 id, bool enabled)
 {
     Transaction tx(m_dm.db());
+    sync::SyncOpScope op(m_dm, QLatin1String(ReminderOps::SetEnabled));
+    const QCborValue row = edited(op, id);
     m_dm.myState(Table, enabled ? QStringLiteral("启用") : QStringLiteral("停用"), id);
+    if (m_dm.db().changes() > 0)
+        op.finish([&] { return QCborMap{{QStringLiteral("row"), row}, {QStringLiteral("enabled"), enabled}}; });
     tx.commit();
+}
+
+QCborValue Reminders::edited(sync::SyncOpScope &op, qint64 id)
+{
+    op.edited(Table, id);
+    return op.active() ? op.rowRef(Table, id) : QCborValue();
 }
 
 } // namespace orvalo

@@ -3,11 +3,15 @@
 #include "core/Money.h"
 #include "core/PagedQuery.h"
 
+#include <QCborValue>
 #include <QString>
 
 namespace orvalo {
 
 class TfrmDM;
+namespace sync {
+class SyncOpScope;
+}
 
 // A reminder as the window gathers it: the amount and hint as typed.
 struct ReminderInput
@@ -36,6 +40,8 @@ public:
 
 private:
     static Money requireAmount(const QString &amount);
+    // The user changes this reminder: its version is the op's base; its GID as the op carries it.
+    QCborValue edited(sync::SyncOpScope &op, qint64 id);
 
     TfrmDM &m_dm;
 };

@@ -57,13 +57,20 @@ public:
     void removeRow(qint64 id);
     // Deletes every row of the open book under the filter (the whole log when it is empty).
     int removeAll(const LogFilter &filter);
+    // Deletes these rows as one operation (those a filter listed in a book that syncs, or an op's replay).
+    int removeRows(const QList<qint64> &ids);
     void edit(qint64 id, const LogEdit &edit);
     // Rewrites the balance after each listed row of the account, in list order, from 0: the
     // income added, then the expense taken, a row moving nothing carrying the balance on; rows
     // of other accounts keep theirs.
     int recompute(const LogFilter &filter, bool sorted, const QString &sortItem, const QString &account);
+    // The same over these rows in this order (those recompute listed, or an op's replay).
+    int recomputeRows(const QList<qint64> &ids);
 
 private:
+    // The IDs of the book's rows under the filter and the extra condition, bound in order.
+    QList<qint64> ids(const QString &tail, const QStringList &parameters) const;
+
     TfrmDM &m_dm;
 };
 

@@ -5,6 +5,7 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "core/platform/PinyinCollator.h"
+#include "sync/journal/LogOrder.h"
 
 #include <QHash>
 #include <QMap>
@@ -463,8 +464,9 @@ GroupTotals Statistics::openAmountTotals(bool debts, const ReportFilter &filter)
 Money Statistics::balanceAt(const QString &account, const QString &date) const
 {
     // Log dates may carry a time, so "on or before the day" is "before the next day".
-    Statement st = m_dm.db().prepare(QStringLiteral(
-        "SELECT AMoney FROM UList WHERE BName = ? AND AName = ? AND theDate < ? ORDER BY ID DESC LIMIT 1"));
+    Statement st = m_dm.db().prepare(
+        QStringLiteral("SELECT AMoney FROM UList WHERE BName = ? AND AName = ? AND theDate < ?") +
+        sync::LogOrder::of(m_dm.db(), m_dm.book()).descending + QStringLiteral(" LIMIT 1"));
     st.bindAll(m_dm.book(), account, dayAfter(date));
     return st.next() ? st.money(0) : Money();
 }

@@ -642,10 +642,11 @@ TEST(BillTables, AVersion3BookGainsThemKeepingEveryRowAndA3BackupStillRestores)
     QDir().mkpath(folder.path("Data"));
     const QString path = folder.folder().databasePath();
     {
+        // Made as the first release made it and brought up by the steps to version 3.
+        test::createVersion1Database(path);
         Database v3;
-        v3.create(path, test::dbPassword());
-        for (const char *table : {"SBillAccount", "SBillRule", "UBill", "URefund", "UBillOrder", "UStatement", "SStatementMap"})
-            v3.exec(QStringLiteral("DROP TABLE %1").arg(table));
+        v3.open(path, test::dbPassword());
+        Schema::upgrade(v3, 3);
         v3.run("INSERT INTO SBook (BName) VALUES ('家')");
         v3.run("INSERT INTO InTable (BName, IDate, IMoney) VALUES ('家', '2024-01-01', ?)", Money::fromYuan(3));
         v3.run("INSERT INTO UList (BName, theIn, theOut) VALUES ('家', ?, 0)", Money::fromYuan(3));

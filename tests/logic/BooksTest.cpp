@@ -202,6 +202,9 @@ TEST_F(BooksTest, DeleteAndRenameReachEveryTableOfThatBookOnly)
         if (table != QLatin1String("SBook") && table != QLatin1String("SMRX"))
             for (const char *book : {"甲", "乙"})
                 folder.db().run(QStringLiteral("INSERT INTO %1 (BName) VALUES (?)").arg(table), QString::fromUtf8(book));
+    // A book's sync row holds a whole identity: the journal refuses to write for a damaged one.
+    folder.db().run(QStringLiteral("UPDATE SyncBook SET theGID = randomblob(16), theDevice = randomblob(8), "
+                                   "theLastSeq = 0, theHlc = 0"));
 
     EXPECT_EQ(refusal([&] { books.deleteBook("乙"); }), QStringLiteral("book:不能删除当前打开账簿！"));
     EXPECT_EQ(refusal([&] { books.rename("甲", ""); }), QStringLiteral("name:账簿名称 不能为空！"));

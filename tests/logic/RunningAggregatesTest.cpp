@@ -403,26 +403,13 @@ TEST_F(RunningAggregatesTest, EveryReportEqualsPlainGroupingAfterRandomChanges)
     EXPECT_TRUE(LedgerCheck::run(folder.db(), book()).ok());
 }
 
-// A file of an earlier version (4 or later) as that release left it: without the tables of the later
-// versions, nor the triggers that keep their aggregates.
-void makeVersion(Database &db, int version)
+// A version 4 file as the previous release left it: made as the first release made it and brought
+// up by the steps to version 4, so no aggregates, no triggers keeping them and nothing later.
+void makeVersion4(Database &db, const QString &path)
 {
-    for (const Schema::Table &t : Schema::tables()) {
-        if (t.since <= version)
-            continue;
-        for (const Schema::Aggregate &a : Schema::aggregates())
-            if (qstrcmp(a.table, t.name) == 0)
-                for (const QString &entries : Schema::aggregatedTables())
-                    for (const char *suffix : {"_Add", "_Remove", "_Change"})
-                        db.exec(QStringLiteral("DROP TRIGGER %1_%2%3").arg(QLatin1String(a.table), entries, QLatin1String(suffix)));
-        db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.name)));
-    }
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-}
-
-void makeVersion4(Database &db)
-{
-    makeVersion(db, 4);
+    test::createVersion1Database(path);
+    db.open(path, test::dbPassword());
+    Schema::upgrade(db, 4);
 }
 
 // The aggregates of the book as text, each table's rows in key order.
@@ -454,8 +441,7 @@ TEST(RunningAggregates, AVersion4BookGainsThemBuiltFromItsRowsAndKeptFromThenOn)
     const QString path = folder.folder().databasePath();
     {
         Database v4;
-        v4.create(path, test::dbPassword());
-        makeVersion4(v4);
+        makeVersion4(v4, path);
         EXPECT_EQ(Schema::shapeProblem(v4), QString()); // an older file is a usable backup
         v4.run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES "
                "('家', '2024-01-31', '工资', 10000, '卡', '爸'), ('家', '2024-01-05', '工资', 5000, '卡', '妈'), "
@@ -524,8 +510,11 @@ TEST(RunningAggregates, AVersion6BookGainsTheDailyOneByMemberEqualToAScan)
     QDir().mkpath(folder.path("Data"));
     const QString path = folder.folder().databasePath();
     {
+        // Made as the first release made it and brought up by the steps to version 6.
+        test::createVersion1Database(path);
         Database v6;
-        v6.create(path, test::dbPassword());
+        v6.open(path, test::dbPassword());
+        Schema::upgrade(v6, 6);
         std::mt19937 random(7);
         const char *members[] = {"爸", "妈", "儿"};
         const char *names[] = {"工资", "奖金", "餐饮", "交通"};
@@ -542,15 +531,8 @@ TEST(RunningAggregates, AVersion6BookGainsTheDailyOneByMemberEqualToAScan)
                "SELECT BName, IDate, IName, IMoney, AName, 'InTable', ID FROM InTable");
         v6.run("INSERT INTO UList (BName, theDate, theType, theOut, AName, theT, theID) "
                "SELECT BName, ODate, OName, OMoney, AName, 'OutTable', ID FROM OutTable");
-        makeVersion(v6, 6);
         EXPECT_EQ(Schema::shapeProblem(v6), QString());
         EXPECT_EQ(v6.scalarInt("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%UDayMember%'"), 0);
-        // The indexes by category and account as that version made them.
-        for (const char *index : {"InTable_Name ON InTable(BName, IName)", "InTable_Account ON InTable(BName, AName)",
-                                  "OutTable_Name ON OutTable(BName, OName)", "OutTable_Account ON OutTable(BName, AName)"}) {
-            v6.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index).section(QLatin1Char(' '), 0, 0)));
-            v6.exec(QStringLiteral("CREATE INDEX %1").arg(QLatin1String(index)));
-        }
     }
     Database &db = folder.db(); // opening upgrades
     EXPECT_EQ(db.userVersion(), Schema::Version);
@@ -580,8 +562,7 @@ TEST(RunningAggregates, RestoringAVersion4BackupRebuildsThem)
     const QString backup = folder.path(QStringLiteral("old.hbq"));
     {
         Database v4;
-        v4.create(backup, test::dbPassword());
-        makeVersion4(v4);
+        makeVersion4(v4, backup);
         v4.run("INSERT INTO SBook (BName) VALUES ('家')");
         v4.run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName) VALUES ('家', '2020-05-06', '工资', 40000, '卡', '爸')");
         v4.run("INSERT INTO UList (BName, theDate, theType, theIn, AName, theT, theID) "

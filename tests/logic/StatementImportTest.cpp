@@ -102,6 +102,27 @@ protected:
                                                     account, QStringLiteral("爸爸"));
     }
 
+    // An Alipay bill of a trade paid with the card of the statement Cmb (its first line), and any more.
+    QString oneTradeBill(const QList<QStringList> &more = {})
+    {
+        BillSettings(folder.dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
+        const QString bill = folder.path("bill.csv");
+        QList<QStringList> trades = {
+            {"2024-01-05 12:30:00", "餐饮美食", "美团", "x", "午餐", "支出", "25.50", "招商银行储蓄卡(1234)", "交易成功", "T1", "M1", ""},
+        };
+        writeBill(bill, BillFile::AlipayCurrent, trades + more);
+        return bill;
+    }
+    BillImport::Preview billPreview(const QString &bill)
+    {
+        return BillImport(folder.dm()).preview(BillReader::read(bill), QStringLiteral("爸爸"));
+    }
+    void clearBookings()
+    {
+        folder.db().exec("DELETE FROM OutTable; DELETE FROM InTable; DELETE FROM UList; DELETE FROM UBill; DELETE FROM UStatement; "
+                         "DELETE FROM UBillOrder; UPDATE SAccount SET AMoney = 0");
+    }
+
     QString statuses(const StatementImport::Preview &p)
     {
         static const char *const words[] = {"booked", "skipped", "already", "linked", "ask"};
@@ -296,19 +317,13 @@ TEST_F(StatementImportTest, TheRunningBalanceIsComparedWithTheBooksBalanceAtTheE
 // where several postings may be it, the preview asks and books nothing until told.
 TEST_F(StatementImportTest, OneTradeOnceAcrossBillAndStatementInEitherOrderAndAnAmbiguousMatchIsAsked)
 {
-    BillSettings(folder.dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
-    const QList<QStringList> trades = {
-        {"2024-01-05 12:30:00", "餐饮美食", "美团", "x", "午餐", "支出", "25.50", "招商银行储蓄卡(1234)", "交易成功", "T1", "M1", ""},
-    };
-    const QString bill = folder.path("bill.csv");
-    writeBill(bill, BillFile::AlipayCurrent, trades);
-    auto billPreview = [&] { return BillImport(folder.dm()).preview(BillReader::read(bill), QStringLiteral("爸爸")); };
+    const QString bill = oneTradeBill();
+    auto billPreview = [&] { return this->billPreview(bill); };
     const QString statement = write(Cmb);
 
     for (bool billFirst : {true, false}) {
         SCOPED_TRACE(billFirst);
-        folder.db().exec("DELETE FROM OutTable; DELETE FROM InTable; DELETE FROM UList; DELETE FROM UBill; DELETE FROM UStatement; "
-                         "DELETE FROM UBillOrder; UPDATE SAccount SET AMoney = 0");
+        clearBookings();
         if (billFirst) {
             EXPECT_EQ(BillImport(folder.dm()).run(billPreview()).booked, 1);
             const StatementImport::Preview p = preview(statement);
@@ -332,11 +347,8 @@ TEST_F(StatementImportTest, OneTradeOnceAcrossBillAndStatementInEitherOrderAndAn
     }
 
     // Two equal purchases in the bill within the window: the statement line asks which.
-    folder.db().exec("DELETE FROM OutTable; DELETE FROM InTable; DELETE FROM UList; DELETE FROM UBill; DELETE FROM UStatement; "
-                     "DELETE FROM UBillOrder; UPDATE SAccount SET AMoney = 0");
-    QList<QStringList> two = trades;
-    two << QStringList{"2024-01-06 09:00:00", "餐饮美食", "美团", "x", "早餐", "支出", "25.50", "招商银行储蓄卡(1234)", "交易成功", "T2", "M2", ""};
-    writeBill(bill, BillFile::AlipayCurrent, two);
+    clearBookings();
+    oneTradeBill({{"2024-01-06 09:00:00", "餐饮美食", "美团", "x", "早餐", "支出", "25.50", "招商银行储蓄卡(1234)", "交易成功", "T2", "M2", ""}});
     EXPECT_EQ(BillImport(folder.dm()).run(billPreview()).booked, 2);
     StatementImport::Preview asked = preview(statement);
     EXPECT_EQ(asked.lines[0].status, StatementEntry::Ask);
@@ -355,18 +367,13 @@ TEST_F(StatementImportTest, OneTradeOnceAcrossBillAndStatementInEitherOrderAndAn
 // a posting of its own, from either side, and is remembered by it.
 TEST_F(StatementImportTest, ALinkedLineTheUserBooksAnewBooksItsOwnPosting)
 {
-    BillSettings(folder.dm()).setAccount({"招商银行储蓄卡(1234)", "招行卡", ""});
-    const QString bill = folder.path("bill.csv");
-    writeBill(bill, BillFile::AlipayCurrent,
-              {{"2024-01-05 12:30:00", "餐饮美食", "美团", "x", "午餐", "支出", "25.50", "招商银行储蓄卡(1234)", "交易成功", "T1", "M1", ""}});
-    auto billPreview = [&] { return BillImport(folder.dm()).preview(BillReader::read(bill), QStringLiteral("爸爸")); };
+    const QString bill = oneTradeBill();
     const QString statement = write(Cmb);
     for (bool billFirst : {true, false}) {
         SCOPED_TRACE(billFirst);
-        folder.db().exec("DELETE FROM OutTable; DELETE FROM InTable; DELETE FROM UList; DELETE FROM UBill; DELETE FROM UStatement; "
-                         "DELETE FROM UBillOrder; UPDATE SAccount SET AMoney = 0");
+        clearBookings();
         if (billFirst) {
-            BillImport(folder.dm()).run(billPreview());
+            BillImport(folder.dm()).run(billPreview(bill));
             StatementImport::Preview p = preview(statement);
             ASSERT_EQ(p.lines[0].status, StatementEntry::Linked);
             p.lines[0].choice = -2;
@@ -375,7 +382,7 @@ TEST_F(StatementImportTest, ALinkedLineTheUserBooksAnewBooksItsOwnPosting)
             EXPECT_EQ(r.linked, 0);
         } else {
             StatementImport(folder.dm()).run(preview(statement));
-            BillImport::Preview p = billPreview();
+            BillImport::Preview p = billPreview(bill);
             ASSERT_EQ(p.lines[0].status, BillLine::Linked);
             p.lines[0].choice = -2;
             const BillImport::Result r = BillImport(folder.dm()).run(p);
@@ -418,14 +425,13 @@ TEST_F(StatementImportTest, ARenamedAccountKeepsItsLinesTaken)
 
 namespace {
 
-// A file as the previous release left it: without the tables and indexes of version 6.
-void makeVersion5(Database &db)
+// A file as the previous release left it: made as the first release made it and brought up by the
+// steps to version 5, so nothing of version 6 or later.
+void makeVersion5(Database &db, const QString &path)
 {
-    for (const Schema::Table &t : Schema::tables())
-        if (t.since > 5)
-            db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t.name)));
-    db.exec("DROP INDEX UBill_Posting");
-    db.exec("PRAGMA user_version = 5");
+    test::createVersion1Database(path);
+    db.open(path, test::dbPassword());
+    Schema::upgrade(db, 5);
 }
 
 } // namespace
@@ -440,8 +446,7 @@ TEST(MoneyInTables, AVersion5BookGainsThemKeepingEveryRowAndA5BackupStillRestore
             QDir().mkpath(folder.path("Data"));
         {
             Database v5;
-            v5.create(path, test::dbPassword());
-            makeVersion5(v5);
+            makeVersion5(v5, path);
             v5.run("INSERT INTO SBook (BName) VALUES ('家')");
             v5.run("INSERT INTO UBill (BName, theSource, theNo, theT, theID) VALUES ('家', '支付宝', 'T1', 'OutTable', 1)");
             EXPECT_EQ(Schema::shapeProblem(v5), QString()); // a backup of version 5 is a usable backup
