@@ -111,6 +111,7 @@ void addSyncCommands(CommandList &list)
                     const sync::FolderExchange::Collected got = exchange.collect();
                     const sync::SyncMerge::Result merged = sync::SyncMerge::merge(s.dm(), got.ops);
                     exchange.writeAck();
+                    exchange.forgetStable();
                     if (exchange.publishCheckpoint(checkpointEvery()))
                         s.err() << "a checkpoint of the book's " << exchange.latestCheckpoint()
                                 << " operations was sealed for new devices to start from\n";
