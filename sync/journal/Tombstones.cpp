@@ -1,14 +1,28 @@
 #include "sync/journal/Tombstones.h"
 
 #include "core/Database.h"
+#include "masterdata/logic/AccountOps.h"
 #include "sync/journal/BookRows.h"
 #include "sync/journal/SyncMerge.h"
 #include "sync/journal/SyncNames.h"
 #include "sync/logic/OpRecord.h"
 
 #include <QCborArray>
+#include <algorithm>
+#include <iterator>
 
 namespace orvalo::sync::Tombstones {
+
+namespace {
+
+// The rows whose deletes leave a tomb, and the kind of those deletes.
+struct TombKind
+{
+    const char *table, *deleteKind;
+};
+constexpr TombKind Kinds[] = {{"SAccount", AccountOps::Delete}};
+
+} // namespace
 
 QCborMap of(Database &db, const QString &table, qint64 id)
 {
@@ -25,12 +39,13 @@ QCborMap of(Database &db, const QString &table, qint64 id)
 bool revive(Database &db, const Gid &gid)
 {
     const QString table = db.scalarText(QStringLiteral("SELECT theTable FROM SyncIdMap WHERE theGID = ?"), gid.toBytes());
-    if (table.isEmpty() || localRow(db, table, gid))
+    const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds), [&](const TombKind &k) { return table == QLatin1String(k.table); });
+    if (kind == std::end(Kinds) || localRow(db, table, gid))
         return false;
     // The latest delete of the row that took effect here and left its tomb.
-    Statement ops = db.prepare(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theKind LIKE '%.delete' AND theState IN (?, ?) "
-                                              "ORDER BY theHlc DESC, theDevice DESC, theSeq DESC"));
-    ops.bindAll(QString::fromLatin1(OpState::Applied), QString::fromLatin1(OpState::Won));
+    Statement ops = db.kept(QStringLiteral("SELECT theRecord FROM SyncOp WHERE theKind = ? AND theState IN (?, ?) "
+                                           "ORDER BY theHlc DESC, theDevice DESC, theSeq DESC"));
+    ops.bindAll(QLatin1String(kind->deleteKind), QString::fromLatin1(OpState::Applied), QString::fromLatin1(OpState::Won));
     QCborMap tomb;
     while (ops.next()) {
         const auto op = OpRecord::decode(ops.bytes(0));
