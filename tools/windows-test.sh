@@ -185,6 +185,7 @@ household() {
     windows="$(cli $what --book 家 | cut -f$fields | $order)" && linux="$(lwin $what --book 家 | cut -f$fields | $order)" || return 1
     [ "$windows" = "$linux" ] || { printf '%s differs:\n-- Windows\n%s\n-- Linux\n%s\n' "$what" "$windows" "$linux" >&2; return 1; }
   done
+  windows="$(cli log --book 家)" || return 1
   holds "the merged log" "$windows" 企鹅的 && holds "the merged log" "$windows" 视窗的 || return 1
   cli check --book 家 --replay >/dev/null && lwin check --book 家 --replay >/dev/null || return 1
   echo "one book on Windows and Linux through 导出\\家庭: the same postings, log and dashboard, check --replay on both"
