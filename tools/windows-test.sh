@@ -2,7 +2,8 @@
 # The Windows build's proof under Wine, run by `tools/windows.sh --test`: the logic tests with every
 # temporary file in a folder named 导出, a round of orvalo-cli.exe in such a folder (a book, postings
 # in pinyin order, a GBK Alipay bill, export, print, import, backup, restore) whose results Linux's
-# orvalo-cli must read alike, then the installer (tools/windows-installer-test.sh). Every part runs
+# orvalo-cli must read alike, a household of orvalo-cli.exe and Linux's orvalo-cli keeping one book
+# through one folder, then the installer (tools/windows-installer-test.sh). Every part runs
 # even when one before it fails; the run fails at its end, naming the parts that failed.
 #   tools/windows-test.sh BUILD_DIR PROGRAM_FOLDER TOOLCHAIN_DIR
 set -uo pipefail
@@ -163,6 +164,32 @@ backup_restore() {
   [ "$before" = "$after" ] || { echo "the restore did not bring the book back" >&2; return 1; }
   echo "restored from 导出: the posting made after the backup is gone"
 }
+# A household of two computers, one on Windows and one on Linux, keeping the book through one folder:
+# each posts offline, both sync twice, and both list the same book and pass check --replay.
+household() {
+  local linux_home="$home/linux" code what fields order windows linux
+  export ORVALO_SYNC_PASSWORD="a household's long sync password" ORVALO_SYNC_WEAK_KDF=1
+  mkdir -p "$out/家庭" "$linux_home"
+  lwin() { ORVALO_PASSWORD=win "$linux_cli" --home "$linux_home" "$@"; }
+  cli sync init --book 家 --folder "$win_out\\家庭" >/dev/null || return 1
+  code="$(lwin init >/dev/null && lwin sync join --folder "$out/家庭" | tail -n 1)" || return 1
+  cli sync admit "$code" >/dev/null || return 1
+  cli entry add income --book 家 --date 2026-12-05 --amount 7 --account 银行卡 --category 工资 --member 爸爸 \
+    --remark 视窗的 >/dev/null || return 1
+  lwin entry add expense --book 家 --date 2026-12-06 --amount 3 --account 现金 --category 食品 --member 妈妈 \
+    --remark 企鹅的 >/dev/null || return 1
+  for _ in 1 2; do cli sync now >/dev/null && lwin sync now >/dev/null || return 1; done
+  for what in "entry list income" "entry list expense" "log" "dashboard"; do
+    # Local IDs may differ; the log is read in the merged order, the same on both.
+    fields=2-; order=sort; [ "$what" = log ] && fields=2-11,13 && order=cat
+    windows="$(cli $what --book 家 | cut -f$fields | $order)" && linux="$(lwin $what --book 家 | cut -f$fields | $order)" || return 1
+    [ "$windows" = "$linux" ] || { printf '%s differs:\n-- Windows\n%s\n-- Linux\n%s\n' "$what" "$windows" "$linux" >&2; return 1; }
+  done
+  windows="$(cli log --book 家)" || return 1
+  holds "the merged log" "$windows" 企鹅的 && holds "the merged log" "$windows" 视窗的 || return 1
+  cli check --book 家 --replay >/dev/null && lwin check --book 家 --replay >/dev/null || return 1
+  echo "one book on Windows and Linux through 导出\\家庭: the same postings, log and dashboard, check --replay on both"
+}
 part "Linux's orvalo-cli, to compare with" linux_build
 part "orvalo-cli.exe: a book in pinyin names" book
 part "orvalo-cli.exe: 名称升序 in pinyin order, as on Linux" pinyin
@@ -170,6 +197,7 @@ part "orvalo-cli.exe: a GBK Alipay bill booked as on Linux" alipay
 part "orvalo-cli.exe: export, print and import in 导出" files
 part "orvalo-cli.exe: backup into and restore from 导出" backup_restore
 part "the whole book checked by both programs" same check --book 家
+part "orvalo-cli.exe and Linux's orvalo-cli keep one book through one folder" household
 
 # --- the installer ----------------------------------------------------------------------------------
 part "the installer: silent and interactive install, start, install over, uninstall" \

@@ -441,7 +441,10 @@ TEST_F(SyncExchangeTest, ACopiedProgramFolderIsNotTakenForTheDeviceItWasCopiedFr
 {
     // The identity stays with the program folder's path, sealed and private to the user.
     const QString store = DeviceIdentity::storePath(first.folder.path());
+#ifndef Q_OS_WIN
+    // Windows has no such modes: the user's own profile folder keeps the file from others.
     EXPECT_EQ(QFile(store).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+#endif
     EXPECT_FALSE(readFile(store).contains(first.identity.keys.secretKey.toBase64()));
     EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).keys.id, first.identity.keys.id);
     EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).household->id, first.identity.household->id);
