@@ -35,11 +35,11 @@ BulkLedger::BulkLedger(TfrmDM &dm) : m_dm(dm)
         m_added[name] = 0;
         for (const QString &key : Schema::totalKeys(name))
             m_kept << Kept{QStringLiteral("UTotals"), {QStringLiteral("theBook"), QStringLiteral("theTable")}, name, key,
-                           Schema::keptSumColumn(key) == QLatin1String("theOut"), {}, {}};
+                           Schema::keptSumColumn(key) == QLatin1String("theOut"), {}, {}, {}};
     }
     for (const QString &entries : Schema::aggregatedTables())
         for (const Schema::Aggregate &a : Schema::aggregates()) {
-            Kept kept{QLatin1String(a.table), {QStringLiteral("theBook"), QStringLiteral("theTable")}, entries, {}, false, {}, {}};
+            Kept kept{QLatin1String(a.table), {QStringLiteral("theBook"), QStringLiteral("theTable")}, entries, {}, false, {}, {}, {}};
             for (const char *key : a.keys) {
                 const QLatin1String k(key);
                 kept.keyColumns << k;
@@ -138,16 +138,21 @@ BulkLedger::Running &BulkLedger::running(Kept &kept, const QString &joined, cons
         return *found;
     Running r;
     r.key = key;
-    QStringList where;
-    for (const QString &column : kept.keyColumns)
-        where << column + QStringLiteral(" = ?");
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theCount, theSum FROM %1 WHERE %2")
-                                         .arg(kept.table, where.join(QStringLiteral(" AND "))));
+    if (!kept.lookup) {
+        QStringList where;
+        for (const QString &column : kept.keyColumns)
+            where << column + QStringLiteral(" = ?");
+        kept.lookup = std::make_shared<Statement>(m_dm.db().prepare(
+            QStringLiteral("SELECT theCount, theSum FROM %1 WHERE %2").arg(kept.table, where.join(QStringLiteral(" AND ")))));
+    }
+    Statement &st = *kept.lookup;
+    st.reset(); // a lookup a refusal cut short may be left mid-read
     st.bindTexts(key);
     if (st.next()) {
         r.count = r.startCount = st.integer(0);
         r.sum = r.startSum = st.money(1);
     }
+    st.reset();
     return *kept.rows.insert(joined, r);
 }
 

@@ -717,3 +717,39 @@ TEST_F(BillImportTest, RandomOverlappingBillsBookEachFinalTradeOnceAndBalancesEq
               folder.db().scalarInt("SELECT (SELECT count(*) FROM InTable) + (SELECT count(*) FROM OutTable)"));
     EXPECT_EQ(preview(folder.path("r7.csv")).count(BillLine::Book), 0);
 }
+
+// A bill longer than one lookup of the remembered trades: every trade booked before is known
+// wherever it stands, at the preview and again when the booking reads them inside its transaction.
+TEST_F(BillImportTest, ALongBillKnowsEveryTradeBookedBeforeWhereverItStands)
+{
+    QList<QStringList> trades, everyThird;
+    for (int i = 0; i < 1234; ++i) {
+        trades << QStringList{QStringLiteral("2024-%1-%2 10:00:00").arg(1 + i / 112, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0')),
+                              "", QStringLiteral("对方%1").arg(i % 7), "/", QStringLiteral("商品%1").arg(i), "支出",
+                              QStringLiteral("%1.00").arg(1 + i), "", "交易成功", QStringLiteral("L%1\t").arg(i), "", ""};
+        if (i % 3 == 0)
+            everyThird << trades.last();
+    }
+    EXPECT_EQ(BillImport(folder.dm()).run(preview(write(BillFile::AlipayCurrent, everyThird, "third"))).booked, 412);
+
+    const QString all = write(BillFile::AlipayCurrent, trades, "all");
+    const BillImport::Preview p = preview(all);
+    QStringList known;
+    for (const BillLine &line : p.lines)
+        if (line.status == BillLine::AlreadyThere)
+            known << line.key;
+    QStringList expected;
+    for (int i = 0; i < 1234; i += 3)
+        expected << QStringLiteral("L%1").arg(i);
+    EXPECT_EQ(known.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(p.count(BillLine::Book), 822);
+
+    const BillImport::Preview stale = preview(all);
+    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 822);
+    const BillImport::Result again = BillImport(folder.dm()).run(stale);
+    EXPECT_EQ(again.booked, 0);
+    EXPECT_EQ(again.already, 822);
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 1234);
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UBill"), 1234);
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
+}
