@@ -151,6 +151,7 @@ BulkLedger::Running &BulkLedger::running(Kept &kept, const QString &joined, cons
     if (st.next()) {
         r.count = r.startCount = st.integer(0);
         r.sum = r.startSum = st.money(1);
+        r.stored = true;
     }
     st.reset();
     return *kept.rows.insert(joined, r);
@@ -221,23 +222,38 @@ void BulkLedger::writeKept(const Kept &kept)
         where << column + QStringLiteral(" = ?");
         marks << QStringLiteral("?");
     }
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+    // One statement a row: a row the run read is set in place, one it did not find is added with its
+    // values; should either find otherwise (a trigger made or removed it since), the other follows.
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 (%2, theCount, theSum) VALUES (%3, ?, ?)")
                                .arg(kept.table, kept.keyColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     const QString update = QStringLiteral("UPDATE %1 SET theCount = ?, theSum = ? WHERE %2")
                                .arg(kept.table, where.join(QStringLiteral(" AND ")));
     Statement add = db.prepare(insert);
     Statement set = db.prepare(update);
+    const int keys = int(kept.keyColumns.size());
+    const auto added = [&](const Running &r) {
+        add.reset();
+        add.bindTexts(r.key);
+        add.bind(keys + 1, r.count);
+        add.bind(keys + 2, r.sum);
+        add.run();
+        return db.changes() > 0;
+    };
+    const auto updated = [&](const Running &r) {
+        set.reset();
+        set.bind(1, r.count);
+        set.bind(2, r.sum);
+        set.bindTexts(r.key, 3);
+        set.run();
+        return db.changes() > 0;
+    };
     for (auto it = kept.rows.cbegin(); it != kept.rows.cend(); ++it) {
         if (it->count == it->startCount)
             continue;
-        add.reset();
-        add.bindTexts(it->key);
-        add.run();
-        set.reset();
-        set.bind(1, it->count);
-        set.bind(2, it->sum);
-        set.bindTexts(it->key, 3);
-        set.run();
+        if (it->stored && !updated(*it))
+            added(*it);
+        else if (!it->stored && !added(*it))
+            updated(*it);
     }
     db.touch(kept.table);
 }

@@ -60,6 +60,7 @@ private:
         Money sum;
         qint64 startCount = 0;
         Money startSum;
+        bool stored = false; // the kept table held the row when the run first read it
     };
     struct Account
     {
