@@ -226,7 +226,9 @@ void BulkLedger::writeKept(const Kept &kept)
     // values; should either find otherwise (a trigger made or removed it since), the other follows.
     const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 (%2, theCount, theSum) VALUES (%3, ?, ?)")
                                .arg(kept.table, kept.keyColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const QString update = QStringLiteral("UPDATE %1 SET theCount = ?, theSum = ? WHERE %2")
+    // OR ROLLBACK: no constraint can fail (the values were checked as they were counted), and an
+    // UPDATE that may abort has the library copy every page it touches aside first.
+    const QString update = QStringLiteral("UPDATE OR ROLLBACK %1 SET theCount = ?, theSum = ? WHERE %2")
                                .arg(kept.table, where.join(QStringLiteral(" AND ")));
     Statement add = db.prepare(insert);
     Statement set = db.prepare(update);

@@ -69,14 +69,19 @@ QSet<QByteArray> BillImport::remembered(const QString &source, const QList<BillL
     for (const BillLine &l : lines)
         if (booked ? l.willBook() : l.status == BillLine::Book)
             keys << l.key;
-    // A few hundred numbers a statement (the library takes at most 999 values), not one each.
-    const qsizetype chunk = 500;
     QSet<QByteArray> found;
+    if (keys.isEmpty())
+        return found;
+    // A few hundred numbers a statement (the library takes at most 999 values), not one each; the
+    // last part is filled up with its last number again.
+    const qsizetype chunk = std::min<qsizetype>(500, keys.size());
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theNo FROM UBill WHERE BName = ? AND theSource = ? AND theNo IN (%1)")
+                                         .arg(QStringList(chunk, QStringLiteral("?")).join(QLatin1Char(','))));
     for (qsizetype from = 0; from < keys.size(); from += chunk) {
-        const QStringList part = keys.mid(from, chunk);
-        QStringList marks(part.size(), QStringLiteral("?"));
-        Statement st = m_dm.db().prepare(QStringLiteral("SELECT theNo FROM UBill WHERE BName = ? AND theSource = ? AND theNo IN (%1)")
-                                             .arg(marks.join(QLatin1Char(','))));
+        QStringList part = keys.mid(from, chunk);
+        while (part.size() < chunk)
+            part << part.last();
+        st.reset();
         st.bindAll(m_dm.book(), source);
         st.bindTexts(part, 3);
         while (st.next())
