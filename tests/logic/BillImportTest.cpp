@@ -161,6 +161,36 @@ TEST(CsvText, QuotesCommasLineBreaksAndPadding)
     }
 }
 
+// A field may be as long as the longest a bill writes and not one character longer, however it is
+// written: plain, quoted, or quoted with doubled quotes at the end.
+TEST(CsvText, AFieldAsLongAsTheLimitIsReadAndOneLongerIsRefused)
+{
+    const QString limit(CsvText::MaxFieldLength, QLatin1Char('x'));
+    const QString quoteAtEnd = QString(CsvText::MaxFieldLength - 1, QLatin1Char('x'));
+    const struct
+    {
+        QString text, field;
+    } fits[] = {
+        {"a," + limit + "\nb", limit},
+        {"a,\"" + limit + "\"\nb", limit},
+        {"a,\"" + quoteAtEnd + "\"\"\"\nb", quoteAtEnd + "\""},
+    };
+    for (const auto &c : fits) {
+        const auto records = CsvText::parse(c.text);
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_EQ(records[0].fields.value(1), c.field);
+        EXPECT_EQ(records[1].fields, QStringList{"b"});
+    }
+    for (const QString &text : {"a," + limit + "x\nb", "a,\"" + limit + "x\"\nb", "a,\"" + limit + "\"\"\"\nb"}) {
+        try {
+            CsvText::parse(text);
+            ADD_FAILURE() << "not refused";
+        } catch (const WorkbookError &e) {
+            EXPECT_EQ(e.message, QStringLiteral("第 1 行 太长，不是账单的内容！"));
+        }
+    }
+}
+
 TEST(CsvText, DecodesUtf8WithOrWithoutMarkThenGb18030)
 {
     const QString text = QStringLiteral("交易时间,金额（元）,¥12.50");
