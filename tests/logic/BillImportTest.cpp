@@ -5,6 +5,7 @@
 #include "core/ValidationError.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
+#include "import/logic/CategoryHistory.h"
 #include "import/logic/CsvText.h"
 #include "import/logic/WorkbookSheet.h"
 #include "masterdata/logic/Accounts.h"
@@ -782,4 +783,30 @@ TEST_F(BillImportTest, ALongBillKnowsEveryTradeBookedBeforeWhereverItStands)
     EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 1234);
     EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UBill"), 1234);
     EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
+}
+
+// History proposes from the book's own postings, whether its table holds that book alone or others too.
+TEST_F(BillImportTest, HistoryProposesFromTheBooksOwnPostingsAloneInItsTableOrNot)
+{
+    folder.db().run("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName, Remark) VALUES "
+                    "('家', '2024-01-01', '餐饮', 10, '现金', '爸爸', '食堂 午饭'), ('家', '2024-01-02', '餐饮', 10, '现金', '爸爸', '食堂 晚饭'), "
+                    "('家', '2024-01-03', '零食', 10, '现金', '爸爸', ' 食堂'), ('家', '2024-01-04', '零食', 10, '现金', '爸爸', '')");
+    folder.db().run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName, Remark) VALUES "
+                    "('家', '2024-01-01', '工资', 10, '现金', '爸爸', '公司 一月')");
+    const auto proposed = [&](const char *book, const char *word, bool income) {
+        folder.values().CurrentBook = QString::fromUtf8(book);
+        return CategoryHistory(folder.dm(), {QString::fromUtf8(word)}).propose(QString::fromUtf8(word), income).toStdString();
+    };
+    EXPECT_EQ(proposed("家", "食堂", false), "餐饮");
+    EXPECT_EQ(proposed("家", "公司", true), "工资");
+    EXPECT_EQ(proposed("别家", "食堂", false), "");
+
+    // Later postings of the other book, more of them, under another category.
+    folder.db().run("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName, Remark) VALUES "
+                    "('别家', '2024-02-01', '零食', 10, '现金', '妈妈', '食堂 a'), ('别家', '2024-02-02', '零食', 10, '现金', '妈妈', '食堂 b'), "
+                    "('别家', '2024-02-03', '零食', 10, '现金', '妈妈', '食堂 c')");
+    EXPECT_EQ(proposed("家", "食堂", false), "餐饮");
+    EXPECT_EQ(proposed("家", "公司", true), "工资");
+    EXPECT_EQ(proposed("别家", "食堂", false), "零食");
+    EXPECT_EQ(proposed("别家", "公司", true), "");
 }
