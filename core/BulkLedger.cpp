@@ -168,8 +168,10 @@ void BulkLedger::count(const QString &table, const Counted &row)
         if (kept.entryTable != table)
             continue;
         QString joined;
+        if (!kept.fields.isEmpty())
+            joined.reserve(64);
         for (const int field : kept.fields)
-            joined += *values[field] + QChar(0x1f);
+            joined.append(*values[field]).append(QChar(0x1f));
         Running *r = nullptr;
         if (const auto found = kept.rows.find(joined); found != kept.rows.end()) {
             r = &*found;
