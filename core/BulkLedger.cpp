@@ -35,11 +35,11 @@ BulkLedger::BulkLedger(TfrmDM &dm) : m_dm(dm)
         m_added[name] = 0;
         for (const QString &key : Schema::totalKeys(name))
             m_kept << Kept{QStringLiteral("UTotals"), {QStringLiteral("theBook"), QStringLiteral("theTable")}, name, key,
-                           Schema::keptSumColumn(key) == QLatin1String("theOut"), {}, {}};
+                           Schema::keptSumColumn(key) == QLatin1String("theOut"), {}, {}, {}};
     }
     for (const QString &entries : Schema::aggregatedTables())
         for (const Schema::Aggregate &a : Schema::aggregates()) {
-            Kept kept{QLatin1String(a.table), {QStringLiteral("theBook"), QStringLiteral("theTable")}, entries, {}, false, {}, {}};
+            Kept kept{QLatin1String(a.table), {QStringLiteral("theBook"), QStringLiteral("theTable")}, entries, {}, false, {}, {}, {}};
             for (const char *key : a.keys) {
                 const QLatin1String k(key);
                 kept.keyColumns << k;
@@ -138,16 +138,22 @@ BulkLedger::Running &BulkLedger::running(Kept &kept, const QString &joined, cons
         return *found;
     Running r;
     r.key = key;
-    QStringList where;
-    for (const QString &column : kept.keyColumns)
-        where << column + QStringLiteral(" = ?");
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theCount, theSum FROM %1 WHERE %2")
-                                         .arg(kept.table, where.join(QStringLiteral(" AND "))));
+    if (!kept.lookup) {
+        QStringList where;
+        for (const QString &column : kept.keyColumns)
+            where << column + QStringLiteral(" = ?");
+        kept.lookup = std::make_shared<Statement>(m_dm.db().prepare(
+            QStringLiteral("SELECT theCount, theSum FROM %1 WHERE %2").arg(kept.table, where.join(QStringLiteral(" AND ")))));
+    }
+    Statement &st = *kept.lookup;
+    st.reset(); // a lookup a refusal cut short may be left mid-read
     st.bindTexts(key);
     if (st.next()) {
         r.count = r.startCount = st.integer(0);
         r.sum = r.startSum = st.money(1);
+        r.stored = true;
     }
+    st.reset();
     return *kept.rows.insert(joined, r);
 }
 
@@ -162,8 +168,10 @@ void BulkLedger::count(const QString &table, const Counted &row)
         if (kept.entryTable != table)
             continue;
         QString joined;
+        if (!kept.fields.isEmpty())
+            joined.reserve(64);
         for (const int field : kept.fields)
-            joined += *values[field] + QChar(0x1f);
+            joined.append(*values[field]).append(QChar(0x1f));
         Running *r = nullptr;
         if (const auto found = kept.rows.find(joined); found != kept.rows.end()) {
             r = &*found;
@@ -216,23 +224,40 @@ void BulkLedger::writeKept(const Kept &kept)
         where << column + QStringLiteral(" = ?");
         marks << QStringLiteral("?");
     }
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+    // One statement a row: a row the run read is set in place, one it did not find is added with its
+    // values; should either find otherwise (a trigger made or removed it since), the other follows.
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 (%2, theCount, theSum) VALUES (%3, ?, ?)")
                                .arg(kept.table, kept.keyColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const QString update = QStringLiteral("UPDATE %1 SET theCount = ?, theSum = ? WHERE %2")
+    // OR ROLLBACK: no constraint can fail (the values were checked as they were counted), and an
+    // UPDATE that may abort has the library copy every page it touches aside first.
+    const QString update = QStringLiteral("UPDATE OR ROLLBACK %1 SET theCount = ?, theSum = ? WHERE %2")
                                .arg(kept.table, where.join(QStringLiteral(" AND ")));
     Statement add = db.prepare(insert);
     Statement set = db.prepare(update);
+    const int keys = int(kept.keyColumns.size());
+    const auto added = [&](const Running &r) {
+        add.reset();
+        add.bindTexts(r.key);
+        add.bind(keys + 1, r.count);
+        add.bind(keys + 2, r.sum);
+        add.run();
+        return db.changes() > 0;
+    };
+    const auto updated = [&](const Running &r) {
+        set.reset();
+        set.bind(1, r.count);
+        set.bind(2, r.sum);
+        set.bindTexts(r.key, 3);
+        set.run();
+        return db.changes() > 0;
+    };
     for (auto it = kept.rows.cbegin(); it != kept.rows.cend(); ++it) {
         if (it->count == it->startCount)
             continue;
-        add.reset();
-        add.bindTexts(it->key);
-        add.run();
-        set.reset();
-        set.bind(1, it->count);
-        set.bind(2, it->sum);
-        set.bindTexts(it->key, 3);
-        set.run();
+        if (it->stored && !updated(*it))
+            added(*it);
+        else if (!it->stored && !added(*it))
+            updated(*it);
     }
     db.touch(kept.table);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/Statement.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace orvalo {
@@ -58,6 +60,7 @@ private:
         Money sum;
         qint64 startCount = 0;
         Money startSum;
+        bool stored = false; // the kept table held the row when the run first read it
     };
     struct Account
     {
@@ -74,6 +77,7 @@ private:
         bool outColumn = false; // the log's money out rather than in
         QList<int> fields;  // the row's fields (Field) after book and table that make its key
         QHash<QString, Running> rows; // by those fields' values, joined
+        std::shared_ptr<Statement> lookup; // reads a row by its key; made at the first key not yet read
     };
     enum Field { Date, Month, Name, AccountName, Member };
     // A row as the kept tables see it.

@@ -63,12 +63,31 @@ void BillImport::loadSettings()
     m_loaded = true;
 }
 
-bool BillImport::remembered(const QString &source, const QString &key)
+QSet<QByteArray> BillImport::remembered(const QString &source, const QList<BillLine> &lines, bool booked)
 {
-    return m_dm.db()
-        .scalarInt(QStringLiteral("SELECT 1 FROM UBill WHERE BName = ? AND theSource = ? AND theNo = ?"), m_dm.book(),
-                   source, key)
-        .has_value();
+    QStringList keys;
+    for (const BillLine &l : lines)
+        if (booked ? l.willBook() : l.status == BillLine::Book)
+            keys << l.key;
+    QSet<QByteArray> found;
+    if (keys.isEmpty())
+        return found;
+    // A few hundred numbers a statement (the library takes at most 999 values), not one each; the
+    // last part is filled up with its last number again.
+    const qsizetype chunk = std::min<qsizetype>(500, keys.size());
+    Statement st = m_dm.db().prepare(QStringLiteral("SELECT theNo FROM UBill WHERE BName = ? AND theSource = ? AND theNo IN (%1)")
+                                         .arg(QStringList(chunk, QStringLiteral("?")).join(QLatin1Char(','))));
+    for (qsizetype from = 0; from < keys.size(); from += chunk) {
+        QStringList part = keys.mid(from, chunk);
+        while (part.size() < chunk)
+            part << part.last();
+        st.reset();
+        st.bindAll(m_dm.book(), source);
+        st.bindTexts(part, 3);
+        while (st.next())
+            found.insert(st.utf8(0).toByteArray());
+    }
+    return found;
 }
 
 QString BillImport::methodOf(const BillTrade &trade, const BillFormat *format)
@@ -322,25 +341,10 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
     for (const BillTrade &t : bill.trades)
         words.insert(CategoryHistory::wordOf(t.counterparty.isEmpty() ? t.description : t.counterparty));
     m_history = std::make_unique<CategoryHistory>(m_dm, words);
-    preview.lines.reserve(bill.trades.size());
-    QSet<QString> seen;
-    auto take = [&](BillLine line) {
-        if (line.status == BillLine::Book && line.key.isEmpty()) {
-            line.status = BillLine::Skip;
-            line.reason = QStringLiteral("没有交易号");
-        } else if (line.status == BillLine::Book && (seen.contains(line.key) || remembered(source, line.key))) {
-            line.status = BillLine::AlreadyThere;
-            line.reason = QStringLiteral("已导入过");
-        }
-        if (line.status == BillLine::Book)
-            seen.insert(line.key);
-        propose(line, bill.format, member);
-        if (line.kind == M::Transfer && line.status == BillLine::Book && line.account == line.destination) {
-            line.status = BillLine::Skip;
-            line.reason = QStringLiteral("转出和转入是同一账户，请设置付款方式对应的账户");
-        }
-        preview.lines << line;
-    };
+    // The lines as the bill states them; then, with what the book remembers of them, as they would be booked.
+    QList<BillLine> stated;
+    stated.reserve(bill.trades.size());
+    const auto take = [&](const BillLine &line) { stated << line; };
     for (const BillTrade &t : bill.trades) {
         const M &row = BillMovement::classify(source, t, mapped(t.counterparty));
         BillLine line;
@@ -384,6 +388,26 @@ BillImport::Preview BillImport::preview(const Bill &bill, const QString &member)
             take(fee);
         }
     }
+    const QSet<QByteArray> known = remembered(source, stated, false);
+    preview.lines.reserve(stated.size());
+    QSet<QString> seen;
+    for (BillLine &line : stated) {
+        if (line.status == BillLine::Book && line.key.isEmpty()) {
+            line.status = BillLine::Skip;
+            line.reason = QStringLiteral("没有交易号");
+        } else if (line.status == BillLine::Book && (seen.contains(line.key) || known.contains(line.key.toUtf8()))) {
+            line.status = BillLine::AlreadyThere;
+            line.reason = QStringLiteral("已导入过");
+        }
+        if (line.status == BillLine::Book)
+            seen.insert(line.key);
+        propose(line, bill.format, member);
+        if (line.kind == M::Transfer && line.status == BillLine::Book && line.account == line.destination) {
+            line.status = BillLine::Skip;
+            line.reason = QStringLiteral("转出和转入是同一账户，请设置付款方式对应的账户");
+        }
+        preview.lines << std::move(line);
+    }
     settle(preview.lines, source);
     match(preview.lines);
     return preview;
@@ -415,8 +439,9 @@ BillImport::Result BillImport::run(const Preview &given, const Progress &progres
         ImportOpArgs::requireFits(given.lines.size(), 2); // a transfer logs two rows
     // Read again inside the transaction: another program (or device) may have booked some meanwhile.
     QList<BillLine> lines = given.lines;
+    const QSet<QByteArray> known = remembered(source, lines, true);
     for (BillLine &l : lines)
-        if (l.willBook() && remembered(source, l.key)) {
+        if (l.willBook() && known.contains(l.key.toUtf8())) {
             l.status = BillLine::AlreadyThere;
             ++result.already;
         }

@@ -5,7 +5,9 @@
 #include "import/logic/BillReader.h"
 #include "import/logic/SourceMatch.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <memory>
 #include <QString>
 
@@ -109,7 +111,9 @@ public:
     static QString tradeKey(const BillTrade &trade);
 
 private:
-    bool remembered(const QString &source, const QString &key);
+    // The keys (as UTF-8) the book remembers of this source, of the lines' that would book (booked: that
+    // will book as chosen; else stated to be booked).
+    QSet<QByteArray> remembered(const QString &source, const QList<BillLine> &lines, bool booked);
     void loadSettings();
     void setAccount(const QString &method, const QString &account, const QString &member);
     QString accountOf(const QString &method, const BillFormat *format, QString *member = nullptr);

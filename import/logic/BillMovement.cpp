@@ -76,12 +76,16 @@ const QList<M> WeChat = table({
 
 } // namespace
 
-bool BillMovement::fits(const BillTrade &t) const
+QString BillMovement::wordsText(const BillTrade &t)
+{
+    return t.tradeType + QLatin1Char('|') + t.category + QLatin1Char('|') + t.counterparty + QLatin1Char('|')
+           + t.description;
+}
+
+bool BillMovement::fits(const BillTrade &t, const QString &text) const
 {
     if (!directions.isEmpty() && !directions.contains(t.direction))
         return false;
-    const QString text = t.tradeType + QLatin1Char('|') + t.category + QLatin1Char('|') + t.counterparty
-                         + QLatin1Char('|') + t.description;
     for (const QString &w : words)
         if (!text.contains(w))
             return false;
@@ -101,8 +105,10 @@ const QList<BillMovement> &BillMovement::of(const QString &source)
 const BillMovement &BillMovement::classify(const QString &source, const BillTrade &trade, bool ownMapped)
 {
     const QList<BillMovement> &rows = of(source);
+    // The text the words are looked for in, made once for all the rows.
+    const QString text = wordsText(trade);
     for (const BillMovement &row : rows)
-        if (row.fits(trade) && (!row.ownOnly || ownMapped))
+        if (row.fits(trade, text) && (!row.ownOnly || ownMapped))
             return row;
     return rows.last();
 }

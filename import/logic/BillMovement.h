@@ -27,7 +27,10 @@ struct BillMovement
     QString named = {};          // the method a Named side stands for ("余额宝", "零钱通")
     bool ownOnly = false;   // a move only when the counterparty is mapped to an account of the book
 
-    bool fits(const BillTrade &trade) const;
+    // Whether the trade is of this row; text is wordsText(trade).
+    bool fits(const BillTrade &trade, const QString &text) const;
+    // The trade's type, category, counterparty and description, the text the words are looked for in.
+    static QString wordsText(const BillTrade &trade);
 
     // The movement rows of a bill source ("支付宝", "微信支付").
     static const QList<BillMovement> &of(const QString &source);

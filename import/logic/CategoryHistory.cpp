@@ -17,11 +17,17 @@ void CategoryHistory::load(bool income)
 {
     m_loaded[income] = true;
     const PostingKind &kind = income ? PostingKind::income() : PostingKind::expense();
+    Database &db = m_dm.db();
     // The latest, newest first as the book's index gives them (no sort); postings without a remark
-    // say nothing and are passed over unread.
-    Statement st = m_dm.db().prepare(QStringLiteral("SELECT Remark, %1 FROM (SELECT Remark, %1 FROM %2 WHERE BName = ? "
-                                                    "ORDER BY ID DESC LIMIT ?) WHERE Remark <> ''")
-                                         .arg(kind.nameColumn, kind.table));
+    // say nothing and are passed over unread. A table that holds this book alone has them as its last
+    // rows: read in place, not looked up one by one through the book's index.
+    const auto edge = [&](const char *which) {
+        return db.scalarText(QStringLiteral("SELECT %1(BName) FROM %2").arg(QLatin1String(which), kind.table));
+    };
+    const bool alone = edge("min") == m_dm.book() && edge("max") == m_dm.book();
+    Statement st = db.prepare(QStringLiteral("SELECT Remark, %1 FROM (SELECT Remark, %1 FROM %2 WHERE %3BName = ? "
+                                             "ORDER BY ID DESC LIMIT ?) WHERE Remark <> ''")
+                                  .arg(kind.nameColumn, kind.table, alone ? QStringLiteral("+") : QString()));
     st.bindAll(m_dm.book(), qint64(Consulted));
     QList<std::pair<QString, QString>> latest; // word and category, newest first
     while (st.next()) {

@@ -38,6 +38,21 @@ void parse(const QString &text, const std::function<void(Record &&)> &take, QCha
             tooLong();
         field += c;
     };
+    // The character at i and those after it up to the first that ends the run, added at once.
+    const QChar *chars = text.constData();
+    auto addRun = [&](qsizetype &i, auto ends) {
+        qsizetype end = i + 1;
+        while (end < text.size() && !ends(chars[end]))
+            ++end;
+        if (field.size() + (end - i) > MaxFieldLength)
+            tooLong();
+        field.append(chars + i, end - i);
+        i = end - 1;
+    };
+    const auto plainEnd = [&](QChar c) {
+        return c == QLatin1Char('"') || c == separator || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    const auto quotedEnd = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\n'); };
     auto endField = [&] {
         if (record.fields.size() >= MaxFields)
             tooLong();
@@ -61,10 +76,11 @@ void parse(const QString &text, const std::function<void(Record &&)> &take, QCha
                 } else {
                     quoted = false;
                 }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
+            } else if (c == QLatin1Char('\n')) {
+                ++line;
                 add(c);
+            } else {
+                addRun(i, quotedEnd);
             }
             continue;
         }
@@ -82,7 +98,7 @@ void parse(const QString &text, const std::function<void(Record &&)> &take, QCha
             ++line;
             endRecord();
         } else {
-            add(c);
+            addRun(i, plainEnd);
             fieldStarted = true;
         }
     }

@@ -5,6 +5,7 @@
 #include "core/ValidationError.h"
 #include "import/logic/BillImport.h"
 #include "import/logic/BillSettings.h"
+#include "import/logic/CategoryHistory.h"
 #include "import/logic/CsvText.h"
 #include "import/logic/WorkbookSheet.h"
 #include "masterdata/logic/Accounts.h"
@@ -157,6 +158,36 @@ TEST(CsvText, QuotesCommasLineBreaksAndPadding)
         for (qsizetype i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].fields, c.records[i]);
             EXPECT_EQ(records[i].line, c.lines[i]);
+        }
+    }
+}
+
+// A field may be as long as the longest a bill writes and not one character longer, however it is
+// written: plain, quoted, or quoted with doubled quotes at the end.
+TEST(CsvText, AFieldAsLongAsTheLimitIsReadAndOneLongerIsRefused)
+{
+    const QString limit(CsvText::MaxFieldLength, QLatin1Char('x'));
+    const QString quoteAtEnd = QString(CsvText::MaxFieldLength - 1, QLatin1Char('x'));
+    const struct
+    {
+        QString text, field;
+    } fits[] = {
+        {"a," + limit + "\nb", limit},
+        {"a,\"" + limit + "\"\nb", limit},
+        {"a,\"" + quoteAtEnd + "\"\"\"\nb", quoteAtEnd + "\""},
+    };
+    for (const auto &c : fits) {
+        const auto records = CsvText::parse(c.text);
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_EQ(records[0].fields.value(1), c.field);
+        EXPECT_EQ(records[1].fields, QStringList{"b"});
+    }
+    for (const QString &text : {"a," + limit + "x\nb", "a,\"" + limit + "x\"\nb", "a,\"" + limit + "\"\"\"\nb"}) {
+        try {
+            CsvText::parse(text);
+            ADD_FAILURE() << "not refused";
+        } catch (const WorkbookError &e) {
+            EXPECT_EQ(e.message, QStringLiteral("第 1 行 太长，不是账单的内容！"));
         }
     }
 }
@@ -716,4 +747,66 @@ TEST_F(BillImportTest, RandomOverlappingBillsBookEachFinalTradeOnceAndBalancesEq
     EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UBill"),
               folder.db().scalarInt("SELECT (SELECT count(*) FROM InTable) + (SELECT count(*) FROM OutTable)"));
     EXPECT_EQ(preview(folder.path("r7.csv")).count(BillLine::Book), 0);
+}
+
+// A bill longer than one lookup of the remembered trades: every trade booked before is known
+// wherever it stands, at the preview and again when the booking reads them inside its transaction.
+TEST_F(BillImportTest, ALongBillKnowsEveryTradeBookedBeforeWhereverItStands)
+{
+    QList<QStringList> trades, everyThird;
+    for (int i = 0; i < 1234; ++i) {
+        trades << QStringList{QStringLiteral("2024-%1-%2 10:00:00").arg(1 + i / 112, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0')),
+                              "", QStringLiteral("对方%1").arg(i % 7), "/", QStringLiteral("商品%1").arg(i), "支出",
+                              QStringLiteral("%1.00").arg(1 + i), "", "交易成功", QStringLiteral("L%1\t").arg(i), "", ""};
+        if (i % 3 == 0)
+            everyThird << trades.last();
+    }
+    EXPECT_EQ(BillImport(folder.dm()).run(preview(write(BillFile::AlipayCurrent, everyThird, "third"))).booked, 412);
+
+    const QString all = write(BillFile::AlipayCurrent, trades, "all");
+    const BillImport::Preview p = preview(all);
+    QStringList known;
+    for (const BillLine &line : p.lines)
+        if (line.status == BillLine::AlreadyThere)
+            known << line.key;
+    QStringList expected;
+    for (int i = 0; i < 1234; i += 3)
+        expected << QStringLiteral("L%1").arg(i);
+    EXPECT_EQ(known.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(p.count(BillLine::Book), 822);
+
+    const BillImport::Preview stale = preview(all);
+    EXPECT_EQ(BillImport(folder.dm()).run(p).booked, 822);
+    const BillImport::Result again = BillImport(folder.dm()).run(stale);
+    EXPECT_EQ(again.booked, 0);
+    EXPECT_EQ(again.already, 822);
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM OutTable"), 1234);
+    EXPECT_EQ(folder.db().scalarInt("SELECT count(*) FROM UBill"), 1234);
+    EXPECT_TRUE(LedgerCheck::run(folder.db(), QStringLiteral("家")).ok());
+}
+
+// History proposes from the book's own postings, whether its table holds that book alone or others too.
+TEST_F(BillImportTest, HistoryProposesFromTheBooksOwnPostingsAloneInItsTableOrNot)
+{
+    folder.db().run("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName, Remark) VALUES "
+                    "('家', '2024-01-01', '餐饮', 10, '现金', '爸爸', '食堂 午饭'), ('家', '2024-01-02', '餐饮', 10, '现金', '爸爸', '食堂 晚饭'), "
+                    "('家', '2024-01-03', '零食', 10, '现金', '爸爸', ' 食堂'), ('家', '2024-01-04', '零食', 10, '现金', '爸爸', '')");
+    folder.db().run("INSERT INTO InTable (BName, IDate, IName, IMoney, AName, FName, Remark) VALUES "
+                    "('家', '2024-01-01', '工资', 10, '现金', '爸爸', '公司 一月')");
+    const auto proposed = [&](const char *book, const char *word, bool income) {
+        folder.values().CurrentBook = QString::fromUtf8(book);
+        return CategoryHistory(folder.dm(), {QString::fromUtf8(word)}).propose(QString::fromUtf8(word), income).toStdString();
+    };
+    EXPECT_EQ(proposed("家", "食堂", false), "餐饮");
+    EXPECT_EQ(proposed("家", "公司", true), "工资");
+    EXPECT_EQ(proposed("别家", "食堂", false), "");
+
+    // Later postings of the other book, more of them, under another category.
+    folder.db().run("INSERT INTO OutTable (BName, ODate, OName, OMoney, AName, FName, Remark) VALUES "
+                    "('别家', '2024-02-01', '零食', 10, '现金', '妈妈', '食堂 a'), ('别家', '2024-02-02', '零食', 10, '现金', '妈妈', '食堂 b'), "
+                    "('别家', '2024-02-03', '零食', 10, '现金', '妈妈', '食堂 c')");
+    EXPECT_EQ(proposed("家", "食堂", false), "餐饮");
+    EXPECT_EQ(proposed("家", "公司", true), "工资");
+    EXPECT_EQ(proposed("别家", "食堂", false), "零食");
+    EXPECT_EQ(proposed("别家", "公司", true), "");
 }
