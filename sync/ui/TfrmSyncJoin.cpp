@@ -1,0 +1,97 @@
+#include "sync/ui/TfrmSyncJoin.h"
+
+#include "core/TfrmDM.h"
+#include "core/ui/Messages.h"
+#include "core/ui/PasswordEdit.h"
+#include "sync/exchange/SyncRound.h"
+#include "sync/ui/SyncFolderChoice.h"
+#include "sync/ui/SyncMessages.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace orvalo {
+
+TfrmSyncJoin::TfrmSyncJoin(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
+{
+    setWindowTitle(QStringLiteral("加入家庭账簿"));
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(QStringLiteral("家里已有电脑在同步一个家庭账簿时，这台电脑可以加入：选择那个同步文件夹，"
+                                            "输入开始同步时设置的同步密码。"),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    folder = new SyncFolderChoice(this);
+    layout->addWidget(folder);
+    auto *form = new QFormLayout;
+    password = new QLineEdit(this);
+    makePasswordEdit(password);
+    password->setMaxLength(128);
+    form->addRow(QStringLiteral("同步密码："), password);
+    layout->addLayout(form);
+    result = new QLabel(this);
+    result->setWordWrap(true);
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result->hide();
+    layout->addWidget(result);
+    auto *buttons = new QHBoxLayout;
+    joinButton = new QPushButton(QStringLiteral("加入"), this);
+    joinButton->setDefault(true);
+    quitButton = new QPushButton(QStringLiteral("退出"), this);
+    buttons->addStretch();
+    buttons->addWidget(joinButton);
+    buttons->addWidget(quitButton);
+    layout->addLayout(buttons);
+    connect(joinButton, &QPushButton::clicked, this, &TfrmSyncJoin::join);
+    connect(quitButton, &QPushButton::clicked, this, [this] { m_book.isEmpty() ? reject() : accept(); });
+    resize(560, sizeHint().height());
+}
+
+void TfrmSyncJoin::join()
+{
+    if (folder->place().isEmpty()) {
+        Messages::info(this, QStringLiteral("请选择 同步文件夹！"));
+        folder->path->setFocus();
+        return;
+    }
+    if (password->text().isEmpty()) {
+        Messages::info(this, QStringLiteral("请输入 同步密码！"));
+        password->setFocus();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    try {
+        sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root());
+        const sync::SyncRound::Joined joined =
+            sync::SyncRound::join(m_ctx.dm, identity, folder->place(), sync::SyncRound::password(password->text().toUtf8()));
+        m_book = joined.book;
+        m_code = joined.code;
+    } catch (const std::exception &e) {
+        restore.dismiss();
+        QApplication::restoreOverrideCursor();
+        Messages::info(this, syncRefusalText(e));
+        password->selectAll();
+        password->setFocus();
+        return;
+    }
+    m_ctx.dm.refill(LookupKind::Books);
+    result->setText(QStringLiteral("已加入家庭账簿“%1”。这台电脑的加入码：\n\n%2\n\n请在已加入的电脑上打开“账簿 → 同步设置…”，"
+                                   "核对加入码相同后单击“允许这台电脑加入”。在那之前，这里记的账会先保存在本机。")
+                        .arg(m_book, m_code));
+    result->show();
+    joinButton->setEnabled(false);
+    folder->setEnabled(false);
+    password->setEnabled(false);
+    quitButton->setText(QStringLiteral("完成"));
+    quitButton->setDefault(true);
+    quitButton->setFocus();
+}
+
+} // namespace orvalo
