@@ -195,7 +195,7 @@ TEST_F(MainWindow, AnOpenBookShowsItsMenusAndItsMoneyWithLiabilitiesInRed)
     openBook(QStringLiteral("家"));
     EXPECT_EQ(visibleMenus(main).size(), 8);
     EXPECT_TRUE(main->toolBar()->isEnabled());
-    EXPECT_EQ(visibleItems(main->menu("账簿【&Z】")).size(), 9);
+    EXPECT_EQ(visibleItems(main->menu("账簿【&Z】")).size(), 12); // with the sync group
     DashboardView *d = main->dashboard();
     EXPECT_EQ(d->valueLabel("现金________________________")->text(), QStringLiteral("1,234.50"));
     EXPECT_EQ(d->valueLabel("负债合计：")->text(), QStringLiteral("-2,500.00"));
