@@ -6,11 +6,12 @@
 #include "sync/exchange/FolderExchange.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <memory>
 
 namespace orvalo::sync {
 
-// Lives in the sync thread; its data module and connection are made there on the first round.
+// Lives in the sync thread; its data module and connection are made there for each round.
 class BackgroundSync::Worker : public QObject
 {
 public:
@@ -25,10 +26,10 @@ public:
         }
         Q_EMIT m_owner.started();
         try {
-            if (!m_dm) {
-                m_dm = std::make_unique<TfrmDM>(m_values);
-                m_dm->openDatabase(m_setup.databasePath);
-            }
+            // A connection of its own for each round: a restore puts a new file in place of the old one.
+            m_dm = std::make_unique<TfrmDM>(m_values);
+            m_dm->openDatabase(m_setup.databasePath);
+            const auto closeAfter = qScopeGuard([this] { m_dm.reset(); });
             m_values.TodayText = RunTimeValues::dateText(QDate::currentDate());
             const auto book = FolderExchange::syncedBook(m_dm->db());
             if (!book)

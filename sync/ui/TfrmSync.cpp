@@ -123,7 +123,6 @@ TfrmSync::TfrmSync(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx
     connect(quitButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(devices, &QTableWidget::itemSelectionChanged, this, &TfrmSync::showSelected);
     refresh();
-    resize(640, 480);
 }
 
 void TfrmSync::refresh()
@@ -135,8 +134,11 @@ void TfrmSync::refresh()
     devices->setRowCount(0);
     code->clear();
     admitButton->setEnabled(false);
-    if (!synced)
+    if (!synced) {
+        resize(640, sizeHint().height());
         return;
+    }
+    resize(640, 480);
     try {
         sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root());
         sync::FolderExchange exchange(m_ctx.dm.db(), identity);
@@ -152,8 +154,8 @@ void TfrmSync::refresh()
             }
             const int row = devices->rowCount();
             devices->insertRow(row);
-            const QString state = d.thisDevice ? QStringLiteral("本机") : d.admitted ? QStringLiteral("已加入")
-                                                                                    : QStringLiteral("等待允许加入");
+            const QString state = (d.admitted ? QStringLiteral("已加入") : QStringLiteral("等待允许加入"))
+                                  + (d.thisDevice ? QStringLiteral("（本机）") : QString());
             const QStringList cells{d.pseudonym, state, QString::number(d.published), contactText(d.lastContact)};
             for (int c = 0; c < cells.size(); ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
@@ -161,10 +163,22 @@ void TfrmSync::refresh()
                 devices->setItem(row, c, item);
             }
         }
+        // The computer to let in is the one the user came for.
+        for (int row = 0; row < devices->rowCount(); ++row)
+            if (m_admitted && !devices->item(row, 0)->data(Qt::UserRole).toString().isEmpty()) {
+                devices->selectRow(row);
+                break;
+            }
         thisDevice->setText(QStringLiteral("账簿“%1”在同步，同步文件夹：%2\n本机：%3（%4）")
                                 .arg(*synced, QDir::toNativeSeparators(identity.household->folder), exchange.pseudonym(),
                                      own.isEmpty() ? QStringLiteral("等待允许加入") : own));
     } catch (const std::exception &e) {
+        // The computer to let in is the one the user came for.
+        for (int row = 0; row < devices->rowCount(); ++row)
+            if (m_admitted && !devices->item(row, 0)->data(Qt::UserRole).toString().isEmpty()) {
+                devices->selectRow(row);
+                break;
+            }
         thisDevice->setText(syncRefusalText(e));
     }
 }

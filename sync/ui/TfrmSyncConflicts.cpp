@@ -3,7 +3,9 @@
 #include "core/TfrmDM.h"
 #include "core/ValidationError.h"
 #include "core/ui/Messages.h"
+#include "sync/exchange/DeviceIdentity.h"
 #include "sync/journal/OpSummary.h"
+#include "sync/logic/Subkeys.h"
 #include "sync/journal/SyncMerge.h"
 
 #include <QDateTime>
@@ -23,10 +25,6 @@ QString timeOf(const sync::OpRecord &op)
     return QDateTime::fromMSecsSinceEpoch(qint64(op.hlc.ms())).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString deviceOf(const sync::OpRecord &op)
-{
-    return QString::fromLatin1(op.id.device.toBytes().toHex().left(8));
-}
 
 QString stateText(const sync::SyncConflicts::Conflict &c)
 {
@@ -43,9 +41,10 @@ TfrmSyncConflicts::TfrmSyncConflicts(WindowContext &ctx, QWidget *parent) : QDia
 {
     setWindowTitle(QStringLiteral("同步冲突"));
     auto *layout = new QVBoxLayout(this);
-    list = new QTableWidget(0, 6, this);
+    list = new QTableWidget(0, 7, this);
     list->setHorizontalHeaderLabels({QStringLiteral("内容"), QStringLiteral("这一版本"), QStringLiteral("电脑"),
-                                     QStringLiteral("时间"), QStringLiteral("另一版本"), QStringLiteral("另一电脑")});
+                                     QStringLiteral("时间"), QStringLiteral("另一版本"), QStringLiteral("电脑"),
+                                     QStringLiteral("时间")});
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list->horizontalHeader()->setStretchLastSection(true);
     list->verticalHeader()->hide();
@@ -72,7 +71,7 @@ TfrmSyncConflicts::TfrmSyncConflicts(WindowContext &ctx, QWidget *parent) : QDia
     connect(quitButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(list, &QTableWidget::itemSelectionChanged, this, &TfrmSyncConflicts::showSelected);
     refresh();
-    resize(900, 420);
+    resize(980, 420);
 }
 
 void TfrmSyncConflicts::refresh()
@@ -80,6 +79,15 @@ void TfrmSyncConflicts::refresh()
     m_conflicts.clear();
     guarded(this, [this] { m_conflicts = sync::SyncConflicts::list(m_ctx.dm); });
     list->setRowCount(0);
+    // Computers by the names 同步设置 shows.
+    std::optional<sync::DeviceIdentity> identity;
+    guarded(this, [&] { identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root()); });
+    const auto deviceOf = [&](const sync::OpRecord &op) {
+        if (!identity || !identity->household)
+            return QString::fromLatin1(op.id.device.toBytes().toHex());
+        return sync::devicePseudonym(identity->household->key, op.id.device)
+               + (op.id.device == identity->keys.id ? QStringLiteral("（本机）") : QString());
+    };
     for (const sync::SyncConflicts::Conflict &c : std::as_const(m_conflicts)) {
         std::optional<sync::OpRecord> other;
         if (c.lost)
@@ -89,7 +97,8 @@ void TfrmSyncConflicts::refresh()
                                 deviceOf(c.op),
                                 timeOf(c.op),
                                 other ? sync::OpSummary::values(*other) : QString(),
-                                other ? deviceOf(*other) + QLatin1Char(' ') + timeOf(*other) : QString()};
+                                other ? deviceOf(*other) : QString(),
+                                other ? timeOf(*other) : QString()};
         const int row = list->rowCount();
         list->insertRow(row);
         for (int i = 0; i < cells.size(); ++i)

@@ -82,10 +82,12 @@ void TfrmSyncJoin::join()
         return;
     }
     m_ctx.dm.refill(LookupKind::Books);
-    result->setText(QStringLiteral("已加入家庭账簿“%1”。这台电脑的加入码：\n\n%2\n\n请在已加入的电脑上打开“账簿 → 同步设置…”，"
-                                   "核对加入码相同后单击“允许这台电脑加入”。在那之前，这里记的账会先保存在本机。")
-                        .arg(m_book, m_code));
+    result->setText(QStringLiteral("<p>已加入家庭账簿“%1”。这台电脑的加入码：</p><p style=\"font-size:x-large\"><b>%2</b></p>"
+                                   "<p>请在已加入的电脑上打开“账簿 → 同步设置…”，核对加入码相同后单击“允许这台电脑加入”。"
+                                   "在那之前，这里记的账先保存在本机。</p>")
+                        .arg(m_book.toHtmlEscaped(), m_code));
     result->show();
+    adjustSize();
     joinButton->setEnabled(false);
     folder->setEnabled(false);
     password->setEnabled(false);

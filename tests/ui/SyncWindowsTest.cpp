@@ -129,7 +129,7 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
     EXPECT_FALSE(settings.startGroup->isVisible());
     ASSERT_TRUE(settings.householdGroup->isVisible());
     ASSERT_EQ(settings.devices->rowCount(), 1);
-    EXPECT_EQ(settings.devices->item(0, 1)->text(), "本机");
+    EXPECT_EQ(settings.devices->item(0, 1)->text(), "已加入（本机）");
 
     // A new computer with no book: the first-book wizard offers the household book instead.
     Computer b;
@@ -166,8 +166,7 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
     settings.refresh();
     ASSERT_EQ(settings.devices->rowCount(), 2);
     EXPECT_EQ(settings.devices->item(1, 1)->text(), "等待允许加入");
-    EXPECT_FALSE(settings.admitButton->isEnabled());
-    settings.devices->selectRow(1);
+    EXPECT_EQ(settings.devices->currentRow(), 1); // the one waiting is chosen
     EXPECT_TRUE(settings.code->text().contains(code));
     ASSERT_TRUE(settings.admitButton->isEnabled());
     QTest::mouseClick(settings.admitButton, Qt::LeftButton);
