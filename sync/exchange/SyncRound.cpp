@@ -4,6 +4,8 @@
 #include "core/TfrmDM.h"
 #include "sync/exchange/AdmitCode.h"
 #include "sync/exchange/FolderExchange.h"
+#include "sync/exchange/SealedRecord.h"
+#include "sync/logic/Subkeys.h"
 #include "sync/journal/SyncConflicts.h"
 #include "sync/journal/SyncMerge.h"
 
@@ -91,6 +93,38 @@ SyncHousehold::Password password(const QByteArray &text)
     return p;
 }
 
+namespace {
+
+constexpr qsizetype MaxName = 40;
+
+// The name the device sealed and signed in its folder; empty when there is none or it is not genuine.
+QString nameOf(const FolderExchange &exchange, const DeviceIdentity &identity, const Roster::Device &d)
+{
+    const auto bytes = SyncFolder::read(exchange.folder().namePath(d.pseudonym), 4096);
+    if (!bytes)
+        return {};
+    const auto opened = SealedRecord::open(*bytes, SealedRecord::Kind::Name, identity.household->id,
+                                           deriveSubkey(identity.household->key, SubkeyPurpose::Segment, 0),
+                                           [&](const DeviceId &signer, const QByteArray &) {
+                                               return signer == d.id ? d.publicKey : QByteArray();
+                                           });
+    return opened ? QString::fromUtf8(opened->payload).left(MaxName) : QString();
+}
+
+} // namespace
+
+void setName(FolderExchange &exchange, const DeviceIdentity &identity, const QString &name)
+{
+    const QString trimmed = name.trimmed().left(MaxName);
+    if (trimmed.isEmpty())
+        return;
+    exchange.folder().write(exchange.folder().namePath(exchange.pseudonym()),
+                            SealedRecord::seal(SealedRecord::Kind::Name, identity.household->id, identity.keys,
+                                               deriveSubkey(identity.household->key, SubkeyPurpose::Segment, 0),
+                                               trimmed.toUtf8()),
+                            SyncFolder::Existing::Replace);
+}
+
 QList<Device> devices(FolderExchange &exchange, const DeviceIdentity &identity)
 {
     const Roster roster = exchange.roster();
@@ -98,6 +132,7 @@ QList<Device> devices(FolderExchange &exchange, const DeviceIdentity &identity)
     auto add = [&](const Roster::Device &d, bool admitted) {
         const QFileInfo ack(exchange.folder().ackPath(d.pseudonym));
         found.append({.pseudonym = d.pseudonym,
+                      .name = nameOf(exchange, identity, d),
                       .admitted = admitted,
                       .thisDevice = d.id == identity.keys.id,
                       .published = exchange.publishedHead(d.pseudonym).seq,

@@ -71,6 +71,7 @@ SyncHousehold::Password password(const QByteArray &text);
 struct Device
 {
     QString pseudonym;
+    QString name;               // as the device named itself; empty when it has not
     bool admitted = false;
     bool thisDevice = false;
     quint64 published = 0;      // its ops in the folder
@@ -78,6 +79,9 @@ struct Device
     QString admitCode;          // waiting devices: the code it shows
 };
 QList<Device> devices(FolderExchange &exchange, const DeviceIdentity &identity);
+
+// Names this computer for the household (at most 40 characters), sealed and signed in its own folder.
+void setName(FolderExchange &exchange, const DeviceIdentity &identity, const QString &name);
 
 } // namespace SyncRound
 } // namespace orvalo::sync

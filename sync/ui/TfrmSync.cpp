@@ -7,6 +7,7 @@
 #include "sync/exchange/SyncRound.h"
 #include "sync/ui/SyncFolderChoice.h"
 #include "sync/ui/SyncMessages.h"
+#include "sync/ui/ComputerName.h"
 #include "sync/ui/TfrmSyncJoin.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ TfrmSync::TfrmSync(WindowContext &ctx, QWidget *parent) : QDialog(parent), m_ctx
     confirm = syncPasswordEdit(startGroup);
     form->addRow(QStringLiteral("同步密码："), password);
     form->addRow(QStringLiteral("确认密码："), confirm);
+    computerName = computerNameEdit(startGroup);
+    form->addRow(QStringLiteral("这台电脑的名称："), computerName);
     startLayout->addLayout(form);
     auto *startRow = new QHBoxLayout;
     joinButton = new QPushButton(QStringLiteral("加入家庭账簿…"), startGroup);
@@ -144,9 +147,11 @@ void TfrmSync::refresh()
         sync::FolderExchange exchange(m_ctx.dm.db(), identity);
         const QList<sync::SyncRound::Device> found = sync::SyncRound::devices(exchange, identity);
         m_admitted = false;
-        QString own;
+        QString own, ownName = exchange.pseudonym();
         for (const sync::SyncRound::Device &d : found) {
             if (d.thisDevice) {
+                if (!d.name.isEmpty())
+                    ownName = d.name;
                 m_admitted = d.admitted;
                 own = d.admitted ? QStringLiteral("已加入")
                                  : QStringLiteral("等待允许加入。这台电脑的加入码：%1").arg(
@@ -156,7 +161,7 @@ void TfrmSync::refresh()
             devices->insertRow(row);
             const QString state = (d.admitted ? QStringLiteral("已加入") : QStringLiteral("等待允许加入"))
                                   + (d.thisDevice ? QStringLiteral("（本机）") : QString());
-            const QStringList cells{d.pseudonym, state, QString::number(d.published), contactText(d.lastContact)};
+            const QStringList cells{d.name.isEmpty() ? d.pseudonym : d.name, state, QString::number(d.published), contactText(d.lastContact)};
             for (int c = 0; c < cells.size(); ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
                 item->setData(Qt::UserRole, d.admitCode);
@@ -170,7 +175,7 @@ void TfrmSync::refresh()
                 break;
             }
         thisDevice->setText(QStringLiteral("账簿“%1”在同步，同步文件夹：%2\n本机：%3（%4）")
-                                .arg(*synced, QDir::toNativeSeparators(identity.household->folder), exchange.pseudonym(),
+                                .arg(*synced, QDir::toNativeSeparators(identity.household->folder), ownName,
                                      own.isEmpty() ? QStringLiteral("等待允许加入") : own));
     } catch (const std::exception &e) {
         // The computer to let in is the one the user came for.
@@ -210,6 +215,8 @@ void TfrmSync::start()
     try {
         sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root());
         sync::SyncRound::start(m_ctx.dm, identity, folder->place(), sync::SyncRound::password(password->text().toUtf8()));
+        sync::FolderExchange exchange(m_ctx.dm.db(), identity);
+        sync::SyncRound::setName(exchange, identity, computerName->text());
     } catch (const std::exception &e) {
         refused = syncRefusalText(e);
     }

@@ -28,6 +28,7 @@ public:
     SyncFolderChoice *folder = nullptr;
     QLineEdit *password = nullptr;
     QLineEdit *confirm = nullptr;
+    QLineEdit *computerName = nullptr;
     QPushButton *startButton = nullptr;
     QPushButton *joinButton = nullptr;
     // The household.

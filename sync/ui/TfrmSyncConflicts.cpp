@@ -4,11 +4,14 @@
 #include "core/ValidationError.h"
 #include "core/ui/Messages.h"
 #include "sync/exchange/DeviceIdentity.h"
+#include "sync/exchange/FolderExchange.h"
+#include "sync/exchange/SyncRound.h"
 #include "sync/journal/OpSummary.h"
 #include "sync/logic/Subkeys.h"
 #include "sync/journal/SyncMerge.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -81,11 +84,20 @@ void TfrmSyncConflicts::refresh()
     list->setRowCount(0);
     // Computers by the names 同步设置 shows.
     std::optional<sync::DeviceIdentity> identity;
-    guarded(this, [&] { identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root()); });
+    QHash<QString, QString> names;
+    try {
+        identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root());
+        sync::FolderExchange exchange(m_ctx.dm.db(), *identity);
+        for (const sync::SyncRound::Device &d : sync::SyncRound::devices(exchange, *identity))
+            if (!d.name.isEmpty())
+                names.insert(d.pseudonym, d.name);
+    } catch (const std::exception &) { // the folder out of reach: the computers go by their codes
+    }
     const auto deviceOf = [&](const sync::OpRecord &op) {
         if (!identity || !identity->household)
             return QString::fromLatin1(op.id.device.toBytes().toHex());
-        return sync::devicePseudonym(identity->household->key, op.id.device)
+        const QString pseudonym = sync::devicePseudonym(identity->household->key, op.id.device);
+        return names.value(pseudonym, pseudonym)
                + (op.id.device == identity->keys.id ? QStringLiteral("（本机）") : QString());
     };
     for (const sync::SyncConflicts::Conflict &c : std::as_const(m_conflicts)) {

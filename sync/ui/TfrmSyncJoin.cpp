@@ -6,6 +6,8 @@
 #include "sync/exchange/SyncRound.h"
 #include "sync/ui/SyncFolderChoice.h"
 #include "sync/ui/SyncMessages.h"
+#include "sync/ui/ComputerName.h"
+#include "sync/exchange/FolderExchange.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -34,6 +36,8 @@ TfrmSyncJoin::TfrmSyncJoin(WindowContext &ctx, QWidget *parent) : QDialog(parent
     makePasswordEdit(password);
     password->setMaxLength(128);
     form->addRow(QStringLiteral("同步密码："), password);
+    computerName = computerNameEdit(this);
+    form->addRow(QStringLiteral("这台电脑的名称："), computerName);
     layout->addLayout(form);
     result = new QLabel(this);
     result->setWordWrap(true);
@@ -71,6 +75,8 @@ void TfrmSyncJoin::join()
         sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root());
         const sync::SyncRound::Joined joined =
             sync::SyncRound::join(m_ctx.dm, identity, folder->place(), sync::SyncRound::password(password->text().toUtf8()));
+        sync::FolderExchange exchange(m_ctx.dm.db(), identity);
+        sync::SyncRound::setName(exchange, identity, computerName->text());
         m_book = joined.book;
         m_code = joined.code;
     } catch (const std::exception &e) {
@@ -91,6 +97,7 @@ void TfrmSyncJoin::join()
     joinButton->setEnabled(false);
     folder->setEnabled(false);
     password->setEnabled(false);
+    computerName->setEnabled(false);
     quitButton->setText(QStringLiteral("完成"));
     quitButton->setDefault(true);
     quitButton->setFocus();

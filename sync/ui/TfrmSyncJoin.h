@@ -22,6 +22,7 @@ public:
 
     SyncFolderChoice *folder = nullptr;
     QLineEdit *password = nullptr;
+    QLineEdit *computerName = nullptr;
     QLabel *result = nullptr; // the code, once joined
     QPushButton *joinButton = nullptr;
     QPushButton *quitButton = nullptr;

@@ -122,6 +122,7 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
     }
     settings.password->setText(Password);
     settings.confirm->setText(Password);
+    settings.computerName->setText("客厅电脑");
     settings.folder->path->setText(shared.path());
     QTest::mouseClick(settings.startButton, Qt::LeftButton);
     EXPECT_TRUE(ui.lastText().startsWith("账簿“家”已开始同步。"));
@@ -143,6 +144,7 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
         EXPECT_EQ(ui.lastText(), "同步密码错误，请重新录入！");
         EXPECT_TRUE(join->joinedBook().isEmpty());
         join->password->setText(Password);
+        join->computerName->setText("书房电脑");
         QTest::mouseClick(join->joinButton, Qt::LeftButton);
         EXPECT_EQ(join->joinedBook(), Book);
         code = join->code();
@@ -165,6 +167,9 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
     // The computer that is in shows the waiting one with the same code and lets it in.
     settings.refresh();
     ASSERT_EQ(settings.devices->rowCount(), 2);
+    // Each computer by the name it gave itself, as every computer of the household reads it.
+    EXPECT_EQ(settings.devices->item(0, 0)->text(), "客厅电脑");
+    EXPECT_EQ(settings.devices->item(1, 0)->text(), "书房电脑");
     EXPECT_EQ(settings.devices->item(1, 1)->text(), "等待允许加入");
     EXPECT_EQ(settings.devices->currentRow(), 1); // the one waiting is chosen
     EXPECT_TRUE(settings.code->text().contains(code));
