@@ -60,6 +60,10 @@ QString start(TfrmDM &dm, DeviceIdentity &identity, const QString &folder, const
 
 Joined join(TfrmDM &dm, DeviceIdentity &identity, const QString &folder, const SyncHousehold::Password &password)
 {
+    // The household's book arrives with its rows' own IDs, which a book of this database may hold
+    // already (a copy of this program folder joining again holds the synced book and is let through).
+    if (!FolderExchange::syncedBook(dm.db()) && dm.db().scalarInt(QStringLiteral("SELECT count(*) FROM SBook")).value_or(0) > 0)
+        throw HouseholdRefused("this database holds books of its own: a household's book joins a program folder that has none");
     SyncHousehold::join(dm, identity, folder, password);
     FolderExchange exchange(dm.db(), identity);
     exchange.publish();

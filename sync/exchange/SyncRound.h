@@ -49,7 +49,9 @@ Report run(TfrmDM &dm, DeviceIdentity &identity, const Options &options = {});
 QString start(TfrmDM &dm, DeviceIdentity &identity, const QString &folder, const SyncHousehold::Password &password);
 
 // Takes part in the household kept in folder: its book made here, this device's record published and
-// the household's ops merged. Not admitted yet: a device already in admits it by the code.
+// the household's ops merged. Not admitted yet: a device already in admits it by the code. Refused
+// (HouseholdRefused) when this database holds books and none of them syncs: the book arrives with its
+// rows' own IDs.
 struct Joined
 {
     QString book, pseudonym, code;

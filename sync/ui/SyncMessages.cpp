@@ -33,6 +33,9 @@ QString syncRefusalText(const QString &what)
         {"the household's book has not arrived", "家庭账簿还没有完整同步过来，请稍后再试。"},
         {"the record of the household's first device", "家庭账簿还没有完整同步过来，请稍后再试。"},
         {"a book of that name is here already", "这台电脑上已有同名的账簿，请先改名后再加入。"},
+        {"this database holds books of its own",
+         "这台电脑上已经有自己的账簿。家庭账簿只能加入到还没有账簿的程序文件夹：请把 Orvalo 装到一个新文件夹，"
+         "在那里单击“加入家庭账簿…”。"},
         {"no device waiting to be admitted", "没有等待加入的电脑显示这个加入码。"},
         {"this device is not admitted itself", "这台电脑自己还没有被允许加入。"},
     };

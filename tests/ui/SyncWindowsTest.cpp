@@ -164,6 +164,23 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
     EXPECT_EQ(b.folder.values().CurrentBook, Book);
     ASSERT_FALSE(code.isEmpty());
 
+    // A computer with a book of its own is told why it cannot take the household's in beside it.
+    Computer c;
+    c.folder.addBook(QStringLiteral("我的"));
+    ui.onModal([&](QWidget *w) {
+        auto *join = qobject_cast<TfrmSyncJoin *>(w);
+        ASSERT_TRUE(join);
+        join->folder->path->setText(shared.path());
+        join->password->setText(Password);
+        QTest::mouseClick(join->joinButton, Qt::LeftButton);
+        EXPECT_TRUE(ui.lastText().startsWith("这台电脑上已经有自己的账簿。")) << ui.lastText().toStdString();
+        QTest::mouseClick(join->quitButton, Qt::LeftButton);
+    });
+    TfrmOpenBook open(c.ctx);
+    open.show();
+    QTest::mouseClick(open.joinButton, Qt::LeftButton);
+    EXPECT_FALSE(sync::FolderExchange::syncedBook(c.folder.db()));
+
     // The computer that is in shows the waiting one with the same code and lets it in.
     settings.refresh();
     ASSERT_EQ(settings.devices->rowCount(), 2);
