@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -88,12 +89,13 @@ void TfrmSyncJoin::join()
         return;
     }
     m_ctx.dm.refill(LookupKind::Books);
-    result->setText(QStringLiteral("<p>已加入家庭账簿“%1”。这台电脑的加入码：</p><p style=\"font-size:x-large\"><b>%2</b></p>"
+    result->setText(QStringLiteral("<p>已加入家庭账簿“%1”。这台电脑的加入码：</p><p style=\"font-size:x-large; white-space:pre\"><b>%2</b></p>"
                                    "<p>请在已加入的电脑上打开“账簿 → 同步设置…”，核对加入码相同后单击“允许这台电脑加入”。"
                                    "在那之前，这里记的账先保存在本机。</p>")
                         .arg(m_book.toHtmlEscaped(), m_code));
     result->show();
-    adjustSize();
+    // Taller for the code, as wide as it was.
+    resize(width(), layout()->totalHeightForWidth(width()));
     joinButton->setEnabled(false);
     folder->setEnabled(false);
     password->setEnabled(false);
