@@ -4,11 +4,11 @@
 #include "core/TfrmDM.h"
 #include "core/ui/LookupBox.h"
 #include "core/ui/Messages.h"
-#include "core/ui/RowProgress.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
 #include "entries/logic/PostingKind.h"
 #include "import/BillModel.h"
+#include "import/ImportBooking.h"
 #include "import/TfrmBillSettings.h"
 #include "import/TfrmLinkChoice.h"
 #include "import/logic/BillImport.h"
@@ -331,16 +331,7 @@ void TfrmBillImport::BitBtn2Click()
             return;
         m_model->acceptCount();
     }
-    BillImport::Result result;
-    // The dialog goes with the call, before any refusal is shown.
-    if (!validated(this, [&] { result = BillImport(m_ctx.dm).run(m_model->preview(), importProgress(this)); }))
-        return;
-    // Nothing was booked; the window stays for another try.
-    if (result.cancelled)
-        return showImportCancelled(this);
-    Messages::info(this, result.message());
-    m_ctx.mySum();
-    accept();
+    bookImport(this, m_ctx, [&](const Progress &progress) { return BillImport(m_ctx.dm).run(m_model->preview(), progress); });
 }
 
 } // namespace orvalo

@@ -1,9 +1,8 @@
 #include "import/TfrmD_Import.h"
 
 #include "core/ui/Messages.h"
-#include "core/ui/RowProgress.h"
-#include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
+#include "import/ImportBooking.h"
 #include "import/SheetModel.h"
 #include "import/logic/SheetImport.h"
 #include "import/logic/WorkbookReader.h"
@@ -96,16 +95,7 @@ void TfrmD_Import::BitBtn1Click()
 
 void TfrmD_Import::BitBtn2Click()
 {
-    SheetImport::Result result;
-    // The dialog goes with the call, before any refusal is shown.
-    if (!validated(this, [&] { result = SheetImport(m_ctx.dm, m_kind).run(m_model->sheet(), importProgress(this)); }))
-        return;
-    // Nothing was booked; the window stays for another try.
-    if (result.cancelled)
-        return showImportCancelled(this);
-    Messages::info(this, result.message());
-    m_ctx.mySum();
-    accept();
+    bookImport(this, m_ctx, [&](const Progress &progress) { return SheetImport(m_ctx.dm, m_kind).run(m_model->sheet(), progress); });
 }
 
 } // namespace orvalo

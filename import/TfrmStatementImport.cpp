@@ -4,9 +4,9 @@
 #include "core/TfrmDM.h"
 #include "core/ui/LookupBox.h"
 #include "core/ui/Messages.h"
-#include "core/ui/RowProgress.h"
 #include "core/ui/Validated.h"
 #include "core/ui/WindowContext.h"
+#include "import/ImportBooking.h"
 #include "import/StatementModel.h"
 #include "import/TfrmLinkChoice.h"
 #include "import/TfrmStatementMap.h"
@@ -195,14 +195,7 @@ void TfrmStatementImport::showCounts()
 
 void TfrmStatementImport::book()
 {
-    StatementImport::Result result;
-    if (!validated(this, [&] { result = StatementImport(m_ctx.dm).run(m_model->preview(), importProgress(this)); }))
-        return;
-    if (result.cancelled)
-        return showImportCancelled(this);
-    Messages::info(this, result.message());
-    m_ctx.mySum();
-    accept();
+    bookImport(this, m_ctx, [&](const Progress &progress) { return StatementImport(m_ctx.dm).run(m_model->preview(), progress); });
 }
 
 } // namespace orvalo

@@ -6,5 +6,6 @@ bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALO_WARNINGS_AS_ERRORS=ON
 cmake --build build -j2
 export QT_QPA_PLATFORM=offscreen
-# The simulation's four parts and the rest run side by side.
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure -E '^sync_sim'
+# The household simulation's four parts run side by side: they share nothing.
+ctest --test-dir build --output-on-failure -R '^sync_sim' -j 4

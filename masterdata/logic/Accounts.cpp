@@ -8,6 +8,7 @@
 #include "masterdata/logic/AccountOps.h"
 #include "masterdata/logic/MasterRows.h"
 #include "sync/journal/SyncOpScope.h"
+#include "sync/journal/Tombstones.h"
 
 namespace orvalo {
 
@@ -178,8 +179,13 @@ void Accounts::erase(qint64 id, bool anyway)
     sync::SyncOpScope op(m_dm, QLatin1String(AccountOps::Delete));
     op.edited(Table, id);
     const QCborValue row = op.active() ? op.rowRef(Table, id) : QCborValue();
+    // As it was, so that a posting to it made meanwhile on another computer brings it back.
+    const QCborMap tomb = op.active() ? sync::Tombstones::of(m_dm.db(), Table, id) : QCborMap();
     MasterRows::remove(m_dm, Table, id);
-    op.finish([&] { return QCborMap{{QStringLiteral("row"), row}, {QStringLiteral("anyway"), anyway}}; });
+    op.finish([&] {
+        return QCborMap{{QStringLiteral("row"), row}, {QStringLiteral("anyway"), anyway},
+                        {QLatin1String(sync::Tombstones::Key), tomb}};
+    });
     tx.commit();
 }
 

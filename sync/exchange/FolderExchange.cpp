@@ -4,6 +4,7 @@
 #include "sync/exchange/SealedRecord.h"
 #include "sync/journal/Checkpoint.h"
 #include "sync/journal/GenesisSnapshot.h"
+#include "sync/journal/SyncUndo.h"
 #include "sync/logic/CanonicalCbor.h"
 #include "sync/logic/Segment.h"
 #include "sync/logic/Subkeys.h"
@@ -295,6 +296,40 @@ bool FolderExchange::publishCheckpoint(qint64 every)
         if (file.ops < total)
             QFile::remove(file.path);
     return true;
+}
+
+qint64 FolderExchange::forgetStable()
+{
+    const std::map<DeviceId, quint64> held = SyncJournal::heldSeqs(m_db, m_book.gid);
+    auto seqIn = [](const std::map<DeviceId, quint64> &seqs, const DeviceId &id) {
+        const auto it = seqs.find(id);
+        return it == seqs.end() ? quint64(0) : it->second;
+    };
+    std::map<DeviceId, quint64> common = held;
+    const Roster devices = roster();
+    for (const Roster::Device &device : devices.admitted()) {
+        const auto ack = ackOf(device);
+        if (!ack || seqIn(held, device.id) < seqIn(ack->held, device.id))
+            return 0;
+        for (auto &[id, seq] : common)
+            seq = std::min(seq, seqIn(ack->held, id));
+    }
+    // The first op in the one order that some device does not hold yet; before it, nothing moves.
+    qint64 mark = SyncUndo::mark(m_db);
+    Statement st = m_db.prepare(QStringLiteral("SELECT theDevice, theSeq, theUndo FROM SyncOp WHERE theBook = ? "
+                                               "ORDER BY theHlc, theDevice, theSeq"));
+    st.bind(1, m_book.gid.toBytes());
+    while (st.next()) {
+        const auto device = DeviceId::fromBytes(st.bytes(0));
+        if (!device || quint64(st.integer(1)) > seqIn(common, *device)) {
+            mark = st.integer(2);
+            break;
+        }
+    }
+    Transaction tx(m_db);
+    SyncUndo::forgetUpTo(m_db, mark);
+    tx.commit();
+    return mark;
 }
 
 } // namespace orvalo::sync

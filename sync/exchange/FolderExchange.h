@@ -87,6 +87,12 @@ public:
     // The most ops any admitted device's checkpoint holds; 0 when there is none.
     qint64 latestCheckpoint();
 
+    // Drops the before-images of ops no merge will take back any more: those every admitted device
+    // holds, up to the first op some device may still receive one before. A device's ops past what
+    // its ack says it had made were made after it held all of that, so they sort after it. Nothing
+    // when a device has not acked or its ops up to its ack are not all here. The mark forgotten up to.
+    qint64 forgetStable();
+
     // The highest seq of the device's unbroken run of segments in the folder from seq 1, and the
     // hash of the last of them (empty when none).
     struct Head

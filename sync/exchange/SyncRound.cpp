@@ -40,6 +40,7 @@ Report run(TfrmDM &dm, DeviceIdentity &identity, const Options &options)
         QThread::msleep(5);
     }
     exchange.writeAck();
+    exchange.forgetStable();
     if (exchange.publishCheckpoint(options.checkpointEvery))
         report.checkpoint = exchange.latestCheckpoint();
     report.unreadable = got.unreadable;

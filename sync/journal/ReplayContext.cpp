@@ -4,6 +4,7 @@
 #include "core/TfrmDM.h"
 #include "sync/journal/SyncJournal.h"
 #include "sync/journal/SyncNames.h"
+#include "sync/journal/Tombstones.h"
 
 namespace orvalo::sync {
 
@@ -85,9 +86,14 @@ QString ReplayContext::name(const QCborValue &ref) const
     const QCborArray pair = ref.toArray();
     if (pair.size() != 2 || !pair.at(1).isString())
         throw std::invalid_argument("op name reference malformed");
-    if (const auto gid = Gid::fromBytes(pair.at(0).toByteArray()))
+    if (const auto gid = Gid::fromBytes(pair.at(0).toByteArray())) {
         if (const auto current = currentName(m_dm.db(), *gid))
             return *current;
+        // Deleted meanwhile elsewhere and named by an op that sorts after the delete: it comes back.
+        if (Tombstones::revive(m_dm.db(), *gid))
+            if (const auto current = currentName(m_dm.db(), *gid))
+                return *current;
+    }
     return pair.at(1).toString();
 }
 

@@ -40,6 +40,17 @@ void SyncUndo::forgetAll(Database &db)
     db.run(QStringLiteral("UPDATE SyncBook SET theUndoFloor = ?"), mark(db));
 }
 
+void SyncUndo::forgetUpTo(Database &db, qint64 mark)
+{
+    if (mark <= db.scalarInt(QStringLiteral("SELECT theUndoFloor FROM SyncBook")).value_or(0))
+        return;
+    db.run(QStringLiteral("DELETE FROM SyncUndo WHERE theUndo <= ?"), mark);
+    for (const QString &table : replicatedTables())
+        if (db.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"), shadowOf(table)).value_or(0))
+            db.run(QStringLiteral("DELETE FROM %1 WHERE theUndo <= ?").arg(shadowOf(table)), mark);
+    db.run(QStringLiteral("UPDATE SyncBook SET theUndoFloor = ?"), mark);
+}
+
 bool SyncUndo::rewind(Database &db, qint64 mark)
 {
     if (mark < db.scalarInt(QStringLiteral("SELECT theUndoFloor FROM SyncBook")).value_or(0))

@@ -23,6 +23,9 @@ public:
     static bool rewind(Database &db, qint64 mark);
     // Drops every before-image: a rebuild starts them again.
     static void forgetAll(Database &db);
+    // Drops the before-images up to the mark, for changes no merge will take back any more; a
+    // rewind to before it rebuilds instead.
+    static void forgetUpTo(Database &db, qint64 mark);
 };
 
 } // namespace orvalo::sync

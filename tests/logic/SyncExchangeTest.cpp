@@ -108,6 +108,15 @@ protected:
         EXPECT_EQ(merged.applied, int(ops.size()));
     }
 
+    // What `sync now` does: publish, collect and merge, ack.
+    static void syncNow(Device &d)
+    {
+        FolderExchange e = d.exchange();
+        e.publish();
+        hold(d, e.collect().ops);
+        e.writeAck();
+    }
+
     static std::optional<QString> differ(Device &x, Device &y)
     {
         return BookDump::firstDifference(x.db(), Book, y.db(), Book);
@@ -181,12 +190,7 @@ TEST_F(SyncExchangeTest, ANewDeviceStartsFromTheLatestCheckpointOnceEveryDeviceH
     joinSecond();
     second.exchange().publish(); // its record, which the first device admits
     admitSecond();
-    auto round = [this](Device &d) {
-        FolderExchange e = d.exchange();
-        e.publish();
-        hold(d, e.collect().ops);
-        e.writeAck();
-    };
+    auto round = [](Device &d) { syncNow(d); };
     round(second);
     for (const char *amount : {"1", "2", "3"})
         post(first, amount);
@@ -246,6 +250,38 @@ TEST_F(SyncExchangeTest, ANewDeviceStartsFromTheLatestCheckpointOnceEveryDeviceH
         hold(*d, d->exchange().collect().ops);
         EXPECT_EQ(differ(first, *d), std::nullopt);
     }
+}
+
+TEST_F(SyncExchangeTest, BeforeImagesGoOnceEveryDeviceHoldsTheirOpsAndARewindStillFindsWhatItNeeds)
+{
+    joinSecond();
+    second.exchange().publish();
+    admitSecond();
+    syncNow(second);
+    post(first, "1");
+    syncNow(first);
+    auto images = [](Device &d) { return d.db().scalarInt("SELECT count(*) FROM SyncUndo").value_or(-1); };
+    const qint64 kept = images(first);
+    ASSERT_GT(kept, 0);
+    first.exchange().forgetStable();
+    EXPECT_EQ(images(first), kept) << "the second device does not hold the new op yet";
+    syncNow(second);
+    syncNow(first);
+    first.exchange().forgetStable();
+    EXPECT_EQ(images(first), 0);
+
+    // Offline: the second's next op sorts before the first's (its clock is behind); the first takes
+    // its own back to put it in its place, from the before-images made since.
+    second.wall -= 3600000;
+    post(second, "2");
+    second.exchange().publish();
+    post(first, "3");
+    const SyncMerge::Result merged = SyncMerge::merge(first.folder.dm(), first.exchange().collect().ops);
+    EXPECT_EQ(merged.rewound, 1);
+    EXPECT_FALSE(merged.rebuilt);
+    syncNow(first);
+    syncNow(second);
+    EXPECT_EQ(differ(first, second), std::nullopt);
 }
 
 TEST_F(SyncExchangeTest, AHalfArrivedOrAlteredSegmentIsReadAgainLaterAndTakenOnceWhole)
@@ -405,7 +441,10 @@ TEST_F(SyncExchangeTest, ACopiedProgramFolderIsNotTakenForTheDeviceItWasCopiedFr
 {
     // The identity stays with the program folder's path, sealed and private to the user.
     const QString store = DeviceIdentity::storePath(first.folder.path());
+#ifndef Q_OS_WIN
+    // Windows has no such modes: the user's own profile folder keeps the file from others.
     EXPECT_EQ(QFile(store).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+#endif
     EXPECT_FALSE(readFile(store).contains(first.identity.keys.secretKey.toBase64()));
     EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).keys.id, first.identity.keys.id);
     EXPECT_EQ(DeviceIdentity::ofProgramFolder(first.folder.path()).household->id, first.identity.household->id);

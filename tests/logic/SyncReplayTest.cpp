@@ -1,6 +1,7 @@
 #include "core/ValidationError.h"
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
+#include "masterdata/logic/Accounts.h"
 #include "core/PagedQuery.h"
 #include "reports/logic/FundFlowLog.h"
 #include "reports/logic/Statistics.h"
@@ -274,6 +275,47 @@ TEST_F(SyncReplayTest, ChangedOnOneDeviceAndDeletedOnTheOtherThePostingComesBack
             break;
         // The revived posting keeps its identity and its old local ID here.
         EXPECT_EQ(a.idOf("SELECT ID FROM OutTable WHERE Remark = '改了一'"), onA);
+    }
+}
+
+// An account deleted on one device and posted to on another: the use wins. When the delete sorts
+// first, the posting brings the account back as it was; when it sorts last, the delete is refused.
+TEST_F(SyncReplayTest, AnAccountDeletedOnOneDeviceAndPostedToOnAnotherStaysWithThePosting)
+{
+    Device b('\x0b');
+    join(b);
+    for (const bool deleteFirst : {true, false}) {
+        SCOPED_TRACE(deleteFirst);
+        const QString name = deleteFirst ? QStringLiteral("零钱") : QStringLiteral("红包");
+        orvalo::Accounts(a.folder.dm()).create({.type = QStringLiteral("现金"), .owner = QStringLiteral("爸爸"), .name = name,
+                                                 .remark = QStringLiteral("抽屉里"), .amountText = QStringLiteral("0")});
+        exchange(a, b);
+        Statement made = a.folder.db().prepare(QStringLiteral("SELECT GID FROM SAccount WHERE AName = ?"));
+        made.bind(1, name);
+        ASSERT_TRUE(made.next());
+        const QByteArray gid = made.bytes(0);
+        made.reset();
+        const qint64 now = std::max(a.wall, b.wall) + 10000;
+        a.wall = now + (deleteFirst ? 1000 : 9000);
+        b.wall = now + (deleteFirst ? 9000 : 1000);
+        orvalo::Accounts(a.folder.dm()).remove(*a.folder.db().scalarInt(QStringLiteral("SELECT ID FROM SAccount WHERE AName = ?"), name));
+        b.income().save({QStringLiteral("2025-03-02"), QStringLiteral("工资"), QStringLiteral("5"), name, QStringLiteral("爸爸"), QString()});
+        exchange(a, b);
+        exchange(b, a);
+        EXPECT_EQ(differ(a, b), std::nullopt);
+        for (Device *d : {&a, &b}) {
+            Statement st = d->folder.db().prepare(QStringLiteral("SELECT theType, FName, Remark, AMoney, GID FROM SAccount WHERE AName = ?"));
+            st.bind(1, name);
+            ASSERT_TRUE(st.next());
+            EXPECT_EQ(st.text(0), QStringLiteral("现金"));
+            EXPECT_EQ(st.text(1), QStringLiteral("爸爸"));
+            EXPECT_EQ(st.text(2), QStringLiteral("抽屉里"));
+            EXPECT_EQ(st.integer(3), 50000);
+            EXPECT_EQ(st.bytes(4), gid) << "the same account, not a new one of that name";
+            EXPECT_EQ(d->idOf("SELECT count(*) FROM SyncOp WHERE theKind = 'account.delete' AND theState IN ('refused', 'skipped')"),
+                      deleteFirst ? 0 : 1);
+            EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
+        }
     }
 }
 
