@@ -5,6 +5,7 @@
 #include "core/ui/PasswordEdit.h"
 #include "sync/exchange/FolderExchange.h"
 #include "sync/exchange/SyncRound.h"
+#include "sync/exchange/SyncTask.h"
 #include "sync/ui/SyncFolderChoice.h"
 #include "sync/ui/SyncMessages.h"
 #include "sync/ui/ComputerName.h"
@@ -210,28 +211,47 @@ void TfrmSync::start()
         password->setFocus();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString refused;
-    try {
-        sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root());
-        sync::SyncRound::start(m_ctx.dm, identity, folder->place(), sync::SyncRound::password(password->text().toUtf8()));
-        sync::FolderExchange exchange(m_ctx.dm.db(), identity);
-        sync::SyncRound::setName(exchange, identity, computerName->text());
-    } catch (const std::exception &e) {
-        refused = syncRefusalText(e);
-    }
-    QApplication::restoreOverrideCursor();
-    if (!refused.isEmpty()) {
-        Messages::info(this, refused);
-        return;
-    }
-    password->clear();
-    confirm->clear();
-    Messages::info(this, QStringLiteral("账簿“%1”已开始同步。\n在家里的其它电脑上单击“加入家庭账簿…”，选择同一个同步文件夹并输入同步密码。")
-                             .arg(m_ctx.values.CurrentBook));
-    if (changed)
-        changed();
-    refresh();
+    const QString place = folder->place();
+    const QByteArray typed = password->text().toUtf8();
+    const QString name = computerName->text();
+    const QString root = m_ctx.folder.root();
+    startGroup->setEnabled(false);
+    quitButton->setEnabled(false);
+    m_busy = true;
+    sync::runOffThread(
+        this, m_ctx.dm.db().path(), m_ctx.values,
+        [=](TfrmDM &dm) {
+            sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(root);
+            sync::SyncRound::start(dm, identity, place, sync::SyncRound::password(typed));
+            sync::FolderExchange exchange(dm.db(), identity);
+            sync::SyncRound::setName(exchange, identity, name);
+        },
+        [this](std::exception_ptr failure) {
+            m_busy = false;
+            startGroup->setEnabled(true);
+            quitButton->setEnabled(true);
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception &e) {
+                    Messages::info(this, syncRefusalText(e));
+                }
+                return;
+            }
+            password->clear();
+            confirm->clear();
+            Messages::info(this, QStringLiteral("账簿“%1”已开始同步。\n在家里的其它电脑上单击“加入家庭账簿…”，选择同一个同步文件夹并输入同步密码。")
+                                     .arg(m_ctx.values.CurrentBook));
+            if (changed)
+                changed();
+            refresh();
+        });
+}
+
+void TfrmSync::reject()
+{
+    if (!m_busy) // the household is being started; the dialog goes when that is done
+        QDialog::reject();
 }
 
 void TfrmSync::admitSelected()

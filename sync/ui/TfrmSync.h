@@ -45,14 +45,20 @@ public:
     std::function<void()> syncNow;
 
     void refresh();
+    // Starts the household off the window's thread; busy() until it is done.
     void start();
+    bool busy() const { return m_busy; }
     void admitSelected();
+
+protected:
+    void reject() override;
 
 private:
     void showSelected();
 
     WindowContext &m_ctx;
     bool m_admitted = false;
+    bool m_busy = false;
 };
 
 } // namespace orvalo

@@ -4,6 +4,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/PasswordEdit.h"
 #include "sync/exchange/SyncRound.h"
+#include "sync/exchange/SyncTask.h"
 #include "sync/ui/SyncFolderChoice.h"
 #include "sync/ui/SyncMessages.h"
 #include "sync/ui/ComputerName.h"
@@ -16,7 +17,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
+#include <memory>
 #include <QVBoxLayout>
 
 namespace orvalo {
@@ -70,24 +71,59 @@ void TfrmSyncJoin::join()
         password->setFocus();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    try {
-        sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(m_ctx.folder.root());
-        const sync::SyncRound::Joined joined =
-            sync::SyncRound::join(m_ctx.dm, identity, folder->place(), sync::SyncRound::password(password->text().toUtf8()));
-        sync::FolderExchange exchange(m_ctx.dm.db(), identity);
-        sync::SyncRound::setName(exchange, identity, computerName->text());
-        m_book = joined.book;
-        m_code = joined.code;
-    } catch (const std::exception &e) {
-        restore.dismiss();
-        QApplication::restoreOverrideCursor();
-        Messages::info(this, syncRefusalText(e));
-        password->selectAll();
-        password->setFocus();
-        return;
+    setBusy(true);
+    const QString place = folder->place();
+    const QByteArray typed = password->text().toUtf8();
+    const QString name = computerName->text();
+    auto joined = std::make_shared<sync::SyncRound::Joined>();
+    const QString root = m_ctx.folder.root();
+    sync::runOffThread(
+        this, m_ctx.dm.db().path(), m_ctx.values,
+        [=](TfrmDM &dm) {
+            sync::DeviceIdentity identity = sync::DeviceIdentity::ofProgramFolder(root);
+            *joined = sync::SyncRound::join(dm, identity, place, sync::SyncRound::password(typed));
+            sync::FolderExchange exchange(dm.db(), identity);
+            sync::SyncRound::setName(exchange, identity, name);
+        },
+        [this, joined](std::exception_ptr failure) {
+            setBusy(false);
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception &e) {
+                    Messages::info(this, syncRefusalText(e));
+                }
+                password->selectAll();
+                password->setFocus();
+                return;
+            }
+            m_book = joined->book;
+            m_code = joined->code;
+            showJoined();
+        });
+}
+
+void TfrmSyncJoin::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QWidget *w : std::initializer_list<QWidget *>{folder, password, computerName, joinButton, quitButton})
+        w->setEnabled(!busy);
+    if (busy) {
+        result->setText(QStringLiteral("正在加入…"));
+        result->show();
+    } else {
+        result->hide();
     }
+}
+
+void TfrmSyncJoin::reject()
+{
+    if (!m_busy) // the work runs to its end; then the dialog can go
+        QDialog::reject();
+}
+
+void TfrmSyncJoin::showJoined()
+{
     m_ctx.dm.refill(LookupKind::Books);
     result->setText(QStringLiteral("<p>已加入家庭账簿“%1”。这台电脑的加入码：</p><p style=\"font-size:x-large; white-space:pre\"><b>%2</b></p>"
                                    "<p>请在已加入的电脑上打开“账簿 → 同步设置…”，核对加入码相同后单击“允许这台电脑加入”。"

@@ -31,11 +31,20 @@ public:
     QString joinedBook() const { return m_book; }
     QString code() const { return m_code; }
 
+    // Starts joining; the dialog stays usable meanwhile (busy() until it is done).
     void join();
+    bool busy() const { return m_busy; }
+
+protected:
+    void reject() override;
 
 private:
+    void setBusy(bool busy);
+    void showJoined();
+
     WindowContext &m_ctx;
     QString m_book, m_code;
+    bool m_busy = false;
 };
 
 } // namespace orvalo

@@ -117,6 +117,7 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
         settings.password->setText(r.password);
         settings.confirm->setText(r.confirm);
         QTest::mouseClick(settings.startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!settings.busy(), 10000);
         EXPECT_EQ(ui.lastText(), r.message);
         EXPECT_FALSE(sync::FolderExchange::syncedBook(a.folder.db())) << r.message.toStdString();
     }
@@ -125,6 +126,8 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
     settings.computerName->setText("客厅电脑");
     settings.folder->path->setText(shared.path());
     QTest::mouseClick(settings.startButton, Qt::LeftButton);
+    EXPECT_TRUE(settings.busy()); // the window is not held while the key is derived
+    QTRY_VERIFY_WITH_TIMEOUT(!settings.busy(), 10000);
     EXPECT_TRUE(ui.lastText().startsWith("账簿“家”已开始同步。"));
     EXPECT_EQ(sync::FolderExchange::syncedBook(a.folder.db()), Book);
     EXPECT_FALSE(settings.startGroup->isVisible());
@@ -141,11 +144,14 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
         join->folder->path->setText(shared.path());
         join->password->setText("wrong-password");
         QTest::mouseClick(join->joinButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!join->busy(), 10000);
         EXPECT_EQ(ui.lastText(), "同步密码错误，请重新录入！");
         EXPECT_TRUE(join->joinedBook().isEmpty());
         join->password->setText(Password);
         join->computerName->setText("书房电脑");
         QTest::mouseClick(join->joinButton, Qt::LeftButton);
+        EXPECT_TRUE(join->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!join->busy(), 10000);
         EXPECT_EQ(join->joinedBook(), Book);
         code = join->code();
         EXPECT_TRUE(join->result->text().contains(code));
@@ -173,6 +179,7 @@ TEST_F(SyncWindows, StartingRefusesWhatWillNotDoThenJoiningFromTheFirstScreenAnd
         join->folder->path->setText(shared.path());
         join->password->setText(Password);
         QTest::mouseClick(join->joinButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!join->busy(), 10000);
         EXPECT_TRUE(ui.lastText().startsWith("这台电脑上已经有自己的账簿。")) << ui.lastText().toStdString();
         QTest::mouseClick(join->quitButton, Qt::LeftButton);
     });
