@@ -7,6 +7,7 @@
 #include "core/ui/TfrmNewBook.h"
 #include "core/ui/TfrmOpenBook.h"
 #include "entries/EntryPanel.h"
+#include "entries/EntryWindow.h"
 #include "entries/TfrmInTable.h"
 #include "entries/logic/Postings.h"
 #include "sync/exchange/FolderExchange.h"
@@ -225,11 +226,17 @@ TEST_F(SyncWindows, TheMainWindowSyncsByItselfRefreshesWhatCameAndAConflictIsLis
     EXPECT_TRUE(main->statusPanel(3)->text().startsWith("已同步 ")) << main->statusPanel(3)->text().toStdString();
     EXPECT_TRUE(main->statusPanel(3)->isVisible());
 
-    // Another computer's income arrives by 立即同步 and the dashboard follows.
+    // Another computer's income arrives by 立即同步; the open income window and the figures follow.
+    main->command(MenuCommand::Income)->trigger();
+    auto *incomes = qobject_cast<EntryWindow *>(main->mdiArea()->activeSubWindow()->widget());
+    ASSERT_TRUE(incomes);
+    EXPECT_EQ(incomes->frame()->model()->rowCount(), 1);
     b.income().save({"2024-02-06", "工资", "50", "银行卡", "妈妈", ""});
     b.round();
     main->command(MenuCommand::SyncNow)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rounds.size(), 2, 10000);
+    EXPECT_EQ(incomes->frame()->model()->rowCount(), 2);
+    main->myfrmClose();
     EXPECT_TRUE(main->statusPanel(2)->text().startsWith("收入：150.00")) << main->statusPanel(2)->text().toStdString();
 
     // The same income changed on both: the later version wins, the other is listed.
