@@ -11,6 +11,9 @@
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/OwnMnemonics.h"
+#include "core/ui/ListFrame.h"
+#include "entries/EntryWindow.h"
+#include "sync/ui/SyncDriver.h"
 #include "plans/SoundPlayer.h"
 #include "plans/TfrmPlan_Now.h"
 #include "plans/logic/Plans.h"
@@ -79,21 +82,35 @@ protected:
     }
 };
 
-// The status bar's panels (program name, date, figures) share its width: the figures first, then
-// the date, and the name takes what is left. Every panel can shrink to a few characters, elided,
-// so no width makes them overlap.
+// The status bar's panels (program name, date, figures, sync state) share its width: the figures
+// first, then the sync state, then the date, and the name takes what is left. Every panel can shrink to
+// a few characters, elided, so no width makes them overlap; a hidden panel takes nothing.
 void shareStatusWidth(const QList<QLabel *> &panels)
 {
-    int room = 0; // what the bar's layout gives the three together
-    for (const QLabel *panel : panels)
-        room += panel->width();
-    const auto want = [&](int i) { return panels[i]->sizeHint().width(); };
-    const auto least = [&](int i) { return panels[i]->minimumSizeHint().width(); };
-    const int figures = std::min(want(2), room - least(0) - least(1));
-    const int date = std::clamp(room - figures - least(0), least(1), std::max(least(1), want(1)));
-    const int name = std::clamp(room - figures - date, least(0), std::max(least(0), want(0)));
-    panels[1]->setMaximumWidth(date);
-    panels[0]->setMaximumWidth(name);
+    static constexpr int Priority[] = {2, 3, 1, 0};
+    const auto shown = [&](int i) { return i < panels.size() && !panels[i]->isHidden(); };
+    const auto want = [&](int i) { return shown(i) ? panels[i]->sizeHint().width() : 0; };
+    const auto least = [&](int i) { return shown(i) ? panels[i]->minimumSizeHint().width() : 0; };
+    int room = 0; // what the bar's layout gives them together
+    int leastLeft = 0;
+    for (const int i : Priority) {
+        room += shown(i) ? panels[i]->width() : 0;
+        leastLeft += least(i);
+    }
+    bool first = true;
+    for (const int i : Priority) {
+        if (i >= panels.size())
+            continue;
+        leastLeft -= least(i);
+        if (first) { // the figures stretch into what the others leave
+            room -= std::min(want(i), room - leastLeft);
+            first = false;
+            continue;
+        }
+        const int width = std::clamp(room - leastLeft, least(i), std::max(least(i), want(i)));
+        panels[i]->setMaximumWidth(width);
+        room -= width;
+    }
 }
 
 void setPanelText(QLabel *panel, const QString &text)
@@ -148,6 +165,10 @@ constexpr MenuRow MenuTable[] = {
     {.menu = BookMenu, .submenu = "", .caption = "-"},
     {.id = MenuCommand::Backup, .menu = BookMenu, .submenu = "", .caption = "备份数据 &D"},
     {.id = MenuCommand::Restore, .menu = BookMenu, .submenu = "", .caption = "数据恢复 &R"},
+    {.menu = BookMenu, .submenu = "", .caption = "-"},
+    {.id = MenuCommand::SyncSettings, .menu = BookMenu, .submenu = "", .caption = "同步设置… &Y"},
+    {.id = MenuCommand::SyncNow, .menu = BookMenu, .submenu = "", .caption = "立即同步 &U"},
+    {.id = MenuCommand::SyncConflicts, .menu = BookMenu, .submenu = "", .caption = "同步冲突… &K"},
     {.menu = BookMenu, .submenu = "", .caption = "-"},
     {.id = MenuCommand::Quit, .menu = BookMenu, .submenu = "", .caption = "退出 &X"},
     {.id = MenuCommand::Members, .menu = "基础设置【&B】", .submenu = "", .caption = "家庭成员 &F", .toolbar = "家庭成员"},
@@ -232,8 +253,10 @@ static_assert(everyCommandOnce(), "each menu command needs exactly one row of th
 // Menus hidden while no book is open.
 const char *const BookMenus[] = {"基础设置【&B】", "记账【&W】", "计划【&P】", "导入【&D】", "报表中心【&R】", "工具【&T】"};
 // Items of "账簿" from "关闭账簿" to "数据恢复".
-const MenuCommand BookItems[] = {MenuCommand::CloseBook,  MenuCommand::ManageBooks, MenuCommand::ChangePassword,
-                                 MenuCommand::PrintSetup, MenuCommand::Backup,      MenuCommand::Restore};
+// The sync group needs an open book too.
+const MenuCommand BookItems[] = {MenuCommand::CloseBook,    MenuCommand::ManageBooks, MenuCommand::ChangePassword,
+                                 MenuCommand::PrintSetup,   MenuCommand::Backup,      MenuCommand::Restore,
+                                 MenuCommand::SyncSettings, MenuCommand::SyncNow,     MenuCommand::SyncConflicts};
 
 // Toolbar buttons in their order; "" is a separator. "主界面" has no menu item.
 const char *const ToolbarOrder[] = {"家庭成员", "账户管理", "", "收入", "支出", "转账", "债务", "债权", "投资", "",
@@ -274,6 +297,11 @@ TfrmMain::TfrmMain(const ProgramFolder &folder, TfrmDM &dm, QWidget *parent)
     buildMenus();
     buildStatusBar();
     connect(&m_dm, &TfrmDM::bookMenusVisible, this, &TfrmMain::onBookMenusVisible);
+    m_sync = new SyncDriver(m_context, m_statusPanels[3], [this] { refreshOpenWindow(); }, SyncDriver::Timing{}, this);
+    bindSyncCommands(*this, *m_sync);
+    connect(m_sync, &SyncDriver::statusShown, this, [this] {
+        QTimer::singleShot(0, this, [this] { shareStatusWidth(m_statusPanels); });
+    });
 }
 
 TfrmMain::~TfrmMain()
@@ -390,7 +418,7 @@ void TfrmMain::bind(MenuCommand id, std::function<void()> handler, bool closesCh
 
 void TfrmMain::buildStatusBar()
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         auto *panel = new ElidedLabel(this);
         statusBar()->addWidget(panel, i == 2 ? 1 : 0); // the figures take the spare width
         m_statusPanels << panel;
@@ -541,6 +569,31 @@ void TfrmMain::onBookMenusVisible(bool visible)
         if (action->isSeparator())
             action->setVisible(visible);
     m_toolBar->setEnabled(visible);
+    if (visible)
+        m_sync->bookChanged();
+    else
+        m_sync->bookClosing();
+    shareStatusWidth(m_statusPanels);
+}
+
+void TfrmMain::refreshOpenWindow()
+{
+    QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    QWidget *window = sub ? sub->widget() : nullptr;
+    if (!window)
+        return;
+    // Lists read their rows again where they stood; a row being typed is left alone (its save checks
+    // that nobody changed it meanwhile).
+    guarded(this, [window] {
+        if (auto *entry = qobject_cast<EntryWindow *>(window)) {
+            if (entry->frame()->mode() == ListFrame::Mode::Browse)
+                entry->Ref(entry->frame()->currentId());
+            return;
+        }
+        for (ListFrame *frame : window->findChildren<ListFrame *>())
+            if (frame->mode() == ListFrame::Mode::Browse)
+                frame->reload(frame->currentId());
+    });
 }
 
 void TfrmMain::closeBook()
@@ -570,6 +623,9 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 {
     if (Messages::ask(this, QStringLiteral("确认要退出 Orvalo记账软件 吗？  ^_^  "), QStringLiteral("确认退出"))) {
         myfrmClose();
+        // What was written here goes out before the program ends (a folder that hangs is not waited for long).
+        m_sync->bookClosing();
+        m_sync->finish(10000);
         event->accept();
     } else {
         event->ignore();

@@ -19,6 +19,7 @@ class QToolBar;
 namespace orvalo {
 
 class DashboardView;
+class SyncDriver;
 class SoundPlayer;
 class TfrmDM;
 
@@ -49,6 +50,7 @@ public:
     QMdiArea *mdiArea() const { return m_mdi; }
     QLabel *statusPanel(int index) const;
     SoundPlayer *soundPlayer() const { return m_sound; }
+    SyncDriver *syncDriver() const { return m_sync; }
     QPrinter *printer();
 
     // Opens a working window as a maximised child, after closing the others.
@@ -68,6 +70,8 @@ private:
     bool requireRow(const char *table, const QString &command, const QString &message);
     void onBookMenusVisible(bool visible);
     void closeBook();
+    // The open working window reads its rows again (other computers' changes came in).
+    void refreshOpenWindow();
     void startUpdater();
     void N_PrintSetup();
 
@@ -84,6 +88,7 @@ private:
     QHash<QString, QMenu *> m_menus;
     QList<QAction *> m_bookItems; // items of "账簿" hidden while no book is open
     SoundPlayer *m_sound = nullptr;
+    SyncDriver *m_sync = nullptr;
     QPrinter *m_printer = nullptr;
     bool m_shown = false;
 };

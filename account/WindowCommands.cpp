@@ -57,6 +57,9 @@
 #include "reports/TfrmTZ_Qu.h"
 #include "plans/TfrmUWarn.h"
 #include "reports/logic/CrossTabReport.h"
+#include "sync/ui/SyncDriver.h"
+#include "sync/ui/TfrmSync.h"
+#include "sync/ui/TfrmSyncConflicts.h"
 
 namespace orvalo {
 
@@ -179,6 +182,33 @@ void bindWindowCommands(TfrmMain &main)
     main.bind(MenuCommand::TodaysPlans, [&main, &ctx] { runModal<TfrmPlan_Now>(main, ctx); });
     main.bind(MenuCommand::Reminders, [&ctx] { ctx.showChild(new TfrmUWarn(ctx)); });
     main.bind(MenuCommand::ReminderSound, [&main, &ctx] { runModal<TfrmSound>(main, ctx); });
+}
+
+void bindSyncCommands(TfrmMain &main, SyncDriver &driver)
+{
+    WindowContext &ctx = main.context();
+    const auto now = [&main, &driver] {
+        if (!driver.syncNow())
+            Messages::info(&main, QStringLiteral("这个账簿没有同步。要和家里的其它电脑同步，请用“同步设置…”开始同步。"));
+    };
+    main.bind(MenuCommand::SyncSettings, [&main, &ctx, &driver, now] {
+        TfrmSync dialog(ctx, &main);
+        dialog.changed = [&driver] { driver.bookChanged(); };
+        dialog.syncNow = now;
+        // The list shows what a round brought while the dialog is open.
+        QObject::connect(&driver, &SyncDriver::roundDone, &dialog, &TfrmSync::refresh);
+        dialog.exec();
+    }, false);
+    main.bind(MenuCommand::SyncNow, now, false);
+    main.bind(MenuCommand::SyncConflicts, [&main, &ctx, &driver] {
+        TfrmSyncConflicts dialog(ctx, &main);
+        dialog.resolved = [&driver, &ctx] {
+            ctx.mySum();
+            driver.syncNow();
+        };
+        QObject::connect(&driver, &SyncDriver::roundDone, &dialog, &TfrmSyncConflicts::refresh);
+        dialog.exec();
+    });
 }
 
 void bindDashboardPictures(TfrmMain &main)

@@ -6,7 +6,7 @@
 #include "cli/Session.h"
 #include "sync/exchange/FolderExchange.h"
 #include "sync/exchange/Roster.h"
-#include "sync/journal/SyncMerge.h"
+#include "sync/exchange/SyncRound.h"
 
 #include <QFileInfo>
 
@@ -16,11 +16,7 @@ namespace syncedge {
 
 sync::SyncHousehold::Password password()
 {
-    sync::SyncHousehold::Password p{.text = qgetenv("ORVALO_SYNC_PASSWORD")};
-    if (qEnvironmentVariable("ORVALO_SYNC_WEAK_KDF") == QLatin1String("1")) {
-        p.cost = sync::KdfParams::weakForTests();
-        p.floor = sync::KdfFloor::WeakAllowedForTests;
-    }
+    const sync::SyncHousehold::Password p = sync::SyncRound::password(qgetenv("ORVALO_SYNC_PASSWORD"));
     if (p.text.isEmpty())
         throw CommandError{QStringLiteral("the sync password is read from ORVALO_SYNC_PASSWORD, which is empty")};
     return p;
@@ -80,18 +76,6 @@ QString folderOption(const Call &call)
 
 } // namespace syncedge
 
-namespace {
-
-// How many ops between checkpoints; a test folder lowers it.
-qint64 checkpointEvery()
-{
-    bool ok = false;
-    const qint64 every = qEnvironmentVariable("ORVALO_SYNC_CHECKPOINT_OPS").toLongLong(&ok);
-    return ok && every > 0 ? every : 1000;
-}
-
-} // namespace
-
 void addSyncCommands(CommandList &list)
 {
     list.add({
@@ -106,28 +90,26 @@ void addSyncCommands(CommandList &list)
                 c.arguments();
                 Session &s = c.session;
                 syncedge::openSyncedBook(s, c.value(QStringLiteral("book")));
-                syncedge::withExchange(s, [&](sync::DeviceIdentity &, sync::FolderExchange &exchange) {
-                    const int sent = exchange.publish();
-                    const sync::FolderExchange::Collected got = exchange.collect();
-                    const sync::SyncMerge::Result merged = sync::SyncMerge::merge(s.dm(), got.ops);
-                    exchange.writeAck();
-                    exchange.forgetStable();
-                    if (exchange.publishCheckpoint(checkpointEvery()))
-                        s.err() << "a checkpoint of the book's " << exchange.latestCheckpoint()
+                syncedge::guarded([&] {
+                    sync::DeviceIdentity identity = syncedge::identity(s);
+                    const sync::SyncRound::Report r =
+                        sync::SyncRound::run(s.dm(), identity, {.checkpointEvery = sync::SyncRound::checkpointEveryFromEnvironment()});
+                    if (r.checkpoint)
+                        s.err() << "a checkpoint of the book's " << r.checkpoint
                                 << " operations was sealed for new devices to start from\n";
-                    s.printRow({QStringLiteral("sent"), QString::number(sent)});
-                    s.printRow({QStringLiteral("received"), QString::number(got.ops.size())});
-                    s.printRow({QStringLiteral("applied"), QString::number(merged.applied)});
-                    s.printRow({QStringLiteral("refused"), QString::number(merged.refused)});
-                    if (got.unreadable)
-                        s.err() << got.unreadable << " file(s) not readable yet (perhaps still arriving); read again next time\n";
-                    if (got.waiting)
-                        s.err() << got.waiting << " operation(s) wait for earlier ones to arrive\n";
-                    if (got.behind)
-                        s.err() << got.behind << " device(s) published more than has arrived here yet\n";
-                    if (got.cloned)
-                        s.err() << got.cloned << " operation(s) differ from the ones held under the same id: a device "
-                                                 "was copied\n";
+                    s.printRow({QStringLiteral("sent"), QString::number(r.sent)});
+                    s.printRow({QStringLiteral("received"), QString::number(r.received)});
+                    s.printRow({QStringLiteral("applied"), QString::number(r.applied)});
+                    s.printRow({QStringLiteral("refused"), QString::number(r.refused)});
+                    if (r.unreadable)
+                        s.err() << r.unreadable << " file(s) not readable yet (perhaps still arriving); read again next time\n";
+                    if (r.waiting)
+                        s.err() << r.waiting << " operation(s) wait for earlier ones to arrive\n";
+                    if (r.behind)
+                        s.err() << r.behind << " device(s) published more than has arrived here yet\n";
+                    if (r.cloned)
+                        s.err() << r.cloned << " operation(s) differ from the ones held under the same id: a device "
+                                               "was copied\n";
                 });
             },
     });

@@ -3,9 +3,8 @@
 #include "cli/Options.h"
 #include "cli/Session.h"
 #include "cli/SyncCommands.h"
-#include "sync/exchange/AdmitCode.h"
 #include "sync/exchange/FolderExchange.h"
-#include "sync/journal/SyncMerge.h"
+#include "sync/exchange/SyncRound.h"
 
 namespace orvalo::cli {
 
@@ -28,9 +27,7 @@ void addSyncHouseholdCommands(CommandList &list)
                 const auto password = syncedge::password();
                 syncedge::guarded([&] {
                     sync::DeviceIdentity identity = syncedge::identity(s);
-                    sync::SyncHousehold::start(s.dm().db(), s.dm().book(), identity, folder, password,
-                                               s.values().wallClock, s.todayText());
-                    s.out() << sync::FolderExchange(s.dm().db(), identity).pseudonym() << "\n";
+                    s.out() << sync::SyncRound::start(s.dm(), identity, folder, password) << "\n";
                 });
             },
     });
@@ -50,15 +47,11 @@ void addSyncHouseholdCommands(CommandList &list)
                 const auto password = syncedge::password();
                 syncedge::guarded([&] {
                     sync::DeviceIdentity identity = syncedge::identity(s);
-                    sync::SyncHousehold::join(s.dm(), identity, folder, password);
-                    sync::FolderExchange exchange(s.dm().db(), identity);
-                    exchange.publish();
-                    const sync::SyncMerge::Result merged = sync::SyncMerge::merge(s.dm(), exchange.collect().ops);
-                    exchange.writeAck();
-                    s.out() << exchange.pseudonym() << "\n";
-                    s.printRow({QStringLiteral("book"), exchange.book().book});
-                    s.printRow({QStringLiteral("applied"), QString::number(merged.applied)});
-                    s.out() << sync::AdmitCode::of(identity.keys.id, identity.keys.publicKey) << "\n";
+                    const sync::SyncRound::Joined joined = sync::SyncRound::join(s.dm(), identity, folder, password);
+                    s.out() << joined.pseudonym << "\n";
+                    s.printRow({QStringLiteral("book"), joined.book});
+                    s.printRow({QStringLiteral("applied"), QString::number(joined.applied)});
+                    s.out() << joined.code << "\n";
                 });
             },
     });

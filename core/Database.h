@@ -70,6 +70,8 @@ public:
 
     // Tables written in the current transaction; announced once after the outermost commit.
     void touch(const QString &table);
+    // Announces tables that another connection to this file committed, as if written here.
+    void announce(const QStringList &tables) { Q_EMIT committed(tables); }
 
 Q_SIGNALS:
     void committed(const QStringList &tables);

@@ -27,6 +27,7 @@ struct LogEntry
 // balances, the fund-flow log, use counters and names typed new. All work on CurrentBook.
 class BulkLedger;
 namespace sync {
+class EditBase;
 class ReplayContext;
 }
 
@@ -60,6 +61,10 @@ public:
     // The op being replayed, if any: while one is, the use cases it runs take their identity from it.
     sync::ReplayContext *replaying() const { return m_replaying; }
     void attachReplay(sync::ReplayContext *replay) { m_replaying = replay; }
+
+    // The version of the row a window's save began from, if one is attached (sync::EditBase).
+    const sync::EditBase *editBase() const { return m_editBase; }
+    void attachEditBase(const sync::EditBase *base) { m_editBase = base; }
 
     QString myRetID(const QString &table);
     Money RetAMoney(const QString &account);
@@ -126,6 +131,7 @@ private:
     std::array<std::unique_ptr<QStringListModel>, LookupKindCount> m_models;
     BulkLedger *m_bulk = nullptr;
     sync::ReplayContext *m_replaying = nullptr;
+    const sync::EditBase *m_editBase = nullptr;
 };
 
 } // namespace orvalo

@@ -1,5 +1,8 @@
 #include "entries/EntryWindow.h"
 
+#include "sync/journal/EditBase.h"
+#include "sync/journal/ReplayContext.h"
+
 #include "core/TfrmDM.h"
 #include "core/ui/ListFrame.h"
 #include "core/ui/Messages.h"
@@ -105,6 +108,7 @@ void EntryWindow::startModify()
     if (!m_frame->hasRow() || !validated(this, [this] { checkModify(m_frame->currentId()); }))
         return;
     m_modifying = m_frame->currentId();
+    guarded(this, [this] { m_seen = sync::EditBase::versionNow(m_ctx.dm, m_listing.table, m_modifying); });
     m_frame->setMode(ListFrame::Mode::Modify);
     m_panel->myBool(true);
     m_panel->startModify();
@@ -117,10 +121,32 @@ void EntryWindow::save()
         return;
     const bool isNew = m_frame->mode() == ListFrame::Mode::New;
     qint64 id = isNew ? 0 : m_modifying;
-    if (!validated(this, [&] { id = store(id, isNew); }, m_panel->inputs()))
+    try {
+        std::optional<sync::EditBase> base;
+        if (!isNew)
+            base.emplace(m_ctx.dm, m_listing.table, id, m_seen);
+        if (!validated(this, [&] { id = store(id, isNew); }, m_panel->inputs()))
+            return;
+    } catch (const sync::EditConflict &) {
+        // Another computer of the household changed the row since this window showed it.
+        if (Messages::ask(this, QStringLiteral("这条记录已在另一台电脑上修改，本次修改没有保存。\n要重新载入这条记录吗？"
+                                               "（选“否”继续修改，再次保存将覆盖另一台电脑的修改）"),
+                          QStringLiteral("同步")))
+            reloadModified();
+        else
+            guarded(this, [this] { m_seen = sync::EditBase::versionNow(m_ctx.dm, m_listing.table, m_modifying); });
         return;
+    }
     toBrowse();
     Ref(id);
+}
+
+void EntryWindow::reloadModified()
+{
+    const qint64 id = m_modifying;
+    toBrowse();
+    Ref(id);
+    m_panel->showRow(*m_frame);
 }
 
 void EntryWindow::cancel()

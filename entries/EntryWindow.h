@@ -3,8 +3,10 @@
 #include "entries/EntryPanel.h"
 #include "entries/logic/EntryFilter.h"
 #include "entries/logic/EntryTable.h"
+#include "sync/logic/OpId.h"
 
 #include <QWidget>
+#include <optional>
 
 namespace orvalo {
 
@@ -58,6 +60,8 @@ private:
     void startModify();
     void save();
     void cancel();
+    // The row being modified as it is now, after another computer changed it.
+    void reloadModified();
     void remove();
     void removeAll();
     void toBrowse();
@@ -68,6 +72,7 @@ private:
     EntryPanel *m_panel;
     ListFrame *m_frame;
     qint64 m_modifying = 0; // the ID a modify began on
+    std::optional<sync::OpId> m_seen; // its version then, in a book that syncs
 };
 
 } // namespace orvalo

@@ -7,6 +7,7 @@
 #include "core/ui/Validated.h"
 #include "core/ui/TfrmOpenBook.h"
 #include "masterdata/TfrmNewF.h"
+#include "sync/ui/TfrmSyncJoin.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -32,12 +33,31 @@ TfrmNewBook::TfrmNewBook(WindowContext &ctx, QWidget *parent) : QDialog(parent),
     layout->addLayout(boxes);
     nextButton = new QPushButton(QStringLiteral("下一步"), this);
     nextButton->setDefault(true);
-    layout->addWidget(nextButton, 0, Qt::AlignRight);
+    joinButton = new QPushButton(QStringLiteral("加入家庭账簿…"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(joinButton);
+    buttons->addStretch();
+    buttons->addWidget(nextButton);
+    layout->addLayout(buttons);
     connect(nextButton, &QPushButton::clicked, this, &TfrmNewBook::BitBtn1Click);
+    connect(joinButton, &QPushButton::clicked, this, &TfrmNewBook::joinHousehold);
     guarded(this, [this] {
         Books books(m_ctx.dm);
         fields->refresh(books);
     });
+}
+
+void TfrmNewBook::joinHousehold()
+{
+    TfrmSyncJoin join(m_ctx, this);
+    join.exec();
+    if (join.joinedBook().isEmpty())
+        return;
+    // The household's book stands in for a first book of this computer's own.
+    TfrmOpenBook open(m_ctx, this);
+    open.choose(join.joinedBook());
+    open.exec();
+    accept();
 }
 
 void TfrmNewBook::BitBtn1Click()

@@ -23,7 +23,9 @@ public:
     QCheckBox *expenseDefaults = nullptr;
     QCheckBox *investmentDefaults = nullptr;
     QPushButton *nextButton = nullptr;
+    QPushButton *joinButton = nullptr; // 加入家庭账簿…: a household book in place of a new one
     void BitBtn1Click();
+    void joinHousehold();
 
 private:
     WindowContext &m_ctx;

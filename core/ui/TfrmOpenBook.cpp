@@ -6,6 +6,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/PasswordEdit.h"
 #include "core/ui/Validated.h"
+#include "sync/ui/TfrmSyncJoin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,12 +70,14 @@ TfrmOpenBook::TfrmOpenBook(WindowContext &ctx, QWidget *parent) : QDialog(parent
     openButton = new QPushButton(QStringLiteral("打开"), this);
     openButton->setDefault(true);
     quitButton = new QPushButton(QStringLiteral("退出"), this);
+    joinButton = new QPushButton(QStringLiteral("加入家庭账簿…"), this);
+    buttons->addWidget(joinButton);
     buttons->addStretch();
     buttons->addWidget(openButton);
     buttons->addWidget(quitButton);
     layout->addLayout(buttons);
 
-    const QList<QWidget *> order{bookBox, password, rememberBook, rememberPassword, openButton, quitButton};
+    const QList<QWidget *> order{bookBox, password, rememberBook, rememberPassword, openButton, quitButton, joinButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -88,6 +91,20 @@ TfrmOpenBook::TfrmOpenBook(WindowContext &ctx, QWidget *parent) : QDialog(parent
     });
     connect(openButton, &QPushButton::clicked, this, &TfrmOpenBook::BitBtn1Click);
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(joinButton, &QPushButton::clicked, this, &TfrmOpenBook::joinHousehold);
+}
+
+void TfrmOpenBook::joinHousehold()
+{
+    TfrmSyncJoin join(m_ctx, this);
+    join.exec();
+    if (join.joinedBook().isEmpty())
+        return;
+    // The household's book is here now: open it with its own password.
+    bookBox->setCurrentIndex(bookBox->findText(join.joinedBook()));
+    password->clear();
+    rememberPassword->setChecked(false);
+    password->setFocus();
 }
 
 void TfrmOpenBook::showEvent(QShowEvent *event)

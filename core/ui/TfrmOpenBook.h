@@ -25,12 +25,15 @@ public:
     QCheckBox *rememberPassword = nullptr;
     QPushButton *openButton = nullptr;
     QPushButton *quitButton = nullptr;
+    QPushButton *joinButton = nullptr; // 加入家庭账簿…
     QTextBrowser *startPage = nullptr;
 
     // Opens with this book chosen (a book just created) in place of the remembered one.
     void choose(const QString &book) { m_chosen = book; }
 
     void BitBtn1Click();
+    // Joins a household book kept by another computer, then offers it for opening.
+    void joinHousehold();
 
 protected:
     void showEvent(QShowEvent *event) override;

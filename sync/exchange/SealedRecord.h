@@ -16,7 +16,7 @@ namespace orvalo::sync {
 //   the signer's Ed25519 signature over all of it.
 namespace SealedRecord {
 
-enum class Kind : quint8 { Device = 1, Admit = 2, Ack = 3, Snapshot = 4, Checkpoint = 5 };
+enum class Kind : quint8 { Device = 1, Admit = 2, Ack = 3, Snapshot = 4, Checkpoint = 5, Name = 6 };
 
 constexpr int Bucket = 512;
 

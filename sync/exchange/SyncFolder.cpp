@@ -61,6 +61,11 @@ QString SyncFolder::ackPath(const QString &pseudonym) const
     return QDir(deviceFolder(pseudonym)).filePath(QStringLiteral("ack"));
 }
 
+QString SyncFolder::namePath(const QString &pseudonym) const
+{
+    return QDir(deviceFolder(pseudonym)).filePath(QStringLiteral("name"));
+}
+
 QString SyncFolder::segmentName(quint64 first, quint64 last)
 {
     return QStringLiteral("%1-%2.seg").arg(first).arg(last);

@@ -16,6 +16,7 @@ struct OpId;
 //   dev/<pseudonym>/device              the device's own signed record (its id and public key)
 //   dev/<pseudonym>/admit/<pseudonym>   the devices it admitted, signed by it
 //   dev/<pseudonym>/ack                 what the device holds, and its chain head
+//   dev/<pseudonym>/name                the name the household knows the computer by
 //   dev/<pseudonym>/checkpoint-<n>.snap the book with its n ops, once every device held all of them
 // Every path has one writer, the device whose folder it is in (household.key and genesis: the first).
 class SyncFolder
@@ -34,6 +35,8 @@ public:
     QString deviceRecordPath(const QString &pseudonym) const;
     QString admitFolder(const QString &pseudonym) const;
     QString ackPath(const QString &pseudonym) const;
+    // The name its household calls the device by, sealed and signed by it.
+    QString namePath(const QString &pseudonym) const;
     static QString segmentName(quint64 first, quint64 last);
     static QString checkpointName(qint64 ops);
 

@@ -64,6 +64,11 @@ QList<SyncConflicts::Conflict> SyncConflicts::list(TfrmDM &dm)
     return all;
 }
 
+std::optional<OpRecord> SyncConflicts::recordOf(TfrmDM &dm, const OpId &id)
+{
+    return stored(dm.db(), id);
+}
+
 void SyncConflicts::resolve(TfrmDM &dm, const OpId &id, Choice choice)
 {
     const QList<Conflict> open = list(dm);

@@ -30,6 +30,8 @@ public:
         QString note;              // refused: why
     };
     static QList<Conflict> list(TfrmDM &dm);
+    // An op this book holds (the version a conflict's op replaced, say).
+    static std::optional<OpRecord> recordOf(TfrmDM &dm, const OpId &id);
 
     enum class Choice { Keep, Other, Again };
     static std::optional<Choice> choiceNamed(const QString &word);

@@ -11,6 +11,7 @@
 #include "sync/journal/SyncTables.h"
 #include "sync/journal/SyncUndo.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <map>
 
@@ -132,7 +133,7 @@ void SyncMerge::rebuild(TfrmDM &dm, const std::vector<OpRecord> &ops)
     tx.commit();
 }
 
-SyncMerge::Result SyncMerge::merge(TfrmDM &dm, std::vector<OpRecord> ops)
+SyncMerge::Result SyncMerge::merge(TfrmDM &dm, std::vector<OpRecord> ops, std::chrono::milliseconds slice)
 {
     Database &db = dm.db();
     Result result;
@@ -173,8 +174,16 @@ SyncMerge::Result SyncMerge::merge(TfrmDM &dm, std::vector<OpRecord> ops)
             ++result.applied;
     };
     if (!tip || CanonicalOrder{}(*tip, fresh.front())) {
-        for (const OpRecord &op : fresh)
-            count(applyOne(dm, op));
+        QElapsedTimer clock;
+        clock.start();
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            count(applyOne(dm, fresh[i]));
+            if (slice.count() > 0 && clock.elapsed() >= slice.count()) {
+                // Each prefix in canonical order is a book one device could have reached.
+                result.left = int(fresh.size() - i - 1);
+                break;
+            }
+        }
     } else if (const auto later = SyncJournal::sortingAfter(db, state->gid, fresh.front());
                !later.ops.empty() && SyncUndo::rewind(db, later.undoMark)) {
         // Back to where the earliest new op belongs, then everything from there in order.

@@ -3,6 +3,7 @@
 #include "sync/logic/OpRecord.h"
 
 #include <QString>
+#include <chrono>
 #include <vector>
 
 namespace orvalo {
@@ -35,8 +36,12 @@ public:
         int received = 0, applied = 0, refused = 0, waiting = 0;
         int rewound = 0; // ops taken back and replayed after the new ones
         bool rebuilt = false;
+        int left = 0; // new ops that sort after the tip, left for the next call when the slice ran out
     };
-    static Result merge(TfrmDM &dm, std::vector<OpRecord> ops);
+    // With a slice, new ops that only append are applied in transactions of about that length, so
+    // another writer waits at most that long: the call returns when a slice ends and the rest is left
+    // (Result::left) for the next call. A rewind or rebuild is always one transaction.
+    static Result merge(TfrmDM &dm, std::vector<OpRecord> ops, std::chrono::milliseconds slice = {});
 
     // Makes this database a new device's copy of a synced book: the book's genesis snapshot, written
     // as this device. The book's ops come after it by merge(). A device starting from a checkpoint

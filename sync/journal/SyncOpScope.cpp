@@ -2,6 +2,7 @@
 
 #include "core/Schema.h"
 #include "core/TfrmDM.h"
+#include "sync/journal/EditBase.h"
 #include "sync/journal/ReplayContext.h"
 #include "sync/journal/SyncNames.h"
 #include "sync/journal/SyncTables.h"
@@ -35,8 +36,11 @@ void SyncOpScope::edited(const QString &table, qint64 id)
             throw EditConflict(table, *gid, version);
         if (!same && version)
             m_replay->setLost(*version);
-    } else if (gid && version) {
-        m_base[*gid] = *version;
+    } else if (gid) {
+        if (const EditBase *seen = m_dm.editBase())
+            seen->check(table, id, *gid, version);
+        if (version)
+            m_base[*gid] = *version;
     }
     m_edited.push_back({table, id});
 }

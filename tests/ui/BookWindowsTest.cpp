@@ -410,7 +410,7 @@ TEST_F(BookWindows, OpenBookTabsThroughTheBoxesBeforeTheButtonsAndARefusedPasswo
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     dialog.bookBox->setFocus();
     const QList<QWidget *> order{dialog.password, dialog.rememberBook, dialog.rememberPassword, dialog.openButton,
-                                 dialog.quitButton, dialog.bookBox};
+                                 dialog.quitButton, dialog.joinButton, dialog.bookBox};
     for (QWidget *next : order) {
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(dialog.focusWidget(), next) << next->metaObject()->className();

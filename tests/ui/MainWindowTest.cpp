@@ -6,6 +6,7 @@
 #include "reports/ReportControls.h"
 #include "core/ui/TfrmOpenBook.h"
 #include "core/ui/ListFrame.h"
+#include "core/ui/ElidedLabel.h"
 #include "core/Money.h"
 #include "entries/logic/Postings.h"
 #include "entries/TfrmChangeT.h"
@@ -130,28 +131,40 @@ TEST_F(MainWindow, TheStatusBarFitsSmallScreensFiguresFirst)
     ASSERT_TRUE(figures.startsWith(QStringLiteral("收入：1,234,567.89 支出：-987,654.32"))) << figures.toStdString();
 
     struct Case { int width; bool figuresWhole; bool allWhole; };
-    for (const Case c : {Case{1024, true, false}, Case{800, false, false}, Case{640, false, false},
-                         Case{1366, true, true}}) {
-        SCOPED_TRACE(c.width);
-        main->resize(c.width, 600);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        const QRect bar = main->statusBar()->rect();
-        for (int i = 0; i < 3; ++i) {
-            const QLabel *panel = main->statusPanel(i);
-            SCOPED_TRACE(i);
-            EXPECT_TRUE(bar.contains(panel->geometry())) << panel->geometry().right() << " > " << bar.right();
-            for (int j = i + 1; j < 3; ++j)
-                EXPECT_FALSE(panel->geometry().intersects(main->statusPanel(j)->geometry()));
-            const bool whole = panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width();
-            EXPECT_EQ(panel->toolTip(), whole ? QString() : panel->text());
-            if (c.allWhole) {
-                EXPECT_TRUE(whole);
+    // Without sync the fourth panel is hidden; with a household its short state comes right after
+    // the figures.
+    for (const QString &syncState : {QString(), QStringLiteral("2 个冲突")}) {
+        SCOPED_TRACE(syncState.toStdString());
+        static_cast<ElidedLabel *>(main->statusPanel(3))->setText(syncState);
+        main->statusPanel(3)->setVisible(!syncState.isEmpty());
+        main->resize(900, 600);
+        QCoreApplication::processEvents();
+        const int panels = syncState.isEmpty() ? 3 : 4;
+        for (const Case c : {Case{1024, true, false}, Case{800, false, false}, Case{640, false, false},
+                             Case{1366, true, true}}) {
+            SCOPED_TRACE(c.width);
+            main->resize(c.width, 600);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            const QRect bar = main->statusBar()->rect();
+            for (int i = 0; i < panels; ++i) {
+                const QLabel *panel = main->statusPanel(i);
+                SCOPED_TRACE(i);
+                EXPECT_TRUE(bar.contains(panel->geometry())) << panel->geometry().right() << " > " << bar.right();
+                for (int j = i + 1; j < panels; ++j)
+                    EXPECT_FALSE(panel->geometry().intersects(main->statusPanel(j)->geometry()));
+                const bool whole = panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width();
+                EXPECT_EQ(panel->toolTip(), whole ? QString() : panel->text());
+                if (c.allWhole) {
+                    EXPECT_TRUE(whole);
+                }
             }
-        }
-        if (c.figuresWhole) {
-            EXPECT_LE(main->statusPanel(2)->fontMetrics().horizontalAdvance(figures),
-                      main->statusPanel(2)->contentsRect().width());
+            if (c.figuresWhole) {
+                EXPECT_LE(main->statusPanel(2)->fontMetrics().horizontalAdvance(figures),
+                          main->statusPanel(2)->contentsRect().width());
+                EXPECT_LE(main->statusPanel(3)->fontMetrics().horizontalAdvance(syncState),
+                          main->statusPanel(3)->contentsRect().width());
+            }
         }
     }
     EXPECT_EQ(main->statusPanel(2)->text(), figures);
@@ -195,7 +208,7 @@ TEST_F(MainWindow, AnOpenBookShowsItsMenusAndItsMoneyWithLiabilitiesInRed)
     openBook(QStringLiteral("家"));
     EXPECT_EQ(visibleMenus(main).size(), 8);
     EXPECT_TRUE(main->toolBar()->isEnabled());
-    EXPECT_EQ(visibleItems(main->menu("账簿【&Z】")).size(), 9);
+    EXPECT_EQ(visibleItems(main->menu("账簿【&Z】")).size(), 12); // with the sync group
     DashboardView *d = main->dashboard();
     EXPECT_EQ(d->valueLabel("现金________________________")->text(), QStringLiteral("1,234.50"));
     EXPECT_EQ(d->valueLabel("负债合计：")->text(), QStringLiteral("-2,500.00"));
