@@ -58,6 +58,12 @@ bool revive(Database &db, const Gid &gid)
     const QStringList known = columnsOf(table).mid(1);
     if (tomb.isEmpty() || tomb.value(QStringLiteral("GID")).toByteArray() != gid.toBytes())
         return false;
+    // A row of that name made since (on a device that saw the delete) is the one the name means now.
+    const QString nameColumn = nameColumnOf(table);
+    if (nameColumn.isEmpty() ||
+        db.scalarInt(QStringLiteral("SELECT 1 FROM %1 WHERE BName = ? AND %2 = ?").arg(table, nameColumn),
+                     tomb.value(QStringLiteral("BName")).toString(), tomb.value(nameColumn).toString()))
+        return false;
     QStringList columns, marks;
     for (auto it = tomb.cbegin(); it != tomb.cend(); ++it) {
         // Only columns this program knows reach the SQL.

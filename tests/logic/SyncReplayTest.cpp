@@ -2,6 +2,7 @@
 #include "entries/logic/Postings.h"
 #include "entries/logic/Transfers.h"
 #include "masterdata/logic/Accounts.h"
+#include "core/LedgerCheck.h"
 #include "core/PagedQuery.h"
 #include "reports/logic/FundFlowLog.h"
 #include "reports/logic/Statistics.h"
@@ -316,6 +317,33 @@ TEST_F(SyncReplayTest, AnAccountDeletedOnOneDeviceAndPostedToOnAnotherStaysWithT
                       deleteFirst ? 0 : 1);
             EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
         }
+    }
+}
+
+// Deleted and made again under the same name on one device, posted to meanwhile on another: the
+// posting goes to the account that has the name now, and no second one comes back beside it.
+TEST_F(SyncReplayTest, AnAccountDeletedAndMadeAgainTakesThePostingMadeMeanwhileToTheOldOne)
+{
+    Device b('\x0b');
+    join(b);
+    const AccountInput wallet{.type = QStringLiteral("现金"), .owner = QStringLiteral("爸爸"), .name = QStringLiteral("零钱"),
+                              .remark = QString(), .amountText = QStringLiteral("0")};
+    const qint64 first = orvalo::Accounts(a.folder.dm()).create(wallet);
+    exchange(a, b);
+    a.wall += 1000;
+    orvalo::Accounts(a.folder.dm()).remove(first);
+    orvalo::Accounts(a.folder.dm()).create(wallet);
+    b.wall += 9000;
+    b.income().save({QStringLiteral("2025-03-02"), QStringLiteral("工资"), QStringLiteral("5"), QStringLiteral("零钱"),
+                     QStringLiteral("爸爸"), QString()});
+    exchange(a, b);
+    exchange(b, a);
+    EXPECT_EQ(differ(a, b), std::nullopt);
+    for (Device *d : {&a, &b}) {
+        EXPECT_EQ(d->idOf("SELECT count(*) FROM SAccount WHERE AName = '零钱'"), 1);
+        EXPECT_EQ(d->idOf("SELECT AMoney FROM SAccount WHERE AName = '零钱'"), 50000);
+        EXPECT_TRUE(LedgerCheck::run(d->folder.db(), Book).ok());
+        EXPECT_EQ(ReplayCheck::run(d->folder.db(), Book).value_or(QString()).toStdString(), "");
     }
 }
 

@@ -249,8 +249,19 @@ private:
         if (!everything && rng() % 10 == 0) {
             killedMerge(d, received);
             ++figures.kills;
-            if (auto bad = LedgerCheck::run(d.folder.db(), d.folder.values().CurrentBook); !bad.ok())
-                return fail(QStringLiteral("device %1 fails check after a merge killed half-way").arg(d.number));
+            if (auto bad = LedgerCheck::run(d.folder.db(), d.folder.values().CurrentBook); !bad.ok()) {
+                // What the check found, so a failing seed says where to look.
+                QString why = bad.quickCheck;
+                for (const auto &x : bad.drifts)
+                    why += QStringLiteral("; %1 holds %2, its log %3").arg(x.account, x.balance.toPlain(), x.logged.toPlain());
+                for (const auto &x : bad.recordDrifts)
+                    why += QStringLiteral("; %1 row %2's kept total").arg(x.table).arg(x.id);
+                for (const auto &x : bad.aggregateDrifts)
+                    why += QStringLiteral("; %1 %2").arg(x.table, x.key);
+                for (const auto &x : bad.unlogged)
+                    why += QStringLiteral("; %1 row %2 unlogged").arg(x.table).arg(x.id);
+                return fail(QStringLiteral("device %1 fails check after a merge killed half-way: %2").arg(d.number).arg(why));
+            }
         }
         QElapsedTimer t;
         t.start();
